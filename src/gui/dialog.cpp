@@ -20,6 +20,10 @@
 
 eDialog::eDialog() = default;
 
+void* eDialog::operator new(size_t size) { return DDA::Recycling::Allocate(size); }
+
+void eDialog::operator delete(void* memory, size_t size) noexcept { DDA::Recycling::Free(memory, size); }
+
 void eDialog::NameByAddress() const {
   // The address in lower-case hexadecimal, written when the name is first
   // asked for: most rows of a large list never are.
@@ -281,6 +285,13 @@ void eDialog::DestroyChildren() {
   }
   for (eDialog* child : children_) child->parent_ = nullptr;
   children_.clear();
+}
+
+void eDialog::MoveChild(eDialog* child, size_t index) {
+  const auto at = std::find(children_.begin(), children_.end(), child);
+  if (at == children_.end()) return;
+  children_.erase(at);
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(std::min(index, children_.size())), child);
 }
 
 void eDialog::BringChildToFront(eDialog* child) {

@@ -35,6 +35,7 @@
 #include "core/eventable.h"
 #include "core/rect.h"
 #include "core/soft_link.h"
+#include "dda/recycling_allocator.h"
 #include "dda/server.h"
 #include "device/input_event.h"
 #include "gui/skinner.h"
@@ -106,10 +107,21 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
     void* data = nullptr;
   };
 
+  // The event table: its blocks recycled as the dialogs' own.
+  using tBindings = std::vector<eBinding, DDA::eRecyclingAllocator<eBinding>>;
+
   eDialog();
   ~eDialog() override;
   eDialog(const eDialog&) = delete;
   eDialog& operator=(const eDialog&) = delete;
+
+  // Dialogs are made and destroyed by the thousand (the rows of a large
+  // list with their check boxes, every time it is opened): their blocks
+  // are recycled (dda/recycling_allocator.h) rather than handed back to the
+  // heap, which gives the pages of a large list closed back to the system
+  // for the next one to fault in again.
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size) noexcept;
 
   // --- Virtual operations, in this order; derived classes add theirs after ---
   // Event 100 destroys, 101 raises the code of the event's data word, others
@@ -228,7 +240,7 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   // Unless a context menu is pending: raises 7, so the owner adds its
   // entries, then shows the pending menu.
   void OpenContextMenu();
-  const std::vector<eBinding>& GetBindings() const { return bindings_; }
+  const tBindings& GetBindings() const { return bindings_; }
 
   // --- Input (called by the desktop) ---------------------------------------------------------
   bool HandleKey(const eInputEvent& message);
@@ -250,6 +262,12 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   uint32_t flags = kVisible | kEnabled;
   uint16_t flags2 = kHitTestable | kMayPool;
 
+ protected:
+  // Moves a child to the index among the children (clamped to the last),
+  // without notice: for a dialog that makes a part it put off where the
+  // part would have stood.
+  void MoveChild(eDialog* child, size_t index);
+
  private:
   void AddChild(eDialog* child);
   void RemoveChild(eDialog* child);
@@ -266,7 +284,7 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   tPoint2<int> location_;
   tPoint2<int> size_;
   std::string hint_;
-  std::vector<eBinding> bindings_;
+  tBindings bindings_;
   // The codes an entry of the table may answer in DispatchNotify: the bit of
   // each entry's code modulo 64, every bit for an entry of every code; key
   // bindings, which never answer there, set none. Bits are never cleared

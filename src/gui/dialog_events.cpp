@@ -23,7 +23,7 @@ constexpr int kEventQuitRequest = 2;
 // The entry is appended unset and filled in place, so its weak link joins
 // the target's chain once (an entry made aside and copied in would join it
 // twice and leave it once more).
-eDialog::eBinding& AppendBinding(std::vector<eDialog::eBinding>& bindings, int32_t code, int32_t command,
+eDialog::eBinding& AppendBinding(eDialog::tBindings& bindings, int32_t code, int32_t command,
                                  int32_t kind) {
   if (bindings.capacity() == 0) bindings.reserve(4);
   eDialog::eBinding& entry = bindings.emplace_back();

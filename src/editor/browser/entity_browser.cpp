@@ -227,8 +227,9 @@ void eEntityBrowser::Fill() {
 void eEntityBrowser::Rebuild() {
   if (!tree) return;
   GUI::SetCursorOverride(kEntityBusyCursor);
-  // Every folder row's check box shows the same picture: it is looked up
-  // once for the whole fill (the fill changes no repository entry).
+  // Every folder row's check box shows the same picture: the boxes made
+  // during the fill (a row's box is made when it is drawn or asked for)
+  // look it up once (the fill changes no repository entry).
   const Bitmap::eLookupBatch pictures;
   // A large catalogue refilled unchanged would spend most of its time
   // destroying rows and making the same ones again.

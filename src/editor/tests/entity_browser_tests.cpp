@@ -225,8 +225,8 @@ TEST_F(EntityBrowser, DescriptionsFromAModShowInItsColour) {
   EXPECT_EQ(caption("house").substr(caption("house").find(")>") + 2), red);
 }
 
-// The fill looks the check picture up once for all its folder rows: each
-// row's box shows the same frames as a box made on its own, on every fill.
+// Each folder row's box (made as it is asked for) shows the same frames as
+// a box made on its own, on every fill.
 TEST_F(EntityBrowser, EveryFolderRowsCheckBoxShowsTheSkinsCheckPictureOnEveryFill) {
   eEntityBrowserBox* box = Open();
   ASSERT_NE(box, nullptr);
@@ -237,11 +237,11 @@ TEST_F(EntityBrowser, EveryFolderRowsCheckBoxShowsTheSkinsCheckPictureOnEveryFil
     for (eListboxItem* item : box->browser->tree->GetItems()) {
       const auto* row = static_cast<eTreeViewItem*>(item);
       if (!row->IsFolderLike()) continue;
-      ASSERT_NE(row->checkBox, nullptr) << row->path.ToString();
+      ASSERT_NE(const_cast<eTreeViewItem*>(row)->CheckBox(), nullptr) << row->path.ToString();
       ++folders;
-      EXPECT_EQ(row->checkBox->GetBoxSize(), alone->GetBoxSize());
+      EXPECT_EQ(const_cast<eTreeViewItem*>(row)->CheckBox()->GetBoxSize(), alone->GetBoxSize());
       for (int32_t id = 5; id <= 14; ++id) {
-        const GUI::eFXViewer::eSlot* mine = row->checkBox->GetFX(id);
+        const GUI::eFXViewer::eSlot* mine = const_cast<eTreeViewItem*>(row)->CheckBox()->GetFX(id);
         const GUI::eFXViewer::eSlot* theirs = alone->GetFX(id);
         ASSERT_EQ(mine != nullptr, theirs != nullptr) << id;
         if (!mine) continue;
@@ -330,10 +330,12 @@ std::vector<std::string> Shown(const eEntityBrowser& browser) {
   const eTreeView& tree = *browser.tree;
   for (const eListboxItem* item : tree.GetItems()) {
     const auto* row = static_cast<const eTreeViewItem*>(item);
+    // A check box waiting to be made is made as it is asked for.
+    const_cast<eTreeViewItem*>(row)->CheckBox();
     lines.push_back(row->path.ToString() + looks(*row) + " size " + std::to_string(row->GetSize().x) + "," +
                     std::to_string(row->GetSize().y) + " value " + std::to_string(row->value) +
                     (row->open ? " open" : "") + (row->on ? " on" : " off") + (row->selected ? " selected" : "") +
-                    (row->GetParent() ? " attached" : "") + (row->checkBox ? " box" : "") + children(*row) + "]");
+                    (row->GetParent() ? " attached" : "") + (row->HasCheckBox() ? " box" : "") + children(*row) + "]");
   }
   lines.push_back("selection " + std::to_string(tree.selection) + " top " + std::to_string(tree.topRow) + " shown " +
                   std::to_string(tree.shownRows) + " options " + std::to_string(tree.options) + " tree flags " +
@@ -432,7 +434,7 @@ TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue
             paint(tree);
             break;
           default:
-            if (eTreeViewItem* row = randomRow(tree); row && row->checkBox) GUI::SetKeyboardFocus(row->checkBox);
+            if (eTreeViewItem* row = randomRow(tree); row && row->HasCheckBox()) GUI::SetKeyboardFocus(row->CheckBox());
             break;
         }
       }

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "dda/recycling_allocator.h"
 #include "gui/coordinates.h"
 #include "gui/tests/gui_test_support.h"
+#include "gui/widgets/tree_view.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
@@ -34,6 +36,78 @@ TEST_F(DialogTest, ANewDialogIsNamedByItsAddressVisibleAndEnabled) {
   EXPECT_EQ(dialog->flags, 0x6u);
   EXPECT_EQ(dialog->flags2, 0x44u);
   EXPECT_STREQ(dialog->GetServerName(), (std::string("dialog: ") + expected).c_str());
+}
+
+// Dialogs take the blocks destroyed dialogs left, kept rather than handed
+// back to the heap: one made where another was starts as a new one does,
+// whatever lay there, of whatever kind and size.
+TEST_F(DialogTest, DialogsMadeWhereDestroyedOnesWereStartAsNew) {
+  auto address = [](const eDialog& dialog) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&dialog)));
+    return std::string(text);
+  };
+  // What a new dialog shows.
+  auto state = [&address](eDialog& dialog) {
+    std::string text = std::to_string(dialog.flags) + " " + std::to_string(dialog.flags2) + " [" +
+                       dialog.GetCaption() + "] [" + dialog.GetHintText() + "] " +
+                       std::to_string(dialog.GetBindings().size()) + " " + std::to_string(dialog.GetChildCount()) +
+                       " " + std::to_string(dialog.GetLocation().x) + "," + std::to_string(dialog.GetLocation().y) +
+                       " " + std::to_string(dialog.GetSize().x) + "," + std::to_string(dialog.GetSize().y) +
+                       (dialog.GetParent() ? " parent" : "") + (dialog.GetSurface() ? " surface" : "") +
+                       (dialog.GetSkinner() ? " skinner" : "") + (dialog.FirstLink() ? " linked" : "") +
+                       (dialog.GetName() == address(dialog) ? "" : " named");
+    if (auto* row = dynamic_cast<eTreeViewItem*>(&dialog)) {
+      text += " row " + std::to_string(row->selected) + std::to_string(row->selectable) + std::to_string(row->value) +
+              std::to_string(row->forwardChildInput) + " [" + row->path.ToString() + "] " +
+              std::to_string(row->open) + std::to_string(row->on) + std::to_string(row->turnAtFarEdge) +
+              (row->HasCheckBox() || row->turnPicture || row->nodePicture ? " parts" : "");
+    }
+    return text;
+  };
+  const std::string newDialog = "6 68 [] [] 0 0 0,0 0,0";
+  const std::string newRow = newDialog + " row 01-11 [] 010";
+  std::mt19937 random(31);
+  eDialog* target = new eDialog();
+  for (int round = 0; round < 30; ++round) {
+    std::vector<eDialog*> made;
+    const int count = 1 + static_cast<int>(random() % 400);
+    for (int i = 0; i < count; ++i) {
+      const bool row = random() % 2 == 0;
+      // Default-initialised, as a class without a constructor of its own is not
+      // zeroed first.
+      eDialog* dialog = row ? static_cast<eDialog*>(new eTreeViewItem) : new eDialog;
+      ASSERT_EQ(state(*dialog), row ? newRow : newDialog) << "round " << round << " dialog " << i;
+      made.push_back(dialog);
+    }
+    // Each left as unlike a new one as it gets.
+    for (eDialog* dialog : made) {
+      dialog->SetText(std::string(1 + random() % 60, 'x'));
+      dialog->SetHint(std::string(1 + random() % 60, 'h'));
+      dialog->SetName("n" + std::to_string(random()));
+      dialog->SetLocation({1, 2});
+      dialog->Resize(3, 4);
+      dialog->flags |= eDialog::kFill;
+      for (int code = static_cast<int>(random() % 6); code > 0; --code) dialog->MapNotify(target, code, code);
+      if (random() % 3 == 0) (new eDialog())->SetParent(dialog);
+      if (auto* row = dynamic_cast<eTreeViewItem*>(dialog)) {
+        row->path = DDA::ePath("a/b/c");
+        row->selected = true;
+        row->value = 7;
+        row->open = true;
+        row->on = false;
+      }
+    }
+    const size_t keptBefore = DDA::Recycling::KeptBytes();
+    std::shuffle(made.begin(), made.end(), random);
+    for (eDialog* dialog : made) dialog->Destroy();
+    if constexpr (DDA::Recycling::Detail::kKeep) {
+      if (keptBefore + (size_t{1} << 20) < DDA::Recycling::kKeptBytes) {
+        EXPECT_GT(DDA::Recycling::KeptBytes(), keptBefore) << "round " << round << ": the blocks are kept";
+      }
+    }
+  }
+  target->Destroy();
 }
 
 // The address name is written only when first asked for; a name set
@@ -103,7 +177,7 @@ TEST_F(DialogTest, RaisedCodesReachTheEntriesTheTableRuleNamesOnRandomTables) {
         default: {
           const int32_t raised = random() % 4 == 0 ? 4500 + static_cast<int32_t>(random() % 3) * 64 : code();
           std::vector<std::string> expected;
-          const std::vector<eDialog::eBinding>& table = source->GetBindings();
+          const eDialog::tBindings& table = source->GetBindings();
           for (size_t i = table.size(); i-- > 0;) {
             const eDialog::eBinding& entry = table[i];
             if (entry.kind == eDialog::kKeyBinding || (entry.code >= 0 && entry.code != raised)) continue;

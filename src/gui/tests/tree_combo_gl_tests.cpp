@@ -79,6 +79,45 @@ TEST_F(TreeComboGl, ATreeOfThreeRowsDrawsItsConnectorsFromEachFolderToItsChild) 
   EXPECT_EQ(at(110, 30), kNothingDrawn);
 }
 
+// A folder's check box waits until its row is drawn: a tree drawn so shows,
+// pixel for pixel, what one shows whose boxes were all made with their
+// rows, with a folder closed, and scrolled to rows not drawn before.
+TEST_F(TreeComboGl, CheckBoxesMadeAsTheirRowsAreFirstDrawnShowTheSamePixels) {
+  if (!Opened()) return;
+  eTreeView* trees[2];
+  for (int i = 0; i < 2; ++i) {
+    trees[i] = GUI::CreateTreeView(desktop_, {100, 64}, 16, {4, 4});
+    for (const char* path : {"a/b/c", "a/d", "e/f/g", "e/h/", "i/j", "k/l/m/n", "o"}) trees[i]->AddPath(DDA::ePath(path));
+    if (i == 0) {
+      for (int32_t row = 0; row < trees[i]->ItemCount(); ++row) trees[i]->GetRow(row)->CheckBox();
+    }
+    trees[i]->FindRow(DDA::ePath("e/"))->SetOpen(false);
+    trees[i]->Renumber();
+  }
+  ASSERT_EQ(trees[0]->GetCount(), trees[1]->GetCount());
+  for (const int32_t top : {0, 5, 2}) {
+    std::vector<uint32_t> pixels[2];
+    for (int i = 0; i < 2; ++i) {
+      trees[i]->topRow = top;
+      trees[i]->UpdateLayout();
+      trees[i]->SetVisible(true);
+      trees[1 - i]->SetVisible(false);
+      pixels[i] = DrawAndRead();
+    }
+    int differing = 0;
+    int boxPixels = 0;
+    for (size_t p = 0; p < pixels[0].size(); ++p) {
+      differing += pixels[0][p] != pixels[1][p];
+      const int x = static_cast<int>(p % kScreenSide);
+      // The boxes of depth 1 stand at x 2 to 14 of the tree.
+      boxPixels += x >= 4 + 2 && x < 4 + 15 && pixels[1][p] != kListFace && pixels[1][p] != kHorizontal &&
+                   pixels[1][p] != kVertical && pixels[1][p] != kNothingDrawn;
+    }
+    EXPECT_EQ(differing, 0) << "top row " << top;
+    EXPECT_GT(boxPixels, 10) << "top row " << top << ": boxes drawn";
+  }
+}
+
 // A separator picture of 5 x 3 whose top row has five colours of its own;
 // the rows below it must never show.
 constexpr int kStripWidth = 5;

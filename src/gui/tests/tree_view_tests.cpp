@@ -112,23 +112,23 @@ TEST_F(TreeViewTest, APathMakesItsFoldersIndentedWithNodesAndClosingAFolderHides
   EXPECT_EQ(tree->FindRow(Path("a/b")), ab) << "the folder mark is not compared";
 
   // Nodes at 15 x depth - 13, texts at 15 x (depth - 1 + folder) + 2.
-  ASSERT_NE(a->checkBox, nullptr);
-  ASSERT_NE(ab->checkBox, nullptr);
-  EXPECT_EQ(leaf->checkBox, nullptr);
-  EXPECT_EQ(a->checkBox->GetLocation().x, 2);
-  EXPECT_EQ(ab->checkBox->GetLocation().x, 17);
-  EXPECT_EQ(a->checkBox->GetLocation().y, (16 - 12) / 2) << "centred in the row";
+  ASSERT_NE(a->CheckBox(), nullptr);
+  ASSERT_NE(ab->CheckBox(), nullptr);
+  EXPECT_EQ(leaf->CheckBox(), nullptr);
+  EXPECT_EQ(a->CheckBox()->GetLocation().x, 2);
+  EXPECT_EQ(ab->CheckBox()->GetLocation().x, 17);
+  EXPECT_EQ(a->CheckBox()->GetLocation().y, (16 - 12) / 2) << "centred in the row";
   EXPECT_EQ(a->GetCaption(), "<x(17)>a");
   EXPECT_EQ(ab->GetCaption(), "<x(32)>b");
   EXPECT_EQ(leaf->GetCaption(), "<x(32)>c");
-  EXPECT_EQ(a->checkBox->state, eCheckbox::kUnchecked) << "open";
+  EXPECT_EQ(a->CheckBox()->state, eCheckbox::kUnchecked) << "open";
 
   // Closing a through its check box (a press on it selects the row first).
   Paint(tree);
-  const tPoint2<int> box = a->checkBox->ToScreen({3, 3});
+  const tPoint2<int> box = a->CheckBox()->ToScreen({3, 3});
   Click(box.x, box.y);
   EXPECT_FALSE(a->open);
-  EXPECT_EQ(a->checkBox->state, eCheckbox::kChecked);
+  EXPECT_EQ(a->CheckBox()->state, eCheckbox::kChecked);
   EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "a/b/=-1", "a/b/c=-1"}));
   EXPECT_EQ(tree->GetCount(), 1);
   const Codes_t codes = Codes();
@@ -178,7 +178,7 @@ TEST_F(TreeViewTest, FolderKeysNeedTheToggleFlagAndTheStarTogglesExpandAll) {
     const uint16_t flags = toggles ? eTreeView::kDefaultFlags : eTreeView::kDefaultFlags & ~eTreeView::kToggle;
     eTreeView* tree = Make(flags);
     tree->AddPath(Path("a/b"));
-    EXPECT_EQ(tree->GetRow(0)->checkBox != nullptr, toggles);
+    EXPECT_EQ(tree->GetRow(0)->CheckBox() != nullptr, toggles);
     EXPECT_EQ(tree->GetRow(0)->nodePicture != nullptr, !toggles) << "a picture for the node instead";
     tree->Select(0);
     GUI::SetKeyboardFocus(tree);
@@ -645,6 +645,52 @@ TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
   }
 }
 
+TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {
+  // The room of a lookup a tree gave up serves the next tree that grows
+  // one: trees of many sizes, one to three alive at a time, destroyed in
+  // any order, each held to the plain scans; large ones (some thousands of
+  // rows, their lookups grown to thousands of slots) come before and after
+  // small ones, so a table left by one is taken by another of any size.
+  std::mt19937 random(1207);
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; ++i) names.push_back("n" + std::to_string(i));
+  struct eBuilt {
+    eTreeView* tree;
+    ePlainTree plain;
+  };
+  std::vector<eBuilt> alive;
+  for (int round = 0; round < 30; ++round) {
+    const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0));
+    eBuilt built{Make(flags), ePlainTree(flags)};
+    const int kind = static_cast<int>(random() % 3);
+    const int paths = kind == 0 ? 1 + static_cast<int>(random() % 1600) : 1 + static_cast<int>(random() % 150);
+    const size_t pool = kind == 2 ? 4 : names.size();
+    for (int p = 0; p < paths; ++p) {
+      DDA::ePath path;
+      const int depth = 1 + static_cast<int>(random() % 3);
+      for (int d = 0; d < depth; ++d) path.Push(names[random() % pool]);
+      const size_t expected = built.plain.Add(path);
+      const eTreeViewItem* row = built.tree->AddPath(path);
+      ASSERT_EQ(row, built.tree->GetRow(static_cast<int32_t>(expected))) << "round " << round << " path " << p;
+    }
+    alive.push_back(std::move(built));
+    // Each tree alive is checked again, the last made with the others' rows.
+    for (const eBuilt& one : alive) {
+      ASSERT_EQ(one.tree->ItemCount(), static_cast<int32_t>(one.plain.rows.size())) << "round " << round;
+      for (size_t i = 0; i < one.plain.rows.size(); ++i) {
+        ASSERT_EQ(one.tree->GetRow(static_cast<int32_t>(i))->path.ToString(), one.plain.rows[i].ToString())
+            << "round " << round << " row " << i;
+      }
+    }
+    while (alive.size() > random() % 3) {
+      const size_t gone = random() % alive.size();
+      alive[gone].tree->Destroy();
+      alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(gone));
+    }
+  }
+  for (eBuilt& one : alive) one.tree->Destroy();
+}
+
 TEST_F(TreeViewTest, ABrowseFolderFilledInAnyOrderGivesTheRowsOfAStableSort) {
   // Paths go in any order and repeat; the folder shows each first name once
   // (a folder when the path goes deeper or is one), folders first and by
@@ -900,6 +946,77 @@ TEST_F(TreeViewTest, ABrowseFolderRebuiltShowsAndActsAsANewTreeFilledAlike) {
   }
   owner_->onNotify = nullptr;
   EXPECT_GT(kept, 40) << "rebuilds keep their rows";
+}
+
+TEST_F(TreeViewTest, CheckBoxesMadeWhenDrawnOrAskedForAreThoseMadeWithTheirRows) {
+  // Two trees filled alike: in one every folder's box is asked for as soon
+  // as its row is made, as boxes once were made with their rows; in the
+  // other the boxes wait. Whatever is done to both meanwhile (folders
+  // opened and closed, rows reset, the row height changed, children added
+  // to rows that may no longer forward their input, scrolling and
+  // drawing), once every box of the second is asked for both show, hold
+  // and link the same, children in the same order.
+  std::mt19937 random(5150);
+  const char* names[] = {"a", "b", "c", "d"};
+  for (int round = 0; round < 40; ++round) {
+    eTreeView* trees[2] = {Make(), Make()};
+    auto askAll = [](eTreeView& tree) {
+      for (int32_t i = 0; i < tree.ItemCount(); ++i) tree.GetRow(i)->CheckBox();
+    };
+    const int steps = 1 + static_cast<int>(random() % 80);
+    for (int step = 0; step < steps; ++step) {
+      const int32_t count = trees[0]->ItemCount();
+      const auto pick = count > 0 ? static_cast<int32_t>(random() % static_cast<uint32_t>(count)) : -1;
+      switch (random() % 8) {
+        case 5: {
+          const auto height = static_cast<int32_t>(10 + random() % 12);
+          for (eTreeView* tree : trees) {
+            tree->SetRowHeight(height);
+            tree->UpdateLayout();
+          }
+          break;
+        }
+        case 6:
+          if (pick < 0) break;
+          if (random() % 2 == 0) {
+            for (eTreeView* tree : trees) tree->GetRow(pick)->forwardChildInput = false;
+          }
+          for (eTreeView* tree : trees) (new eDialog())->SetParent(tree->GetRow(pick));
+          break;
+        case 7: {
+          const auto top = static_cast<int32_t>(random() % 8);
+          for (eTreeView* tree : trees) {
+            tree->Renumber();
+            tree->topRow = std::min(top, std::max(tree->shownRows - 1, 0));
+            Paint(tree);
+          }
+          break;
+        }
+        case 3:
+          if (pick < 0) break;
+          for (eTreeView* tree : trees) tree->GetRow(pick)->SetOpen(!tree->GetRow(pick)->open);
+          break;
+        case 4: {
+          const bool keepChildren = random() % 2 == 0;
+          for (eTreeView* tree : trees) ASSERT_TRUE(tree->ResetRows(keepChildren));
+          break;
+        }
+        default: {
+          DDA::ePath path;
+          const int depth = 1 + static_cast<int>(random() % 3);
+          for (int d = 0; d < depth; ++d) path.Push(names[random() % 4]);
+          if (random() % 3 == 0) path.SetGroup(true);
+          for (eTreeView* tree : trees) tree->AddPath(path);
+          askAll(*trees[0]);
+          break;
+        }
+      }
+    }
+    askAll(*trees[1]);
+    ASSERT_EQ(Shown(*trees[0]), Shown(*trees[1])) << "round " << round << "\n"
+                                                  << FirstDifference(Shown(*trees[0]), Shown(*trees[1]));
+    for (eTreeView* tree : trees) tree->Destroy();
+  }
 }
 
 }  // namespace

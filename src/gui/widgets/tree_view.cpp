@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "dda/handlers.h"
@@ -162,6 +163,91 @@ void SetBoxSilently(eCheckbox* box, int32_t state) {
   box->flags = (box->flags & ~eDialog::kNotifyOff) | saved;
 }
 
+// Spreads the bits of a word over all of it.
+uint64_t MixBits(uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ull;
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ull;
+  return x ^ (x >> 32);
+}
+
+// The hash of a row's name in the lookups, read a word at a time: the
+// names of a large tree are mostly short, and the general byte hash spent
+// more on them than the probe it leads to.
+size_t NameHash(std::string_view name) {
+  const char* bytes = name.data();
+  const size_t size = name.size();
+  uint64_t hash = size * 0x9E3779B97F4A7C15ull;
+  if (size >= 8) {
+    uint64_t word;
+    for (size_t at = 0; at + 8 < size; at += 8) {
+      std::memcpy(&word, bytes + at, 8);
+      hash = MixBits(hash ^ word);
+    }
+    // The last eight, overlapping the word before when the size is no
+    // multiple of eight.
+    std::memcpy(&word, bytes + size - 8, 8);
+    return MixBits(hash ^ word);
+  }
+  uint64_t word = 0;
+  if (size >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + size - 4, 4);
+    word = (uint64_t{first} << 32) | last;
+  } else if (size > 0) {
+    word = (uint64_t{static_cast<unsigned char>(bytes[0])} << 16) |
+           (uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8) | static_cast<unsigned char>(bytes[size - 1]);
+  }
+  return MixBits(hash ^ word);
+}
+
+// The room of the slot tables that trees gave up (a table outgrown, a tree
+// destroyed), kept for the next table grown: a tree opened afresh grows
+// its tables from nothing through every size, and the largest ones, taken
+// anew from the system each time, cost a fresh page at each touch. The two
+// largest of each kind are kept (a growing table moves from one to the
+// other), none over kSpareSlots slots. Main thread only, as the tree.
+template <class Slot>
+class tSpareTables {
+ public:
+  static constexpr size_t kSpareSlots = size_t{1} << 15;
+  // A table `size` slots long, every slot free.
+  std::vector<Slot> Take(size_t size) {
+    // The smallest room that holds the size.
+    std::vector<Slot>* best = nullptr;
+    for (std::vector<Slot>& table : tables_) {
+      if (table.capacity() >= size && (!best || table.capacity() < best->capacity())) best = &table;
+    }
+    if (!best) return std::vector<Slot>(size);
+    std::vector<Slot> table = std::move(*best);
+    best->clear();
+    table.assign(size, Slot());
+    return table;
+  }
+  // Keeps the table's room in place of a smaller one; else it is freed.
+  void Give(std::vector<Slot>&& table) {
+    if (table.capacity() == 0 || table.capacity() > kSpareSlots) return;
+    std::vector<Slot>* smallest = &tables_[0];
+    if (tables_[1].capacity() < smallest->capacity()) smallest = &tables_[1];
+    if (table.capacity() <= smallest->capacity()) return;
+    *smallest = std::move(table);
+    table.clear();
+  }
+
+ private:
+  std::vector<Slot> tables_[2];
+};
+
+template <class Slot>
+tSpareTables<Slot>& SpareTables() {
+  // Never destroyed: a tree may still be destroyed during the program's exit.
+  static tSpareTables<Slot>& spare = *new tSpareTables<Slot>();
+  return spare;
+}
+
 // Files a slot in an open-addressed table of slots (a power of two long,
 // kept at most half full, a slot free while its row is null), probing
 // linearly from its hash; the table doubles (from 64) before it would pass
@@ -176,12 +262,13 @@ void FileSlot(std::vector<Slot>& slots, size_t& filed, const Slot& slot) {
     ++filed;
   };
   if ((filed + 1) * 2 > slots.size()) {
-    std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
+    std::vector<Slot> old = SpareTables<Slot>().Take(std::max<size_t>(64, slots.size() * 2));
     old.swap(slots);
     filed = 0;
     for (const Slot& item : old) {
       if (item.row) put(item);
     }
+    SpareTables<Slot>().Give(std::move(old));
   }
   put(slot);
 }
@@ -200,8 +287,27 @@ void eTreeViewItem::OnTurnChanged() {
 }
 
 void eTreeViewItem::OnOpenChanged() {
-  SetBoxSilently(checkBox, open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+  SetBoxSilently(checkBox_, open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
   MarkInvalid();
+}
+
+eCheckbox* eTreeViewItem::CheckBox() {
+  if (boxTree_) boxTree_->MakeCheckBox(this);
+  return checkBox_;
+}
+
+void eTreeViewItem::OnAttached(eDialog* parent) {
+  eListboxItem::OnAttached(parent);
+  if (boxTree_) boxTree_->MakeCheckBox(this);
+}
+
+void eTreeViewItem::OnChildAdded(eDialog* child) {
+  if (boxTree_) {
+    boxTree_->MakeCheckBox(this);
+    // Before the child: only the turn picture came before the box.
+    MoveChild(checkBox_, turnPicture ? 1 : 0);
+  }
+  eListboxItem::OnChildAdded(child);
 }
 
 void eTreeViewItem::SetOn(bool state) {
@@ -219,7 +325,7 @@ void eTreeViewItem::SetOpen(bool state) {
 void eTreeViewItem::ClearChildren() {
   const std::vector<eDialog*> children = GetChildren();
   for (eDialog* child : children) {
-    if (child == checkBox || child == nodePicture || child == turnPicture) continue;
+    if (child == checkBox_ || child == nodePicture || child == turnPicture) continue;
     child->Destroy();
   }
 }
@@ -291,6 +397,8 @@ const GUI::eSkinParameter* eTreeView::GetParameter(const eDialog* dialog, int32_
 
 eTreeView::~eTreeView() {
   for (eListboxItem* row : spare_) delete row;
+  SpareTables<eIndexSlot>().Give(std::move(indexSlots_));
+  SpareTables<eBrowseSlot>().Give(std::move(browseSlots_));
 }
 
 void eTreeView::Clear() {
@@ -341,7 +449,7 @@ bool eTreeView::ResetRows(bool keepChildren) {
     }
     if (row->IsFolderLike()) {
       row->open = expand;
-      SetBoxSilently(row->checkBox, expand ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+      SetBoxSilently(row->checkBox_, expand ? eCheckbox::kUnchecked : eCheckbox::kChecked);
     }
     row->MarkInvalid();
   }
@@ -414,7 +522,7 @@ eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown, size_t hash) {
     browseFiled_ = 0;
     for (eListboxItem* item : GetItems()) {
       auto* row = static_cast<eTreeViewItem*>(item);
-      if (!row->path.IsEmpty()) FileBrowseRow(row, std::hash<std::string_view>()(row->path.Back().Name()));
+      if (!row->path.IsEmpty()) FileBrowseRow(row, NameHash(row->path.Back().Name()));
     }
     browseVersion_ = RowsVersion();
   }
@@ -491,7 +599,7 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, std::string_view name, bool fold
 }
 
 bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
-  if (!row.GetChildren().empty() || row.checkBox || row.turnPicture || row.nodePicture || !row.selectable ||
+  if (!row.GetChildren().empty() || row.HasCheckBox() || row.turnPicture || row.nodePicture || !row.selectable ||
       !row.forwardChildInput || !row.GetHintText().empty() || row.GetSkinIndex() != GUI::GetSkinIndex() ||
       !HasItsOwnName(row)) {
     return false;
@@ -509,7 +617,7 @@ bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
   // The mouse mapped to itself, then the hint, the list's codes and the
   // turn mapped to the tree, as MakeRow mapped them; the first is the only
   // link to the row.
-  const std::vector<eBinding>& bindings = row.GetBindings();
+  const tBindings& bindings = row.GetBindings();
   if (bindings.size() != 4 || bindings[0].kind != kMouseBinding || bindings[0].target.Get() != &row) return false;
   for (size_t i = 1; i < bindings.size(); ++i) {
     if (bindings[i].kind != kNotifyMapping || bindings[i].target.Get() != self) return false;
@@ -594,16 +702,9 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   if (folder && !InBrowse()) {
     const int32_t x = kTreeIndent * row->Depth() - 13;
     if (treeFlags & kToggle) {
-      eCheckbox* box = GUI::CreateCheckbox(row, "", {x, 0});
-      box->showUncheckedPicture = true;
-      box->toggleOnPress = true;
-      box->alternativePictures = true;
-      SetBoxSilently(box, row->open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
-      box->UpdateState();
-      box->SetSkinner(row);
-      box->SetLocation({x, (rowHeight - box->GetSize().y) / 2});
-      box->MapNotify(this, 3, kCommandToggle);
-      row->checkBox = box;
+      // Made when the row is drawn or the box asked for (eTreeViewItem::CheckBox).
+      row->boxTree_ = this;
+      row->boxRowHeight_ = rowHeight;
     } else {
       row->nodePicture = GUI::CreatePicture(row, kNodePicture, {0, 0});
       const tPoint2<int> size = row->nodePicture->GetPreferredSize();
@@ -638,6 +739,26 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   return row;
 }
 
+void eTreeView::MakeCheckBox(eTreeViewItem* row) {
+  row->boxTree_ = nullptr;
+  const int32_t x = kTreeIndent * row->Depth() - 13;
+  // A new row forwards its children's mouse messages, whatever the owner
+  // set since.
+  const bool forward = row->forwardChildInput;
+  row->forwardChildInput = true;
+  eCheckbox* box = GUI::CreateCheckbox(row, "", {x, 0});
+  row->forwardChildInput = forward;
+  box->showUncheckedPicture = true;
+  box->toggleOnPress = true;
+  box->alternativePictures = true;
+  SetBoxSilently(box, row->open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+  box->UpdateState();
+  box->SetSkinner(row);
+  box->SetLocation({x, (row->boxRowHeight_ - box->GetSize().y) / 2});
+  box->MapNotify(this, 3, kCommandToggle);
+  row->checkBox_ = box;
+}
+
 eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   if (InBrowse()) {
     if (!StartsWith(path, currentFolder)) return nullptr;
@@ -650,7 +771,7 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     if (path.Size() > depth) deeper = Prefix(path, depth);
     const DDA::ePath& shown = path.Size() > depth ? deeper : path;
     // The row made has the shown path's last name: one hash serves both.
-    const size_t hash = std::hash<std::string_view>()(shown.Back().Name());
+    const size_t hash = NameHash(shown.Back().Name());
     if (eTreeViewItem* row = FindBrowseRow(shown, hash)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));
@@ -740,6 +861,10 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
   hintIndex_ = IndexOf(row);
   farIndex_ = hintIndex_;
   return hintIndex_;
+}
+
+size_t eTreeView::KeyHash(const eTreeViewItem* parent, std::string_view name) {
+  return NameHash(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
 }
 
 eTreeView::eIndexSlot* eTreeView::FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash) {
@@ -833,7 +958,7 @@ void eTreeView::SetRowText(eTreeViewItem* row, const std::string* text) {
                                      : (row->path.IsEmpty() ? std::string_view() : row->path.Back().Name());
   SetRowLabel(row, name, row->IsFolderLike() && hasRowsBelow);
   if (!row->IsFolderLike()) return;
-  eDialog* node = row->checkBox ? static_cast<eDialog*>(row->checkBox) : row->nodePicture;
+  eDialog* node = row->HasCheckBox() ? static_cast<eDialog*>(row->CheckBox()) : row->nodePicture;
   if (node) {
     node->SetVisible(hasRowsBelow);
     node->SetEnabled(hasRowsBelow);

@@ -35,6 +35,7 @@
 #include "gui/widgets/listbox.h"
 
 class eCheckbox;
+class eTreeView;
 
 class eTreeViewItem : public eListboxItem {
  public:
@@ -49,6 +50,12 @@ class eTreeViewItem : public eListboxItem {
   // closed).
   virtual void OnOpenChanged();
 
+  // Attached (drawn), the row makes the check box it waits with.
+  void OnAttached(eDialog* parent) override;
+  // Another child comes after the check box the row waits with: the box is
+  // made first, where it would have stood.
+  void OnChildAdded(eDialog* child) override;
+
   void SetOn(bool state);
   void SetOpen(bool state);
   // Destroys every child except the check box, node picture and turn
@@ -59,13 +66,30 @@ class eTreeViewItem : public eListboxItem {
   int32_t Depth() const { return static_cast<int32_t>(path.Size()); }
   bool IsSwitchable() const { return (path.GetFlags() & kSwitchable) != 0; }
 
+  // A folder's check box in a tree that opens and closes folders
+  // (kToggle), made when the row is first attached (drawn), another child
+  // is added or the box is asked for: a tree of thousands of folders opened
+  // shows a few of them. Meanwhile the row waits with it, and the box made
+  // shows the open state then, as one made with the row would. Null for
+  // other rows.
+  eCheckbox* CheckBox();
+  // Whether the row has a check box, made or waiting.
+  bool HasCheckBox() const { return checkBox_ || boxTree_; }
+
   DDA::ePath path;
-  eCheckbox* checkBox = nullptr;
   ePictureDialog* turnPicture = nullptr;
   ePictureDialog* nodePicture = nullptr;
   bool open = false;
   bool on = true;
   bool turnAtFarEdge = false;
+
+ private:
+  friend class eTreeView;
+  eCheckbox* checkBox_ = nullptr;
+  // While the check box waits: the tree it belongs to, and the row height
+  // it is centred in (the tree's when the row was made).
+  eTreeView* boxTree_ = nullptr;
+  int32_t boxRowHeight_ = 0;
 };
 
 class eTreeView : public eListbox {
@@ -214,6 +238,9 @@ class eTreeView : public eListbox {
   };
   ePlace FindPlace(const DDA::ePath& path, int32_t parent) const;
   eTreeViewItem* MakeRow(const DDA::ePath& path, const ePlace& place);
+  // The check box the row waits with, made as MakeRow made it.
+  friend class eTreeViewItem;
+  void MakeCheckBox(eTreeViewItem* row);
   // What Clear resets of the tree's own before the list clears.
   void ForgetRows();
   // Whether a row or anything inside one is the hint source, the focus, the
@@ -267,9 +294,7 @@ class eTreeView : public eListbox {
     eTreeViewItem* row = nullptr;  // null: free
     int32_t shared = -1;           // the key's list in sharedRows_, -1 while it has one row
   };
-  static size_t KeyHash(const eTreeViewItem* parent, std::string_view name) {
-    return std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
-  }
+  static size_t KeyHash(const eTreeViewItem* parent, std::string_view name);
   eIndexSlot* FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash);
   // The rows filed under the key (of the hash), in list order (none: empty).
   std::span<eTreeViewItem* const> Filed(const eTreeViewItem* parent, std::string_view name, size_t hash);
