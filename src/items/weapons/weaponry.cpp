@@ -52,8 +52,10 @@ eTag LowerName(const std::string& text) {
   return lower.empty() ? eTag() : eTag(lower);
 }
 
-// Asks for the cache lines of the object's first bytes without waiting.
-void Prefetch(const void* object, size_t bytes) {
+// Asks for the cache lines of the object's first bytes without waiting
+// (always inlined: a call of a function that only prefetches may be taken
+// for one without effect, and dropped).
+[[gnu::always_inline]] inline void Prefetch(const void* object, size_t bytes) {
   const char* at = static_cast<const char*>(object);
   for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
 }
@@ -393,6 +395,11 @@ void eWeaponry::Update() {
       if (aimer->GetAimBone()) Prefetch(aimer->GetAimBone(), kBoneBytes);
       if (aimer->GetChainRoot()) Prefetch(aimer->GetChainRoot(), kJointBytes);
     }
+  }
+  // The histories' samples lie in blocks of their own; where is in the
+  // aimers' second lines, asked for above.
+  for (eWeapon* weapon : weapons) {
+    if (const Weapon::eAimer* aimer = weapon->GetAimer()) aimer->PrefetchHistory();
   }
   for (eWeapon* weapon : weapons) weapon->Update();
   updating_ = 1;
