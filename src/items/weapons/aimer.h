@@ -116,10 +116,11 @@ class eAimer {
   // the compiler for one without effect, and dropped.
   [[gnu::always_inline]] void PrefetchHistory() const {
     if (historyStart_ >= history_.size()) return;
-    const char* first = reinterpret_cast<const char*>(history_.data() + historyStart_);
-    __builtin_prefetch(first);
-    __builtin_prefetch(first + 64);
-    __builtin_prefetch(first + 128);
+    // As integers: the lines asked for may run past the block.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(history_.data() + historyStart_);
+    __builtin_prefetch(reinterpret_cast<const void*>(first));
+    __builtin_prefetch(reinterpret_cast<const void*>(first + 64));
+    __builtin_prefetch(reinterpret_cast<const void*>(first + 128));
   }
   void LockChain(bool on);
   bool IsChainLocked() const { return locked_; }

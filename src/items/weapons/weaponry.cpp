@@ -52,12 +52,16 @@ eTag LowerName(const std::string& text) {
   return lower.empty() ? eTag() : eTag(lower);
 }
 
-// Asks for the cache lines of the object's first bytes without waiting
-// (always inlined: a call of a function that only prefetches may be taken
-// for one without effect, and dropped).
+// Asks for the cache lines of the bytes from the object's start without
+// waiting (always inlined: a call of a function that only prefetches may be
+// taken for one without effect, and dropped). The addresses are reckoned as
+// integers: the bytes may run past the object, and a line past it costs
+// nothing but the asking.
 [[gnu::always_inline]] inline void Prefetch(const void* object, size_t bytes) {
-  const char* at = static_cast<const char*>(object);
-  for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(object);
+  for (size_t offset = 0; offset < bytes; offset += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(start + offset));
+  }
 }
 
 }  // namespace
