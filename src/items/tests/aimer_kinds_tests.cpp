@@ -94,6 +94,40 @@ TEST(AimSolution, DirectFireAimsStraightWithoutGravityAndFallsBackWhenOutOfReach
   EXPECT_NEAR(ElevationOf(out), 50.0f * kDegree, 0.0005f);
 }
 
+// The shot starts from the aim bone when the point lies beyond the minimum
+// range from the chain base, else from the chain base (straight fire shows
+// which: the direction runs from the start to the point).
+TEST(AimSolution, TheShotStartsFromTheAimBoneOnlyBeyondTheMinimumRange) {
+  struct eCase {
+    const char* name;
+    Vec3 point;
+    bool fromAimBone;
+  };
+  const Vec3 chainBase(0, 0, 0);
+  const Vec3 aimBone(0, 10, 0);
+  const eCase cases[] = {
+      {"beyond", Vec3(300, 0, 0), true},
+      {"within", Vec3(50, 0, 0), false},
+      {"at the minimum range itself", Vec3(0, 0, 100), false},
+      {"just beyond it", Vec3(0, 0, std::nextafter(100.0f, 200.0f)), true},
+  };
+  for (const eCase& c : cases) {
+    eBulletAim aim;
+    aim.aimType = eStuffWeaponBullet::kAimDirect;
+    aim.gravity = 0.0f;
+    aim.minimumRange = 100.0f;
+    Vec3 out;
+    float speed = 0.0f;
+    EXPECT_TRUE(SolveBulletDirection(out, speed, aim, c.point, chainBase, aimBone)) << c.name;
+    const Vec3 start = c.fromAimBone ? aimBone : chainBase;
+    Vec3 d(c.point.x - start.x, c.point.y - start.y, c.point.z - start.z);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    EXPECT_EQ(out.x, d.x / length) << c.name;
+    EXPECT_EQ(out.y, d.y / length) << c.name;
+    EXPECT_EQ(out.z, d.z / length) << c.name;
+  }
+}
+
 TEST(AimSolution, TheLeadInterceptsOrAddsNothing) {
   // A negative discriminant: a target faster than the shot crossing away
   // from it is never met; no lead.

@@ -110,6 +110,18 @@ class eAimer {
   const Vec3& GetVelocity() const { return velocity_; }
   // One sample of the aim bone's motion (every quant of the weapon).
   void TrackMotion();
+  // Asks for the lines of the history samples TrackMotion reads next (the
+  // history's own block, apart from the aimer) without waiting for them.
+  // Always inlined: a call of a function that only prefetches is taken by
+  // the compiler for one without effect, and dropped.
+  [[gnu::always_inline]] void PrefetchHistory() const {
+    if (historyStart_ >= history_.size()) return;
+    // As integers: the lines asked for may run past the block.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(history_.data() + historyStart_);
+    __builtin_prefetch(reinterpret_cast<const void*>(first));
+    __builtin_prefetch(reinterpret_cast<const void*>(first + 64));
+    __builtin_prefetch(reinterpret_cast<const void*>(first + 128));
+  }
   void LockChain(bool on);
   bool IsChainLocked() const { return locked_; }
   bool IsFollowMode() const { return follow_; }

@@ -95,7 +95,12 @@ Vec3 FallbackDirection(const Vec3& point, const Vec3& chainBase) {
 bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
                           const Vec3& aimBone) {
   const Vec3 fromBase = Difference(point, chainBase);
-  const Vec3 start = std::sqrt(DotProduct(fromBase, fromBase)) > aim.minimumRange ? aimBone : chainBase;
+  // The start is nearly always the same end: taken by a branch rather than
+  // a select, the solve reads it on without waiting for the square root.
+  Vec3 start = chainBase;
+  if (std::sqrt(DotProduct(fromBase, fromBase)) > aim.minimumRange) [[likely]] {
+    start = aimBone;
+  }
   if (aim.aimType == eStuffWeaponBullet::kAimDirect) {
     if (std::fabs(aim.gravity) < kKindEpsilon) {
       out = UnitFromTo(start, point);

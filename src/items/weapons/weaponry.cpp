@@ -52,6 +52,18 @@ eTag LowerName(const std::string& text) {
   return lower.empty() ? eTag() : eTag(lower);
 }
 
+// Asks for the cache lines of the bytes from the object's start without
+// waiting (always inlined: a call of a function that only prefetches may be
+// taken for one without effect, and dropped). The addresses are reckoned as
+// integers: the bytes may run past the object, and a line past it costs
+// nothing but the asking.
+[[gnu::always_inline]] inline void Prefetch(const void* object, size_t bytes) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(object);
+  for (size_t offset = 0; offset < bytes; offset += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(start + offset));
+  }
+}
+
 }  // namespace
 
 const eSDLKeyword* eWeaponry::GetKeywords() { return g_weaponryKeywords; }
@@ -370,6 +382,28 @@ void eWeaponry::Update() {
   } else {
     heapCopy = weapons_;
     weapons = heapCopy;
+  }
+  // Every weapon's update reads its aimer and the bones at both ends of its
+  // aim chain (the world transforms, a joint's value and limits), objects
+  // apart in memory, each reached through the one before. Their lines are
+  // asked for first, for every weapon, so that they arrive side by side
+  // instead of one miss after another. Only the aimer's first line is read
+  // here: reading further would wait for another line before the next
+  // weapon's are asked for.
+  constexpr size_t kAimerBytes = 256;
+  constexpr size_t kBoneBytes = 320;
+  constexpr size_t kJointBytes = 512;
+  for (eWeapon* weapon : weapons) {
+    if (const Weapon::eAimer* aimer = weapon->GetAimer()) {
+      Prefetch(aimer, kAimerBytes);
+      if (aimer->GetAimBone()) Prefetch(aimer->GetAimBone(), kBoneBytes);
+      if (aimer->GetChainRoot()) Prefetch(aimer->GetChainRoot(), kJointBytes);
+    }
+  }
+  // The histories' samples lie in blocks of their own; where is in the
+  // aimers' second lines, asked for above.
+  for (eWeapon* weapon : weapons) {
+    if (const Weapon::eAimer* aimer = weapon->GetAimer()) aimer->PrefetchHistory();
   }
   for (eWeapon* weapon : weapons) weapon->Update();
   updating_ = 1;
