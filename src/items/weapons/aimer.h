@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/cache_prefetch.h"
 #include "core/tag.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
@@ -112,15 +113,11 @@ class eAimer {
   void TrackMotion();
   // Asks for the lines of the history samples TrackMotion reads next (the
   // history's own block, apart from the aimer) without waiting for them.
-  // Always inlined: a call of a function that only prefetches is taken by
-  // the compiler for one without effect, and dropped.
-  [[gnu::always_inline]] void PrefetchHistory() const {
+  void PrefetchHistory() const {
     if (historyStart_ >= history_.size()) return;
     // As integers: the lines asked for may run past the block.
     const uintptr_t first = reinterpret_cast<uintptr_t>(history_.data() + historyStart_);
-    __builtin_prefetch(reinterpret_cast<const void*>(first));
-    __builtin_prefetch(reinterpret_cast<const void*>(first + 64));
-    __builtin_prefetch(reinterpret_cast<const void*>(first + 128));
+    for (uintptr_t line = 0; line < 3; ++line) Core::PrefetchLine(reinterpret_cast<const void*>(first + 64 * line));
   }
   void LockChain(bool on);
   bool IsChainLocked() const { return locked_; }

@@ -5,6 +5,7 @@
 #include <span>
 #include <typeinfo>
 
+#include "core/cache_prefetch.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/tags.h"
@@ -53,15 +54,11 @@ eTag LowerName(const std::string& text) {
 }
 
 // Asks for the cache lines of the bytes from the object's start without
-// waiting (always inlined: a call of a function that only prefetches may be
-// taken for one without effect, and dropped). The addresses are reckoned as
-// integers: the bytes may run past the object, and a line past it costs
-// nothing but the asking.
-[[gnu::always_inline]] inline void Prefetch(const void* object, size_t bytes) {
+// waiting. The addresses are reckoned as integers: the bytes may run past
+// the object, and a line past it costs nothing but the asking.
+inline void Prefetch(const void* object, size_t bytes) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(object);
-  for (size_t offset = 0; offset < bytes; offset += 64) {
-    __builtin_prefetch(reinterpret_cast<const void*>(start + offset));
-  }
+  for (size_t offset = 0; offset < bytes; offset += 64) Core::PrefetchLine(reinterpret_cast<const void*>(start + offset));
 }
 
 }  // namespace
