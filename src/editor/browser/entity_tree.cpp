@@ -239,10 +239,20 @@ void eEntityTree::Build() {
   std::vector<eFolderCount*> own;
   own.reserve(table.size());
   std::string key;
+  // Most descriptions share their folder's text with others: each text
+  // is joined and looked up once, when first seen, and its count found
+  // again by the text's index among those seen.
+  rawFolders_.Clear();
+  std::vector<eFolderCount*> byRawFolder;
   for (const auto& [name, desc] : table) {
     const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot);
-    JoinItems(DescFolderView(desc.file), key);
-    eFolderCount* mine = key.empty() ? nullptr : &CountOf(counts, key);
+    const std::string_view rawFolder = DescFolderView(desc.file);
+    const size_t index = rawFolders_.IndexOf(rawFolder);
+    if (index == byRawFolder.size()) {
+      JoinItems(rawFolder, key);
+      byRawFolder.push_back(key.empty() ? nullptr : &CountOf(counts, key));
+    }
+    eFolderCount* mine = byRawFolder[index];
     if (mine) ++mine->counter.direct;
     for (eFolderCount* folder = mine; folder; folder = folder->above) {
       ++folder->counter.total;

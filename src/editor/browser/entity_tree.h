@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/browser/name_set.h"
+
 class eResourceName;
 
 namespace SceneEditor {
@@ -79,6 +81,9 @@ class eEntityTree {
     bool kept = false;  // from a disk-file entry
   };
   std::vector<eClassNote> classes_;
+  // The folder texts of the descriptions, refilled by each build (their
+  // room kept).
+  eNameSet rawFolders_;
   uint64_t classesChangeCount_ = 0;
   bool classesValid_ = false;  // false after a build that failed part way
 };

@@ -75,6 +75,18 @@ bool eNameSet::Insert(std::string_view name) {
   return true;
 }
 
+size_t eNameSet::IndexOf(std::string_view name) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const size_t hash = HashOf(name);
+  const size_t slot = SlotOf(name, hash);
+  if (slots_[slot] != 0) return slots_[slot] - 1;
+  bytes_.append(name);
+  ends_.push_back(bytes_.size());
+  hashes_.push_back(hash);
+  slots_[slot] = static_cast<uint32_t>(++count_);
+  return count_ - 1;
+}
+
 void eNameSet::Clear() {
   std::fill(slots_.begin(), slots_.end(), 0u);
   bytes_.clear();
