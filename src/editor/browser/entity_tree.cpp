@@ -23,7 +23,16 @@ namespace {
 
 const char kConstructionRoot[] = "/entity/construction/";
 
-bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
+// Each byte as std::tolower gives it, asked once per build rather than
+// once per differing byte.
+struct eFoldTable {
+  unsigned char lower[256];
+  eFoldTable() {
+    for (int byte = 0; byte < 256; ++byte) lower[byte] = static_cast<unsigned char>(std::tolower(byte));
+  }
+};
+
+bool DescBeginsWithNoCase(std::string_view text, std::string_view start, const eFoldTable& fold) {
   if (text.size() < start.size()) return false;
   // The equal bytes in front ("/entity/" of nearly every file) are passed
   // a word at a time.
@@ -39,7 +48,7 @@ bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(start[i]);
     // Equal bytes fold alike: only differing ones are looked up.
-    if (a != b && std::tolower(a) != std::tolower(b)) return false;
+    if (a != b && fold.lower[a] != fold.lower[b]) return false;
   }
   return true;
 }
@@ -96,10 +105,11 @@ void RemoveItems(eEntityTree::tPath& path, const eEntityTree::tPath& items) {
 // The root's single item, which the entries' paths leave out.
 const char kEntityItem[] = "entity";
 
-// The base name without folder and extension, as a view into the path.
-std::string_view DescNameView(const std::string& file) {
+// The base name without folder and extension, as a view into the path,
+// given the path's folder part (DescFolderView).
+std::string_view DescNameView(const std::string& file, std::string_view folder) {
   std::string_view name(file);
-  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  name.remove_prefix(folder.size());
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
   return name;
 }
@@ -197,6 +207,10 @@ const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEn
 
 eEntityTree::tPath eEntityTree::Split(std::string_view text) {
   tPath items;
+  // Counted first, so that the items are made in place once.
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) count += text[i] != '/' && (i + 1 == text.size() || text[i + 1] == '/');
+  items.reserve(count);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('/', start);
@@ -244,9 +258,17 @@ void eEntityTree::Build() {
   // again by the text's index among those seen.
   rawFolders_.Clear();
   std::vector<eFolderCount*> byRawFolder;
+  // Each description with its name; its folder's shown items and its entry
+  // follow once every folder is counted.
+  std::vector<eFiled> filed;
+  filed.reserve(table.size());
+  const eFoldTable fold;
   for (const auto& [name, desc] : table) {
-    const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot);
+    const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot, fold);
     const std::string_view rawFolder = DescFolderView(desc.file);
+    eFiled& one = filed.emplace_back();
+    one.order = filed.size() - 1;
+    one.name = DescNameView(desc.file, rawFolder);
     const size_t index = rawFolders_.IndexOf(rawFolder);
     if (index == byRawFolder.size()) {
       JoinItems(rawFolder, key);
@@ -271,9 +293,7 @@ void eEntityTree::Build() {
     if (count.rooted && path.front() == kEntityItem) path.erase(path.begin());
     count.shown = std::move(path);
   }
-  // Each description with its folder's shown items, its name and entry.
-  std::vector<eFiled> filed;
-  filed.reserve(table.size());
+  // Each description with its folder's shown items and entry.
   size_t at = 0;
   // The classes of the last build hold while the repository is unchanged;
   // a build that stops part way keeps none.
@@ -285,16 +305,13 @@ void eEntityTree::Build() {
   eResourceName fileName;
   for (const auto& [name, desc] : table) {
     const eFolderCount* count = own[at];
-    eFiled one;
-    one.order = at++;
+    eFiled& one = filed[at++];
     one.folder = count ? &count->shown : &NoItems();
-    one.name = DescNameView(desc.file);
     // With no folder item in front, the name itself is the first item,
     // and goes when it is the root's.
     one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
     if (count) one.entry.folder = count->counter;
     one.entry.modClass = ModClassOf(one.order, desc.file, keep, fileName);
-    filed.push_back(one);
   }
   classesChangeCount_ = changeCount;
   classesValid_ = IO::Repository::ChangeCount() == changeCount;
