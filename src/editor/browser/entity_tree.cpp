@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/service.h"
+#include "editor/browser/same_bytes.h"
 #include "entity/files/descriptions.h"
 #include "io/file_storage.h"
 #include "io/repository.h"
@@ -168,8 +169,9 @@ eEntityTree::tPath PathOf(const eFiled& filed) {
 bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
   const eEntityTree::tPath& folder = *filed.folder;
   if (key.size() != ItemCount(filed)) return false;
-  if (!filed.nameTaken && key.back() != filed.name) return false;
-  return std::equal(folder.begin(), folder.end(), key.begin());
+  if (!filed.nameTaken && !SameBytes(key.back(), filed.name)) return false;
+  return std::equal(folder.begin(), folder.end(), key.begin(),
+                    [](const std::string& a, const std::string& b) { return SameBytes(a, b); });
 }
 
 // When the map holds exactly the paths of the descriptions in the order
@@ -382,7 +384,7 @@ void eEntityTree::Build() {
 
 int eEntityTree::ModClassOf(size_t order, const std::string& file, bool keep, eResourceName& name) {
   eClassNote& note = classes_[order];
-  if (keep && note.kept && note.file == file) return note.modClass;
+  if (keep && note.kept && SameBytes(note.file, file)) return note.modClass;
   name.Assign(std::string_view(file));
   const IO::eStorage* storage = IO::Repository::FindStorage(name);
   note.modClass = Mod::ClassifyStorage(storage, name);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/browser/same_bytes.h"
+
 namespace SceneEditor {
 
 namespace {
@@ -53,7 +55,7 @@ size_t eNameSet::SlotOf(std::string_view name, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const uint32_t held = slots_[slot];
-    if (held == 0 || (hashes_[held - 1] == hash && NameAt(held - 1) == name)) return slot;
+    if (held == 0 || (hashes_[held - 1] == hash && SameBytes(NameAt(held - 1), name))) return slot;
   }
 }
 
