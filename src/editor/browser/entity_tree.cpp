@@ -20,7 +20,64 @@
 
 namespace SceneEditor {
 
+// What a build works with, named (not file-local) as the build's kept
+// lists hold them.
+namespace CatalogueBuild {
+
+// A folder's counter while the catalogue is built, with the folder above
+// it and the items its descriptions show under.
+struct eFolderCount {
+  eEntityTree::eCounter counter;
+  eFolderCount* above = nullptr;
+  eEntityTree::tPath shown;
+  size_t rank = 0;  // in the order of the shown items, from 1
+  // Whether any item is shown in front of the name (before the root's item
+  // is taken).
+  bool rooted = false;
+};
+
+// A description on its way into the entries: its path is the folder's
+// shown items, then its name unless that was taken as the root's item.
+struct eFiled {
+  size_t order = 0;  // in the table
+  const eEntityTree::tPath* folder = nullptr;
+  std::string_view name;
+  bool nameTaken = false;
+  eEntityTree::eEntry entry;
+};
+
+// The lists a build fills and empties, kept with their room for the next
+// build: a build of thousands of descriptions would otherwise allocate and
+// free them (and touch their pages afresh) every time.
+struct eLists {
+  std::vector<eFolderCount*> own;
+  std::vector<eFolderCount*> byRawFolder;
+  std::vector<eFiled> filed;
+  std::vector<eFolderCount*> byItems;
+  std::vector<size_t> starts;
+  std::vector<size_t> next;
+  std::vector<const eFiled*> sorted;
+  std::vector<eEntityTree::eEntry*> targets;
+};
+
+}  // namespace CatalogueBuild
+
+struct eEntityTree::eScratch : CatalogueBuild::eLists {};
+
+eEntityTree::eScratchHolder::eScratchHolder() = default;
+eEntityTree::eScratchHolder::~eScratchHolder() = default;
+eEntityTree::eScratchHolder::eScratchHolder(const eScratchHolder&) {}
+eEntityTree::eScratchHolder& eEntityTree::eScratchHolder::operator=(const eScratchHolder&) { return *this; }
+
+eEntityTree::eScratch& eEntityTree::eScratchHolder::Get() {
+  if (!scratch) scratch = std::make_unique<eScratch>();
+  return *scratch;
+}
+
 namespace {
+
+using CatalogueBuild::eFiled;
+using CatalogueBuild::eFolderCount;
 
 const char kConstructionRoot[] = "/entity/construction/";
 
@@ -115,18 +172,6 @@ std::string_view DescNameView(const std::string& file, std::string_view folder) 
   return name;
 }
 
-// A folder's counter while the catalogue is built, with the folder above
-// it and the items its descriptions show under.
-struct eFolderCount {
-  eEntityTree::eCounter counter;
-  eFolderCount* above = nullptr;
-  eEntityTree::tPath shown;
-  size_t rank = 0;  // in the order of the shown items, from 1
-  // Whether any item is shown in front of the name (before the root's item
-  // is taken).
-  bool rooted = false;
-};
-
 using tFolderCounts = std::unordered_map<std::string, eFolderCount, eKeyHash, std::equal_to<>>;
 
 // The count of a folder (its items joined by '/'), made with those of the
@@ -144,16 +189,6 @@ const eEntityTree::tPath& NoItems() {
   static const eEntityTree::tPath none;
   return none;
 }
-
-// A description on its way into the entries: its path is the folder's
-// shown items, then its name unless that was taken as the root's item.
-struct eFiled {
-  size_t order = 0;  // in the table
-  const eEntityTree::tPath* folder = nullptr;
-  std::string_view name;
-  bool nameTaken = false;
-  eEntityTree::eEntry entry;
-};
 
 size_t ItemCount(const eFiled& filed) { return filed.folder->size() + (filed.nameTaken ? 0 : 1); }
 
@@ -179,8 +214,8 @@ bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
 // entry takes what its description (the later one of a path filed twice)
 // says, and true; otherwise the map is left as it was, and false.
 bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
-                   const std::vector<const eFiled*>& sorted) {
-  std::vector<eEntityTree::eEntry*> targets;
+                   const std::vector<const eFiled*>& sorted, std::vector<eEntityTree::eEntry*>& targets) {
+  targets.clear();
   targets.reserve(sorted.size());
   auto at = entries.begin();
   eEntityTree::eEntry* last = nullptr;
@@ -252,17 +287,21 @@ void eEntityTree::Build() {
   // it lies; the folders above are looked up once, when a folder is first
   // seen. The nodes of the hash map stay where they are made.
   tFolderCounts counts;
-  std::vector<eFolderCount*> own;
+  eScratch& scratch = scratch_.Get();
+  std::vector<eFolderCount*>& own = scratch.own;
+  own.clear();
   own.reserve(table.size());
   std::string key;
   // Most descriptions share their folder's text with others: each text
   // is joined and looked up once, when first seen, and its count found
   // again by the text's index among those seen.
   rawFolders_.Clear();
-  std::vector<eFolderCount*> byRawFolder;
+  std::vector<eFolderCount*>& byRawFolder = scratch.byRawFolder;
+  byRawFolder.clear();
   // Each description with its name; its folder's shown items and its entry
   // follow once every folder is counted.
-  std::vector<eFiled> filed;
+  std::vector<eFiled>& filed = scratch.filed;
+  filed.clear();
   filed.reserve(table.size());
   const eFoldTable fold;
   for (const auto& [name, desc] : table) {
@@ -323,7 +362,8 @@ void eEntityTree::Build() {
   // map's end, with one comparison. Any that does not (a folder shown as
   // the beginning of another's path mixes with it) is filed by a search, as
   // is a path filed twice, where the later description in the table wins.
-  std::vector<eFolderCount*> byItems;
+  std::vector<eFolderCount*>& byItems = scratch.byItems;
+  byItems.clear();
   byItems.reserve(counts.size());
   for (auto& [joined, count] : counts) byItems.push_back(&count);
   std::sort(byItems.begin(), byItems.end(),
@@ -331,15 +371,18 @@ void eEntityTree::Build() {
   // Folders shown as the same items share a rank, so that a path filed
   // twice is filed in table order; rank 0 holds the descriptions of no
   // folder and of folders shown as none.
-  std::vector<size_t> starts(byItems.size() + 2, 0);
+  std::vector<size_t>& starts = scratch.starts;
+  starts.assign(byItems.size() + 2, 0);
   for (size_t i = 0, rank = 0; i < byItems.size(); ++i) {
     if (i == 0 ? !byItems[i]->shown.empty() : byItems[i]->shown != byItems[i - 1]->shown) ++rank;
     byItems[i]->rank = rank;
   }
   for (const eFolderCount* count : own) ++starts[(count ? count->rank : 0) + 1];
   for (size_t rank = 1; rank < starts.size(); ++rank) starts[rank] += starts[rank - 1];
-  std::vector<size_t> next(starts.begin(), starts.end() - 1);
-  std::vector<const eFiled*> sorted(filed.size());
+  std::vector<size_t>& next = scratch.next;
+  next.assign(starts.begin(), starts.end() - 1);
+  std::vector<const eFiled*>& sorted = scratch.sorted;
+  sorted.assign(filed.size(), nullptr);
   for (size_t i = 0; i < filed.size(); ++i) sorted[next[own[i] ? own[i]->rank : 0]++] = &filed[i];
   // In a folder the paths differ after the folder's items: a name taken
   // (no item) first, then the names.
@@ -355,7 +398,7 @@ void eEntityTree::Build() {
   }
   // Built again from unchanged descriptions, the entries hold these very
   // paths: only what each entry says is written.
-  if (RefileInPlace(entries, sorted)) return;
+  if (RefileInPlace(entries, sorted, scratch.targets)) return;
   // Otherwise the last build's entries are taken apart and their nodes
   // (with the room of their paths) filled again, rather than freed and
   // made anew.
