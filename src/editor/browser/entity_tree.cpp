@@ -58,6 +58,7 @@ struct eLists {
   std::vector<size_t> next;
   std::vector<const eFiled*> sorted;
   std::vector<eEntityTree::eEntry*> targets;
+  std::vector<std::pair<const std::string*, eFolderCount*>> byJoined;
 };
 
 }  // namespace CatalogueBuild
@@ -237,6 +238,46 @@ bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
   return true;
 }
 
+// Whether the items joined by '/' come before the others in the order of
+// their paths: the separator is compared as below every byte, so that an
+// item comes before the longer ones that begin with it.
+bool JoinedBefore(std::string_view a, std::string_view b) {
+  const size_t size = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < size && a[i] == b[i]) ++i;
+  if (i == size) return a.size() < b.size();
+  const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
+  return rank(a[i]) < rank(b[i]);
+}
+
+// Whether the path's items joined by '/' are the text.
+bool IsJoinOf(const eEntityTree::tPath& path, std::string_view joined) {
+  size_t at = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) {
+      if (at >= joined.size() || joined[at] != '/') return false;
+      ++at;
+    }
+    const std::string& item = path[i];
+    if (joined.size() - at < item.size() || !SameBytes(item, joined.substr(at, item.size()))) return false;
+    at += item.size();
+  }
+  return at == joined.size();
+}
+
+// When the map holds exactly the folders (in their order), each takes its
+// new count, and true; otherwise false, some counts written.
+bool RecountInPlace(std::map<eEntityTree::tPath, eEntityTree::eCounter>& folders,
+                    const std::vector<std::pair<const std::string*, eFolderCount*>>& byJoined) {
+  if (folders.size() != byJoined.size()) return false;
+  auto at = folders.begin();
+  for (const auto& [joined, count] : byJoined) {
+    if (!IsJoinOf(at->first, *joined)) return false;
+    (at++)->second = count->counter;
+  }
+  return true;
+}
+
 const Core::tBinding g_buildCatalogue(Startup::Editor().buildCatalogue, &BuildEntityTree);
 const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEntityTree);
 
@@ -271,16 +312,21 @@ eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
 }
 
 void eEntityTree::Build() {
-  folders.clear();
-  // The last build's entries stay until the new ones are filed; a build
-  // that fails part way leaves none, as one that began by emptying them.
+  // The last build's entries and folders stay until the new ones are
+  // filed; a build that fails part way leaves no entries, and no folders
+  // when it fails before counting them, as one that began by emptying
+  // them.
   struct eEmptyOnFailure {
     std::map<tPath, eEntry>& entries;
+    std::map<tPath, eCounter>& folders;
+    bool foldersFiled = false;
     const int failing = std::uncaught_exceptions();
     ~eEmptyOnFailure() {
-      if (std::uncaught_exceptions() > failing) entries.clear();
+      if (std::uncaught_exceptions() <= failing) return;
+      entries.clear();
+      if (!foldersFiled) folders.clear();
     }
-  } const emptyOnFailure{entries};
+  } emptyOnFailure{entries, folders};
   const auto& table = Entity::Raw::eDescs::Table();
   // Each folder is counted under its items joined by '/' and knows the
   // folder above it, so a description costs one hash look-up however deep
@@ -326,13 +372,27 @@ void eEntityTree::Build() {
   // Every description of a folder shows under the same items: worked out
   // once per folder, as DisplayPath does, with the root's item then taken
   // from the front.
-  for (auto& [joined, count] : counts) {
-    tPath path = Split(joined);
-    folders.emplace(path, count.counter);
-    if (count.counter.total == 1 || (count.counter.construction && count.counter.direct == 1)) path.pop_back();
-    count.rooted = !path.empty();
-    if (count.rooted && path.front() == kEntityItem) path.erase(path.begin());
-    count.shown = std::move(path);
+  // The folders are filed in the order of their items (their joined texts
+  // compared with the separator below every byte): each goes at the map's
+  // end, and a build from the same folders writes only their counts.
+  std::vector<std::pair<const std::string*, eFolderCount*>>& byJoined = scratch.byJoined;
+  byJoined.clear();
+  byJoined.reserve(counts.size());
+  for (auto& [joined, count] : counts) byJoined.emplace_back(&joined, &count);
+  std::sort(byJoined.begin(), byJoined.end(), [](const auto& a, const auto& b) { return JoinedBefore(*a.first, *b.first); });
+  if (!RecountInPlace(folders, byJoined)) {
+    folders.clear();
+    for (const auto& [joined, count] : byJoined) folders.emplace_hint(folders.end(), Split(*joined), count->counter);
+  }
+  emptyOnFailure.foldersFiled = true;
+  auto folder = folders.begin();
+  for (const auto& [joined, count] : byJoined) {
+    const tPath& path = (folder++)->first;
+    size_t end = path.size();
+    if (count->counter.total == 1 || (count->counter.construction && count->counter.direct == 1)) --end;
+    count->rooted = end > 0;
+    const size_t begin = count->rooted && path.front() == kEntityItem ? 1 : 0;
+    count->shown.assign(path.begin() + static_cast<std::ptrdiff_t>(begin), path.begin() + static_cast<std::ptrdiff_t>(end));
   }
   // Each description with its folder's shown items and entry.
   size_t at = 0;
