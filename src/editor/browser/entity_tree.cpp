@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/service.h"
+#include "editor/browser/same_bytes.h"
 #include "entity/files/descriptions.h"
 #include "io/file_storage.h"
 #include "io/repository.h"
@@ -19,11 +20,78 @@
 
 namespace SceneEditor {
 
+// What a build works with, named (not file-local) as the build's kept
+// lists hold them.
+namespace CatalogueBuild {
+
+// A folder's counter while the catalogue is built, with the folder above
+// it and the items its descriptions show under.
+struct eFolderCount {
+  eEntityTree::eCounter counter;
+  eFolderCount* above = nullptr;
+  eEntityTree::tPath shown;
+  size_t rank = 0;  // in the order of the shown items, from 1
+  // Whether any item is shown in front of the name (before the root's item
+  // is taken).
+  bool rooted = false;
+};
+
+// A description on its way into the entries: its path is the folder's
+// shown items, then its name unless that was taken as the root's item.
+struct eFiled {
+  size_t order = 0;  // in the table
+  const eEntityTree::tPath* folder = nullptr;
+  std::string_view name;
+  bool nameTaken = false;
+  eEntityTree::eEntry entry;
+};
+
+// The lists a build fills and empties, kept with their room for the next
+// build: a build of thousands of descriptions would otherwise allocate and
+// free them (and touch their pages afresh) every time.
+struct eLists {
+  std::vector<eFolderCount*> own;
+  std::vector<eFolderCount*> byRawFolder;
+  std::vector<eFiled> filed;
+  std::vector<eFolderCount*> byItems;
+  std::vector<size_t> starts;
+  std::vector<size_t> next;
+  std::vector<const eFiled*> sorted;
+  std::vector<eEntityTree::eEntry*> targets;
+  std::vector<std::pair<const std::string*, eFolderCount*>> byJoined;
+};
+
+}  // namespace CatalogueBuild
+
+struct eEntityTree::eScratch : CatalogueBuild::eLists {};
+
+eEntityTree::eScratchHolder::eScratchHolder() = default;
+eEntityTree::eScratchHolder::~eScratchHolder() = default;
+eEntityTree::eScratchHolder::eScratchHolder(const eScratchHolder&) {}
+eEntityTree::eScratchHolder& eEntityTree::eScratchHolder::operator=(const eScratchHolder&) { return *this; }
+
+eEntityTree::eScratch& eEntityTree::eScratchHolder::Get() {
+  if (!scratch) scratch = std::make_unique<eScratch>();
+  return *scratch;
+}
+
 namespace {
+
+using CatalogueBuild::eFiled;
+using CatalogueBuild::eFolderCount;
 
 const char kConstructionRoot[] = "/entity/construction/";
 
-bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
+// Each byte as std::tolower gives it, asked once per build rather than
+// once per differing byte.
+struct eFoldTable {
+  unsigned char lower[256];
+  eFoldTable() {
+    for (int byte = 0; byte < 256; ++byte) lower[byte] = static_cast<unsigned char>(std::tolower(byte));
+  }
+};
+
+bool DescBeginsWithNoCase(std::string_view text, std::string_view start, const eFoldTable& fold) {
   if (text.size() < start.size()) return false;
   // The equal bytes in front ("/entity/" of nearly every file) are passed
   // a word at a time.
@@ -39,7 +107,7 @@ bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(start[i]);
     // Equal bytes fold alike: only differing ones are looked up.
-    if (a != b && std::tolower(a) != std::tolower(b)) return false;
+    if (a != b && fold.lower[a] != fold.lower[b]) return false;
   }
   return true;
 }
@@ -96,25 +164,14 @@ void RemoveItems(eEntityTree::tPath& path, const eEntityTree::tPath& items) {
 // The root's single item, which the entries' paths leave out.
 const char kEntityItem[] = "entity";
 
-// The base name without folder and extension, as a view into the path.
-std::string_view DescNameView(const std::string& file) {
+// The base name without folder and extension, as a view into the path,
+// given the path's folder part (DescFolderView).
+std::string_view DescNameView(const std::string& file, std::string_view folder) {
   std::string_view name(file);
-  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  name.remove_prefix(folder.size());
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
   return name;
 }
-
-// A folder's counter while the catalogue is built, with the folder above
-// it and the items its descriptions show under.
-struct eFolderCount {
-  eEntityTree::eCounter counter;
-  eFolderCount* above = nullptr;
-  eEntityTree::tPath shown;
-  size_t rank = 0;  // in the order of the shown items, from 1
-  // Whether any item is shown in front of the name (before the root's item
-  // is taken).
-  bool rooted = false;
-};
 
 using tFolderCounts = std::unordered_map<std::string, eFolderCount, eKeyHash, std::equal_to<>>;
 
@@ -134,16 +191,6 @@ const eEntityTree::tPath& NoItems() {
   return none;
 }
 
-// A description on its way into the entries: its path is the folder's
-// shown items, then its name unless that was taken as the root's item.
-struct eFiled {
-  size_t order = 0;  // in the table
-  const eEntityTree::tPath* folder = nullptr;
-  std::string_view name;
-  bool nameTaken = false;
-  eEntityTree::eEntry entry;
-};
-
 size_t ItemCount(const eFiled& filed) { return filed.folder->size() + (filed.nameTaken ? 0 : 1); }
 
 eEntityTree::tPath PathOf(const eFiled& filed) {
@@ -158,8 +205,9 @@ eEntityTree::tPath PathOf(const eFiled& filed) {
 bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
   const eEntityTree::tPath& folder = *filed.folder;
   if (key.size() != ItemCount(filed)) return false;
-  if (!filed.nameTaken && key.back() != filed.name) return false;
-  return std::equal(folder.begin(), folder.end(), key.begin());
+  if (!filed.nameTaken && !SameBytes(key.back(), filed.name)) return false;
+  return std::equal(folder.begin(), folder.end(), key.begin(),
+                    [](const std::string& a, const std::string& b) { return SameBytes(a, b); });
 }
 
 // When the map holds exactly the paths of the descriptions in the order
@@ -167,8 +215,8 @@ bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
 // entry takes what its description (the later one of a path filed twice)
 // says, and true; otherwise the map is left as it was, and false.
 bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
-                   const std::vector<const eFiled*>& sorted) {
-  std::vector<eEntityTree::eEntry*> targets;
+                   const std::vector<const eFiled*>& sorted, std::vector<eEntityTree::eEntry*>& targets) {
+  targets.clear();
   targets.reserve(sorted.size());
   auto at = entries.begin();
   eEntityTree::eEntry* last = nullptr;
@@ -190,6 +238,46 @@ bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
   return true;
 }
 
+// Whether the items joined by '/' come before the others in the order of
+// their paths: the separator is compared as below every byte, so that an
+// item comes before the longer ones that begin with it.
+bool JoinedBefore(std::string_view a, std::string_view b) {
+  const size_t size = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < size && a[i] == b[i]) ++i;
+  if (i == size) return a.size() < b.size();
+  const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };
+  return rank(a[i]) < rank(b[i]);
+}
+
+// Whether the path's items joined by '/' are the text.
+bool IsJoinOf(const eEntityTree::tPath& path, std::string_view joined) {
+  size_t at = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) {
+      if (at >= joined.size() || joined[at] != '/') return false;
+      ++at;
+    }
+    const std::string& item = path[i];
+    if (joined.size() - at < item.size() || !SameBytes(item, joined.substr(at, item.size()))) return false;
+    at += item.size();
+  }
+  return at == joined.size();
+}
+
+// When the map holds exactly the folders (in their order), each takes its
+// new count, and true; otherwise false, some counts written.
+bool RecountInPlace(std::map<eEntityTree::tPath, eEntityTree::eCounter>& folders,
+                    const std::vector<std::pair<const std::string*, eFolderCount*>>& byJoined) {
+  if (folders.size() != byJoined.size()) return false;
+  auto at = folders.begin();
+  for (const auto& [joined, count] : byJoined) {
+    if (!IsJoinOf(at->first, *joined)) return false;
+    (at++)->second = count->counter;
+  }
+  return true;
+}
+
 const Core::tBinding g_buildCatalogue(Startup::Editor().buildCatalogue, &BuildEntityTree);
 const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEntityTree);
 
@@ -197,6 +285,10 @@ const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEn
 
 eEntityTree::tPath eEntityTree::Split(std::string_view text) {
   tPath items;
+  // Counted first, so that the items are made in place once.
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) count += text[i] != '/' && (i + 1 == text.size() || text[i + 1] == '/');
+  items.reserve(count);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('/', start);
@@ -220,29 +312,56 @@ eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
 }
 
 void eEntityTree::Build() {
-  folders.clear();
-  // The last build's entries stay until the new ones are filed; a build
-  // that fails part way leaves none, as one that began by emptying them.
+  // The last build's entries and folders stay until the new ones are
+  // filed; a build that fails part way leaves no entries, and no folders
+  // when it fails before counting them, as one that began by emptying
+  // them.
   struct eEmptyOnFailure {
     std::map<tPath, eEntry>& entries;
+    std::map<tPath, eCounter>& folders;
+    bool foldersFiled = false;
     const int failing = std::uncaught_exceptions();
     ~eEmptyOnFailure() {
-      if (std::uncaught_exceptions() > failing) entries.clear();
+      if (std::uncaught_exceptions() <= failing) return;
+      entries.clear();
+      if (!foldersFiled) folders.clear();
     }
-  } const emptyOnFailure{entries};
+  } emptyOnFailure{entries, folders};
   const auto& table = Entity::Raw::eDescs::Table();
   // Each folder is counted under its items joined by '/' and knows the
   // folder above it, so a description costs one hash look-up however deep
   // it lies; the folders above are looked up once, when a folder is first
   // seen. The nodes of the hash map stay where they are made.
   tFolderCounts counts;
-  std::vector<eFolderCount*> own;
+  eScratch& scratch = scratch_.Get();
+  std::vector<eFolderCount*>& own = scratch.own;
+  own.clear();
   own.reserve(table.size());
   std::string key;
+  // Most descriptions share their folder's text with others: each text
+  // is joined and looked up once, when first seen, and its count found
+  // again by the text's index among those seen.
+  rawFolders_.Clear();
+  std::vector<eFolderCount*>& byRawFolder = scratch.byRawFolder;
+  byRawFolder.clear();
+  // Each description with its name; its folder's shown items and its entry
+  // follow once every folder is counted.
+  std::vector<eFiled>& filed = scratch.filed;
+  filed.clear();
+  filed.reserve(table.size());
+  const eFoldTable fold;
   for (const auto& [name, desc] : table) {
-    const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot);
-    JoinItems(DescFolderView(desc.file), key);
-    eFolderCount* mine = key.empty() ? nullptr : &CountOf(counts, key);
+    const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot, fold);
+    const std::string_view rawFolder = DescFolderView(desc.file);
+    eFiled& one = filed.emplace_back();
+    one.order = filed.size() - 1;
+    one.name = DescNameView(desc.file, rawFolder);
+    const size_t index = rawFolders_.IndexOf(rawFolder);
+    if (index == byRawFolder.size()) {
+      JoinItems(rawFolder, key);
+      byRawFolder.push_back(key.empty() ? nullptr : &CountOf(counts, key));
+    }
+    eFolderCount* mine = byRawFolder[index];
     if (mine) ++mine->counter.direct;
     for (eFolderCount* folder = mine; folder; folder = folder->above) {
       ++folder->counter.total;
@@ -253,17 +372,29 @@ void eEntityTree::Build() {
   // Every description of a folder shows under the same items: worked out
   // once per folder, as DisplayPath does, with the root's item then taken
   // from the front.
-  for (auto& [joined, count] : counts) {
-    tPath path = Split(joined);
-    folders.emplace(path, count.counter);
-    if (count.counter.total == 1 || (count.counter.construction && count.counter.direct == 1)) path.pop_back();
-    count.rooted = !path.empty();
-    if (count.rooted && path.front() == kEntityItem) path.erase(path.begin());
-    count.shown = std::move(path);
+  // The folders are filed in the order of their items (their joined texts
+  // compared with the separator below every byte): each goes at the map's
+  // end, and a build from the same folders writes only their counts.
+  std::vector<std::pair<const std::string*, eFolderCount*>>& byJoined = scratch.byJoined;
+  byJoined.clear();
+  byJoined.reserve(counts.size());
+  for (auto& [joined, count] : counts) byJoined.emplace_back(&joined, &count);
+  std::sort(byJoined.begin(), byJoined.end(), [](const auto& a, const auto& b) { return JoinedBefore(*a.first, *b.first); });
+  if (!RecountInPlace(folders, byJoined)) {
+    folders.clear();
+    for (const auto& [joined, count] : byJoined) folders.emplace_hint(folders.end(), Split(*joined), count->counter);
   }
-  // Each description with its folder's shown items, its name and entry.
-  std::vector<eFiled> filed;
-  filed.reserve(table.size());
+  emptyOnFailure.foldersFiled = true;
+  auto folder = folders.begin();
+  for (const auto& [joined, count] : byJoined) {
+    const tPath& path = (folder++)->first;
+    size_t end = path.size();
+    if (count->counter.total == 1 || (count->counter.construction && count->counter.direct == 1)) --end;
+    count->rooted = end > 0;
+    const size_t begin = count->rooted && path.front() == kEntityItem ? 1 : 0;
+    count->shown.assign(path.begin() + static_cast<std::ptrdiff_t>(begin), path.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  // Each description with its folder's shown items and entry.
   size_t at = 0;
   // The classes of the last build hold while the repository is unchanged;
   // a build that stops part way keeps none.
@@ -275,16 +406,13 @@ void eEntityTree::Build() {
   eResourceName fileName;
   for (const auto& [name, desc] : table) {
     const eFolderCount* count = own[at];
-    eFiled one;
-    one.order = at++;
+    eFiled& one = filed[at++];
     one.folder = count ? &count->shown : &NoItems();
-    one.name = DescNameView(desc.file);
     // With no folder item in front, the name itself is the first item,
     // and goes when it is the root's.
     one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
     if (count) one.entry.folder = count->counter;
     one.entry.modClass = ModClassOf(one.order, desc.file, keep, fileName);
-    filed.push_back(one);
   }
   classesChangeCount_ = changeCount;
   classesValid_ = IO::Repository::ChangeCount() == changeCount;
@@ -294,7 +422,8 @@ void eEntityTree::Build() {
   // map's end, with one comparison. Any that does not (a folder shown as
   // the beginning of another's path mixes with it) is filed by a search, as
   // is a path filed twice, where the later description in the table wins.
-  std::vector<eFolderCount*> byItems;
+  std::vector<eFolderCount*>& byItems = scratch.byItems;
+  byItems.clear();
   byItems.reserve(counts.size());
   for (auto& [joined, count] : counts) byItems.push_back(&count);
   std::sort(byItems.begin(), byItems.end(),
@@ -302,15 +431,18 @@ void eEntityTree::Build() {
   // Folders shown as the same items share a rank, so that a path filed
   // twice is filed in table order; rank 0 holds the descriptions of no
   // folder and of folders shown as none.
-  std::vector<size_t> starts(byItems.size() + 2, 0);
+  std::vector<size_t>& starts = scratch.starts;
+  starts.assign(byItems.size() + 2, 0);
   for (size_t i = 0, rank = 0; i < byItems.size(); ++i) {
     if (i == 0 ? !byItems[i]->shown.empty() : byItems[i]->shown != byItems[i - 1]->shown) ++rank;
     byItems[i]->rank = rank;
   }
   for (const eFolderCount* count : own) ++starts[(count ? count->rank : 0) + 1];
   for (size_t rank = 1; rank < starts.size(); ++rank) starts[rank] += starts[rank - 1];
-  std::vector<size_t> next(starts.begin(), starts.end() - 1);
-  std::vector<const eFiled*> sorted(filed.size());
+  std::vector<size_t>& next = scratch.next;
+  next.assign(starts.begin(), starts.end() - 1);
+  std::vector<const eFiled*>& sorted = scratch.sorted;
+  sorted.assign(filed.size(), nullptr);
   for (size_t i = 0; i < filed.size(); ++i) sorted[next[own[i] ? own[i]->rank : 0]++] = &filed[i];
   // In a folder the paths differ after the folder's items: a name taken
   // (no item) first, then the names.
@@ -326,7 +458,7 @@ void eEntityTree::Build() {
   }
   // Built again from unchanged descriptions, the entries hold these very
   // paths: only what each entry says is written.
-  if (RefileInPlace(entries, sorted)) return;
+  if (RefileInPlace(entries, sorted, scratch.targets)) return;
   // Otherwise the last build's entries are taken apart and their nodes
   // (with the room of their paths) filled again, rather than freed and
   // made anew.
@@ -355,7 +487,7 @@ void eEntityTree::Build() {
 
 int eEntityTree::ModClassOf(size_t order, const std::string& file, bool keep, eResourceName& name) {
   eClassNote& note = classes_[order];
-  if (keep && note.kept && note.file == file) return note.modClass;
+  if (keep && note.kept && SameBytes(note.file, file)) return note.modClass;
   name.Assign(std::string_view(file));
   const IO::eStorage* storage = IO::Repository::FindStorage(name);
   note.modClass = Mod::ClassifyStorage(storage, name);

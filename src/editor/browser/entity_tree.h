@@ -15,9 +15,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "editor/browser/name_set.h"
 
 class eResourceName;
 
@@ -79,6 +82,24 @@ class eEntityTree {
     bool kept = false;  // from a disk-file entry
   };
   std::vector<eClassNote> classes_;
+  // The folder texts of the descriptions, refilled by each build (their
+  // room kept).
+  eNameSet rawFolders_;
+  // The lists a build works in, kept between builds; a copy of the
+  // catalogue starts without them.
+  struct eScratch;
+  class eScratchHolder {
+   public:
+    eScratchHolder();
+    ~eScratchHolder();
+    eScratchHolder(const eScratchHolder&);
+    eScratchHolder& operator=(const eScratchHolder&);
+    eScratch& Get();
+
+   private:
+    std::unique_ptr<eScratch> scratch;
+  };
+  eScratchHolder scratch_;
   uint64_t classesChangeCount_ = 0;
   bool classesValid_ = false;  // false after a build that failed part way
 };

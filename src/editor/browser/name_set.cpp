@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/browser/same_bytes.h"
+
 namespace SceneEditor {
 
 namespace {
@@ -53,7 +55,7 @@ size_t eNameSet::SlotOf(std::string_view name, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const uint32_t held = slots_[slot];
-    if (held == 0 || (hashes_[held - 1] == hash && NameAt(held - 1) == name)) return slot;
+    if (held == 0 || (hashes_[held - 1] == hash && SameBytes(NameAt(held - 1), name))) return slot;
   }
 }
 
@@ -73,6 +75,18 @@ bool eNameSet::Insert(std::string_view name) {
   hashes_.push_back(hash);
   slots_[slot] = static_cast<uint32_t>(++count_);
   return true;
+}
+
+size_t eNameSet::IndexOf(std::string_view name) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const size_t hash = HashOf(name);
+  const size_t slot = SlotOf(name, hash);
+  if (slots_[slot] != 0) return slots_[slot] - 1;
+  bytes_.append(name);
+  ends_.push_back(bytes_.size());
+  hashes_.push_back(hash);
+  slots_[slot] = static_cast<uint32_t>(++count_);
+  return count_ - 1;
 }
 
 void eNameSet::Clear() {

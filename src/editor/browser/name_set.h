@@ -19,6 +19,9 @@ class eNameSet {
  public:
   // Adds the name; false when it is in the set already.
   bool Insert(std::string_view name);
+  // The name's index in the order the names were added (from 0), the name
+  // added first when it is not in the set.
+  size_t IndexOf(std::string_view name);
   // Empties the set, keeping its room.
   void Clear();
   [[nodiscard]] bool Contains(std::string_view name) const;

@@ -277,6 +277,29 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
   }
 }
 
+TEST_F(EntityCatalogue, FolderTextsThatDifferOnlyInTheirSeparatorsCountAsOneFolder) {
+  // The same folders written with doubled separators, with none in front
+  // or none at all, beside folders that differ in case; texts seen by
+  // many descriptions and by one, and built again after a file moves.
+  const std::string folders[] = {"/entity/a/", "/entity//a/", "//entity/a//", "entity/a/", "/entity/A/",
+                                 "/entity/a/b/", "/entity/a//b/", "/entity/construction/", "/entity/construction//",
+                                 "/", "//", "", "/entity/", "/entity//"};
+  std::mt19937 random(96);
+  for (int round = 0; round < 60; ++round) {
+    Entity::Raw::eDescs::Clear(true);
+    auto& table = Entity::Raw::eDescs::Table();
+    const int files = 1 + static_cast<int>(random() % 50);
+    for (int i = 0; i < files; ++i) {
+      const std::string file = folders[random() % std::size(folders)] + "d" + std::to_string(i) + ".def";
+      table.emplace("n" + std::to_string(i), Entity::Raw::eDesc{file, nullptr});
+    }
+    ExpectBuiltAsTheReference(round);
+    auto moved = std::next(table.begin(), static_cast<std::ptrdiff_t>(random() % table.size()));
+    moved->second.file = folders[random() % std::size(folders)] + "m.def";
+    ExpectBuiltAsTheReference(round);
+  }
+}
+
 TEST_F(EntityCatalogue, NamesThatSortCloseToTheSeparatorAreFiledAsTheItemByItemWayDoes) {
   // Items that begin with one another, bytes below and around '/' and the
   // high ones, the same display path from two folders, names that are the
