@@ -264,20 +264,35 @@ void eEntityBrowser::RecordFill() {
     other = Mod::GetClassColour(modClass).ToString();
     return other;
   };
-  // The record's length first, then every size and text written in place:
-  // a catalogue of thousands would otherwise grow the buffer piece by piece.
-  size_t length = 0;
-  for (const auto& [items, entry] : entries) {
-    length += sizeof(size_t) * (items.size() + 2) + colourOf(entry.modClass).size();
-    for (const std::string& item : items) length += item.size();
-  }
-  filled_.entries.resize(length);
-  char* out = filled_.entries.data();
+  // Every size and text written in place in one walk, the record doubled
+  // when the next entry or label would not fit: a walk to measure it first
+  // would read the thousands of entries and rows again, long gone from the
+  // cache.
+  std::string* record = nullptr;
+  char* out = nullptr;
+  auto start = [&record, &out](std::string& to, size_t guess) {
+    record = &to;
+    if (to.size() < guess) to.resize(guess);
+    out = to.data();
+  };
+  auto room = [&record, &out](size_t size) {
+    const auto at = static_cast<size_t>(out - record->data());
+    if (at + size > record->size()) {
+      record->resize(std::max(record->size() * 2, at + size));
+      out = record->data() + at;
+    }
+  };
   auto put = [&out](const void* bytes, size_t size) {
     if (size > 0) std::memcpy(out, bytes, size);
     out += size;
   };
+  auto finish = [&record, &out] { record->resize(static_cast<size_t>(out - record->data())); };
+  start(filled_.entries, entries.size() * 8 * sizeof(size_t));
   for (const auto& [items, entry] : entries) {
+    const std::string_view colour = colourOf(entry.modClass);
+    size_t length = sizeof(size_t) * (items.size() + 2) + colour.size();
+    for (const std::string& item : items) length += item.size();
+    room(length);
     const size_t count = items.size();
     put(&count, sizeof count);
     for (const std::string& item : items) {
@@ -285,25 +300,24 @@ void eEntityBrowser::RecordFill() {
       put(&size, sizeof size);
       put(item.data(), size);
     }
-    const std::string_view colour = colourOf(entry.modClass);
     const size_t size = colour.size();
     put(&size, sizeof size);
     put(colour.data(), size);
   }
+  finish();
   filled_.entryCount = entries.size();
   filled_.breeds = Services::Humans().breedNames();
   const std::vector<eListboxItem*>& rows = tree->GetItems();
   filled_.labelCount = rows.size();
-  length = sizeof(size_t) * rows.size();
-  for (const eListboxItem* row : rows) length += row->GetCaption().size();
-  filled_.labels.resize(length);
-  out = filled_.labels.data();
+  start(filled_.labels, rows.size() * 4 * sizeof(size_t));
   for (const eListboxItem* row : rows) {
     const std::string& label = row->GetCaption();
     const size_t size = label.size();
+    room(sizeof size + size);
     put(&size, sizeof size);
     put(label.data(), size);
   }
+  finish();
   filled_.root = root;
   filled_.look = CurrentLook();
   filled_.rowsVersion = tree->RowsVersion();

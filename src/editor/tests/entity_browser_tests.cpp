@@ -225,6 +225,62 @@ TEST_F(EntityBrowser, DescriptionsFromAModShowInItsColour) {
   EXPECT_EQ(caption("house").substr(caption("house").find(")>") + 2), red);
 }
 
+TEST_F(EntityBrowser, ARefillOfLongNamesKeepsItsRowsUntilANameChanges) {
+  // Catalogues of long names and deep folders make the fill's record grow
+  // past its first guess many times over; a refill unchanged keeps every
+  // row, and one name changed by one letter (at its end, the middle or its
+  // start) shows as a new browser does.
+  std::mt19937 random(521);
+  auto name = [&](size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + random() % 26);
+    return text;
+  };
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::string> files;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int f = 0; f < count; ++f) {
+      std::string file = "/entity/";
+      for (int depth = static_cast<int>(random() % 4); depth > 0; --depth) file += name(1 + random() % 60) + "/";
+      files.push_back(file + name(1 + random() % 120) + ".def");
+    }
+    Entity::Raw::eDescs::Clear(true);
+    for (const std::string& file : files) Entity::Raw::AddDesc(file);
+    eEntityBrowserBox* box = Open();
+    ASSERT_NE(box, nullptr);
+    eTreeView& tree = *box->browser->tree;
+    // Links to the rows: a row made again where a destroyed one was would
+    // have its address, not its links.
+    std::vector<SoftLink<eDialog>> made;
+    made.reserve(static_cast<size_t>(tree.ItemCount()));
+    for (eListboxItem* row : tree.GetItems()) made.emplace_back(row);
+    box->browser->Rebuild();
+    ASSERT_EQ(tree.ItemCount(), static_cast<int32_t>(made.size())) << "round " << round;
+    for (size_t i = 0; i < made.size(); ++i) {
+      ASSERT_EQ(made[i].Get(), tree.GetRow(static_cast<int32_t>(i))) << "round " << round << " row " << i << ": kept";
+    }
+    made.clear();
+    std::string& changed = files[random() % files.size()];
+    const size_t stem = changed.size() - 4;
+    const size_t at = changed.rfind('/') + 1 + (random() % 3 == 0 ? 0 : (stem - changed.rfind('/') - 1) / (1 + random() % 2));
+    changed[std::min(at, stem - 1)] = changed[std::min(at, stem - 1)] == 'q' ? 'r' : 'q';
+    Entity::Raw::eDescs::Clear(true);
+    for (const std::string& file : files) Entity::Raw::AddDesc(file);
+    SceneEditor::BuildEntityTree();
+    box->browser->Rebuild();
+    auto* fresh = new eEntityBrowser();
+    fresh->Create();
+    fresh->SetParent(desktop_);
+    fresh->SetSize(250, 200);
+    fresh->root = box->browser->root;
+    fresh->tree->treeFlags = tree.treeFlags;
+    fresh->Rebuild();
+    ASSERT_EQ(Rows(*box->browser), Rows(*fresh)) << "round " << round;
+    fresh->Destroy();
+    box->Destroy();
+  }
+}
+
 // Each folder row's box (made as it is asked for) shows the same frames as
 // a box made on its own, on every fill.
 TEST_F(EntityBrowser, EveryFolderRowsCheckBoxShowsTheSkinsCheckPictureOnEveryFill) {

@@ -691,6 +691,50 @@ TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {
   for (eBuilt& one : alive) one.tree->Destroy();
 }
 
+TEST_F(TreeViewTest, RowsTheOwnerPutsInBetweenGiveTheRowsOfThePlainScans) {
+  // Rows the owner inserts itself, anywhere and of any depth, change which
+  // row the rows below them hang from: the paths added after them still
+  // find and place their rows as the plain scans over the whole list do.
+  std::mt19937 random(3319);
+  const char* names[] = {"a", "b", "c"};
+  auto randomPath = [&](int maxDepth) {
+    DDA::ePath path;
+    const int depth = 1 + static_cast<int>(random() % static_cast<uint32_t>(maxDepth));
+    for (int d = 0; d < depth; ++d) path.Push(names[random() % 3]);
+    if (random() % 3 == 0) path.SetGroup(true);
+    return path;
+  };
+  for (int round = 0; round < 150; ++round) {
+    const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
+                                             (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    eTreeView* tree = Make(flags);
+    ePlainTree plain(flags);
+    const int paths = 1 + static_cast<int>(random() % 50);
+    for (int p = 0; p < paths; ++p) {
+      if (random() % 4 == 0) {
+        auto* own = new eTreeViewItem();
+        own->path = randomPath(3);
+        own->Create();
+        const auto at = static_cast<int32_t>(random() % static_cast<uint32_t>(tree->ItemCount() + 1));
+        tree->InsertItem(own, at);
+        plain.rows.insert(plain.rows.begin() + at, own->path);
+        continue;
+      }
+      const DDA::ePath path = randomPath(4);
+      const size_t expected = plain.Add(path);
+      const eTreeViewItem* row = tree->AddPath(path);
+      ASSERT_EQ(tree->ItemCount(), static_cast<int32_t>(plain.rows.size())) << "round " << round << " path " << p;
+      ASSERT_EQ(row, tree->GetRow(static_cast<int32_t>(expected))) << "round " << round << " path " << p;
+      for (size_t i = 0; i < plain.rows.size(); ++i) {
+        const DDA::ePath& made = tree->GetRow(static_cast<int32_t>(i))->path;
+        ASSERT_EQ(made.ToString(), plain.rows[i].ToString()) << "round " << round << " row " << i;
+        ASSERT_EQ(made.IsGroup(), plain.rows[i].IsGroup()) << "round " << round << " row " << i;
+      }
+    }
+    tree->Destroy();
+  }
+}
+
 TEST_F(TreeViewTest, ABrowseFolderFilledInAnyOrderGivesTheRowsOfAStableSort) {
   // Paths go in any order and repeat; the folder shows each first name once
   // (a folder when the path goes deeper or is one), folders first and by

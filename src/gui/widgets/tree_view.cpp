@@ -872,7 +872,10 @@ eTreeView::eIndexSlot* eTreeView::FindSlot(const eTreeViewItem* parent, std::str
   const size_t mask = indexSlots_.size() - 1;
   for (size_t i = hash & mask; indexSlots_[i].row; i = (i + 1) & mask) {
     eIndexSlot& slot = indexSlots_[i];
-    if (slot.hash == hash && slot.parent == parent && slot.row->path.Back().Name() == name) return &slot;
+    if (slot.hash == static_cast<uint32_t>(hash) && slot.row->indexParent_ == parent &&
+        slot.row->path.Back().Name() == name) {
+      return &slot;
+    }
   }
   return nullptr;
 }
@@ -886,6 +889,7 @@ std::span<eTreeViewItem* const> eTreeView::Filed(const eTreeViewItem* parent, st
 
 void eTreeView::FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index,
                           std::optional<size_t> absent) {
+  row->indexParent_ = parent;
   const std::string_view name = row->path.Back().Name();
   const size_t hash = absent ? *absent : KeyHash(parent, name);
   if (eIndexSlot* slot = absent ? nullptr : FindSlot(parent, name, hash)) {
@@ -901,7 +905,7 @@ void eTreeView::FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32
     filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(at), row);
     return;
   }
-  FileSlot(indexSlots_, indexFiled_, eIndexSlot{hash, parent, row, -1});
+  FileSlot(indexSlots_, indexFiled_, eIndexSlot{row, static_cast<uint32_t>(hash), -1});
 }
 
 void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {

@@ -90,6 +90,10 @@ class eTreeViewItem : public eListboxItem {
   // it is centred in (the tree's when the row was made).
   eTreeView* boxTree_ = nullptr;
   int32_t boxRowHeight_ = 0;
+  // The row the tree's path lookup files this one under (see
+  // eTreeView::eIndexSlot): kept here rather than in the lookup's slot,
+  // which the lookup compares only after reading the row's name anyway.
+  const eTreeViewItem* indexParent_ = nullptr;
 };
 
 class eTreeView : public eListbox {
@@ -284,16 +288,18 @@ class eTreeView : public eListbox {
 
   // The lookup's table: each key (the row hung from, null at the top, and
   // the last name) has one slot, found by the key's hash in a table open to
-  // probing, with the name compared on a row filed there, so filing a row
-  // allocates nothing. The rare key that more rows share (names with
-  // indices, a folder and a leaf alike) keeps all of them, in list order, in
-  // a list of its own.
+  // probing, with the parent and the name compared on a row filed there,
+  // so filing a row allocates nothing. The rare key that more rows share
+  // (names with indices, a folder and a leaf alike) keeps all of them, in
+  // list order, in a list of its own. A slot is 16 bytes (the parent is
+  // kept on the row, the hash's low half in the slot), so that the table of
+  // a tree of thousands of rows stays in the second-level cache.
   struct eIndexSlot {
-    size_t hash = 0;
-    const eTreeViewItem* parent = nullptr;
     eTreeViewItem* row = nullptr;  // null: free
+    uint32_t hash = 0;             // the key's hash, its low 32 bits
     int32_t shared = -1;           // the key's list in sharedRows_, -1 while it has one row
   };
+  static_assert(sizeof(eIndexSlot) == 16);
   static size_t KeyHash(const eTreeViewItem* parent, std::string_view name);
   eIndexSlot* FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash);
   // The rows filed under the key (of the hash), in list order (none: empty).
