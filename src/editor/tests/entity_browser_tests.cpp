@@ -217,11 +217,12 @@ TEST_F(EntityBrowser, DescriptionsFromAModShowInItsColour) {
   EXPECT_EQ(box->browser->GetValue(), "house") << "the name without the mark";
   // The fill's record holds the colours as the catalogue gives them: a
   // refill from it unchanged keeps the rows, coloured ones too.
-  const eTreeViewItem* coloured = box->browser->tree->FindRow(DDA::ePath("vehicle/truck/t3a"));
-  const eTreeViewItem* first = box->browser->tree->GetRow(0);
+  // Links, not addresses: a row made again may take a destroyed one's place.
+  const SoftLink<eDialog> coloured(box->browser->tree->FindRow(DDA::ePath("vehicle/truck/t3a")));
+  const SoftLink<eDialog> first(box->browser->tree->GetRow(0));
   box->browser->Rebuild();
-  EXPECT_EQ(box->browser->tree->GetRow(0), first) << "the rows kept";
-  EXPECT_EQ(box->browser->tree->FindRow(DDA::ePath("vehicle/truck/t3a")), coloured);
+  EXPECT_EQ(box->browser->tree->GetRow(0), first.Get()) << "the rows kept";
+  EXPECT_EQ(box->browser->tree->FindRow(DDA::ePath("vehicle/truck/t3a")), coloured.Get());
   EXPECT_EQ(caption("house").substr(caption("house").find(")>") + 2), red);
 }
 
@@ -538,9 +539,11 @@ TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue
       }
       GUI::SetKeyboardFocus(random() % 2 ? nullptr : static_cast<eDialog*>(&tree));
       if (!cleared) SceneEditor::BuildEntityTree();
-      const eListboxItem* first = tree.ItemCount() > 0 ? tree.GetRow(0) : nullptr;
+      // A link, not the address: a row made again may take a destroyed
+      // one's place.
+      const SoftLink<eDialog> first(tree.ItemCount() > 0 ? tree.GetRow(0) : nullptr);
       browser->Rebuild();
-      if (first && tree.ItemCount() > 0 && tree.GetRow(0) == first) ++kept;
+      if (first.Get() && tree.ItemCount() > 0 && tree.GetRow(0) == first.Get()) ++kept;
       eEntityBrowser* fresh = make(browser);
       fresh->Rebuild();
       ASSERT_EQ(Shown(*browser), Shown(*fresh)) << GuiTests::FirstDifference(Shown(*browser), Shown(*fresh));
