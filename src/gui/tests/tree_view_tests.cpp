@@ -606,6 +606,23 @@ class ePlainTree {
   uint16_t flags_;
 };
 
+// Whether the tree's rows are the plain scans' rows: their count, paths,
+// folder marks and indexes; the first difference otherwise.
+testing::AssertionResult SameRowsAsThePlainScans(const eTreeView& tree, const ePlainTree& plain) {
+  if (tree.ItemCount() != static_cast<int32_t>(plain.rows.size())) {
+    return testing::AssertionFailure() << tree.ItemCount() << " rows, " << plain.rows.size() << " plain";
+  }
+  for (size_t i = 0; i < plain.rows.size(); ++i) {
+    const DDA::ePath& made = tree.GetRow(static_cast<int32_t>(i))->path;
+    const DDA::ePath& expected = plain.rows[i];
+    bool same = made.ToString() == expected.ToString() && made.IsGroup() == expected.IsGroup() &&
+                made.Size() == expected.Size();
+    for (size_t n = 0; same && n < made.Size(); ++n) same = made[n].index == expected[n].index;
+    if (!same) return testing::AssertionFailure() << "row " << i << ": " << made.ToString() << ", plain " << expected.ToString();
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
   // Few names, so that paths share folders, leaves and folders share names,
   // indices match loosely, and the root row and clearing come in between.
@@ -632,14 +649,8 @@ TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
       if (depth > 0 && random() % 3 == 0) path.SetGroup(true);
       const size_t expected = plain.Add(path);
       const eTreeViewItem* row = tree->AddPath(path);
-      ASSERT_EQ(tree->ItemCount(), static_cast<int32_t>(plain.rows.size())) << "round " << round << " path " << p;
+      ASSERT_TRUE(SameRowsAsThePlainScans(*tree, plain)) << "round " << round << " path " << p;
       ASSERT_EQ(row, tree->GetRow(static_cast<int32_t>(expected))) << "round " << round << " path " << p;
-      for (size_t i = 0; i < plain.rows.size(); ++i) {
-        const DDA::ePath& made = tree->GetRow(static_cast<int32_t>(i))->path;
-        ASSERT_EQ(made.ToString(), plain.rows[i].ToString()) << "round " << round << " row " << i;
-        ASSERT_EQ(made.IsGroup(), plain.rows[i].IsGroup()) << "round " << round << " row " << i;
-        for (size_t n = 0; n < made.Size(); ++n) ASSERT_EQ(made[n].index, plain.rows[i][n].index);
-      }
     }
     tree->Destroy();
   }
@@ -676,11 +687,7 @@ TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {
     alive.push_back(std::move(built));
     // Each tree alive is checked again, the last made with the others' rows.
     for (const eBuilt& one : alive) {
-      ASSERT_EQ(one.tree->ItemCount(), static_cast<int32_t>(one.plain.rows.size())) << "round " << round;
-      for (size_t i = 0; i < one.plain.rows.size(); ++i) {
-        ASSERT_EQ(one.tree->GetRow(static_cast<int32_t>(i))->path.ToString(), one.plain.rows[i].ToString())
-            << "round " << round << " row " << i;
-      }
+      ASSERT_TRUE(SameRowsAsThePlainScans(*one.tree, one.plain)) << "round " << round;
     }
     while (alive.size() > random() % 3) {
       const size_t gone = random() % alive.size();
@@ -723,13 +730,8 @@ TEST_F(TreeViewTest, RowsTheOwnerPutsInBetweenGiveTheRowsOfThePlainScans) {
       const DDA::ePath path = randomPath(4);
       const size_t expected = plain.Add(path);
       const eTreeViewItem* row = tree->AddPath(path);
-      ASSERT_EQ(tree->ItemCount(), static_cast<int32_t>(plain.rows.size())) << "round " << round << " path " << p;
+      ASSERT_TRUE(SameRowsAsThePlainScans(*tree, plain)) << "round " << round << " path " << p;
       ASSERT_EQ(row, tree->GetRow(static_cast<int32_t>(expected))) << "round " << round << " path " << p;
-      for (size_t i = 0; i < plain.rows.size(); ++i) {
-        const DDA::ePath& made = tree->GetRow(static_cast<int32_t>(i))->path;
-        ASSERT_EQ(made.ToString(), plain.rows[i].ToString()) << "round " << round << " row " << i;
-        ASSERT_EQ(made.IsGroup(), plain.rows[i].IsGroup()) << "round " << round << " row " << i;
-      }
     }
     tree->Destroy();
   }
