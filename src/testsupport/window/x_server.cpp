@@ -40,7 +40,18 @@ eXServer::eXServer(int width, int height) {
 
 eXServer::~eXServer() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
+  // The server takes a terminate request as a flag its loop reads before it
+  // waits for clients: a request landing between the read and the wait
+  // sleeps until the wait times out, ten minutes on. So it is asked again
+  // every 50 ms until it is gone, and killed after five seconds.
+  for (int ask = 0; ask < 100; ++ask) {
+    ::kill(pid_, SIGTERM);
+    for (int poll = 0; poll < 10; ++poll) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      ::usleep(5000);
+    }
+  }
+  ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
 }
 
