@@ -19,6 +19,13 @@
 
 namespace {
 
+// Equal to the bit: -0 is not 0, and a NaN equals its own bits.
+template <typename tA, typename tB>
+bool BitEqual(const tA& a, const tB& b) {
+  static_assert(sizeof(tA) == sizeof(tB));
+  return std::memcmp(&a, &b, sizeof(tA)) == 0;
+}
+
 constexpr float kSolverPi = 3.14159265358979f;
 
 Mat34 RandomFrame(std::mt19937& random, bool scaled) {
@@ -195,7 +202,6 @@ namespace {
 TEST(IkSolvers, AJointSolvedAgainAnswersAsAFreshJointToTheBit) {
   std::mt19937 random(91);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; };
   for (int i = 0; i < 200; ++i) {
     const int32_t kind = static_cast<int32_t>(i % 3);
     tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
@@ -239,8 +245,8 @@ TEST(IkSolvers, AJointSolvedAgainAnswersAsAFreshJointToTheBit) {
       effector->AttachTo(fresh.Get());
       bool freshConverged = true;
       for (int pass = 0; pass < passes; ++pass) freshConverged = effector->IK_SolveChain(target, nullptr, 0);
-      EXPECT_TRUE(same(joint->GetSolution(), fresh->GetSolution())) << i << " step " << step;
-      EXPECT_TRUE(same(joint->GetValue(), fresh->GetValue())) << i << " step " << step;
+      EXPECT_TRUE(BitEqual(joint->GetSolution(), fresh->GetSolution())) << i << " step " << step;
+      EXPECT_TRUE(BitEqual(joint->GetValue(), fresh->GetValue())) << i << " step " << step;
       EXPECT_EQ(converged, freshConverged) << i << " step " << step;
     }
   }
@@ -255,7 +261,6 @@ namespace {
 // once must leave every joint as that many single solves do, to the bit,
 // and answer the same, whether one joint solves or several.
 TEST(IkSolvers, PassesAtOnceEqualAsManySingleSolvesForEveryKindOfChain) {
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   const int owner = 0, other = 0;
   for (int i = 0; i < 1500; ++i) {
     const unsigned seed = 1000u + static_cast<unsigned>(i);
@@ -326,19 +331,19 @@ TEST(IkSolvers, PassesAtOnceEqualAsManySingleSolvesForEveryKindOfChain) {
         eParametricBone* b = single.joints[k];
         if (auto* revolute = dynamic_cast<eRevoluteBone*>(a)) {
           const auto* twin = static_cast<eRevoluteBone*>(b);
-          ASSERT_TRUE(same(revolute->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
-          ASSERT_TRUE(same(revolute->GetSolution(), twin->GetSolution())) << i << " round " << round;
+          ASSERT_TRUE(BitEqual(revolute->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
+          ASSERT_TRUE(BitEqual(revolute->GetSolution(), twin->GetSolution())) << i << " round " << round;
         } else if (auto* prismatic = dynamic_cast<ePrizmaticBone*>(a)) {
           const auto* twin = static_cast<ePrizmaticBone*>(b);
-          ASSERT_TRUE(same(prismatic->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
+          ASSERT_TRUE(BitEqual(prismatic->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
         } else {
           const auto* socket = static_cast<eSocketBone*>(a);
           const auto* twin = static_cast<eSocketBone*>(b);
-          ASSERT_TRUE(same(socket->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
+          ASSERT_TRUE(BitEqual(socket->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
         }
         EXPECT_EQ(a->HasFlag(eBone::FlagSolved), b->HasFlag(eBone::FlagSolved)) << i << " round " << round;
       }
-      ASSERT_TRUE(same(once.effector->GetWorldMatrix(), single.effector->GetWorldMatrix())) << i << " round " << round;
+      ASSERT_TRUE(BitEqual(once.effector->GetWorldMatrix(), single.effector->GetWorldMatrix())) << i << " round " << round;
       // The goal moves on now and then.
       if (random() % 2 == 0) target.vector.x += unit(random);
     }
@@ -386,7 +391,6 @@ namespace {
 // the bit. Chains in which several joints solve are refused and take the
 // round trip on both sides.
 TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   const int owner = 0, other = 0;
   int aside = 0;
   for (int i = 0; i < 2000; ++i) {
@@ -481,7 +485,7 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
       Mat34 setSolved;
       if (set.effector->IK_SolveChainAside(target, &owner, level, passes, setSolved)) {
         ++aside;
-        ASSERT_TRUE(same(setSolved, tripSolved)) << i << " round " << round;
+        ASSERT_TRUE(BitEqual(setSolved, tripSolved)) << i << " round " << round;
       } else {
         set.effector->IK_SaveChain();
         (void)set.effector->IK_SolveChain(target, &owner, level, passes);
@@ -497,14 +501,14 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
         EXPECT_EQ(a->GetFlags(), b->GetFlags()) << i << " round " << round << " bone " << k;
         if (auto* revolute = dynamic_cast<eSingleParameterIkBone*>(a)) {
           const auto* twin = static_cast<eSingleParameterIkBone*>(b);
-          ASSERT_TRUE(same(revolute->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
-          ASSERT_TRUE(same(revolute->GetSolution(), twin->GetSolution())) << i << " round " << round;
-          ASSERT_TRUE(same(revolute->GetTarget(), twin->GetTarget())) << i << " round " << round;
+          ASSERT_TRUE(BitEqual(revolute->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
+          ASSERT_TRUE(BitEqual(revolute->GetSolution(), twin->GetSolution())) << i << " round " << round;
+          ASSERT_TRUE(BitEqual(revolute->GetTarget(), twin->GetTarget())) << i << " round " << round;
         } else if (auto* socket = dynamic_cast<eSocketBone*>(a)) {
           const auto* twin = static_cast<eSocketBone*>(b);
-          ASSERT_TRUE(same(socket->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
-          ASSERT_TRUE(same(socket->GetSolution(), twin->GetSolution())) << i << " round " << round;
-          ASSERT_TRUE(same(socket->GetTarget(), twin->GetTarget())) << i << " round " << round;
+          ASSERT_TRUE(BitEqual(socket->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
+          ASSERT_TRUE(BitEqual(socket->GetSolution(), twin->GetSolution())) << i << " round " << round;
+          ASSERT_TRUE(BitEqual(socket->GetTarget(), twin->GetTarget())) << i << " round " << round;
         }
         if (auto* joint = dynamic_cast<eParametricBone*>(a)) {
           EXPECT_EQ(joint->GetReturnTime(), static_cast<eParametricBone*>(b)->GetReturnTime()) << i << " round " << round;
@@ -514,7 +518,7 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
       // The stamps move in the same rounds, if not by as much.
       EXPECT_EQ(trip.effector->GetChangeCounter() != tripStamp, set.effector->GetChangeCounter() != setStamp)
           << i << " round " << round;
-      ASSERT_TRUE(same(trip.effector->GetWorldMatrix(), set.effector->GetWorldMatrix())) << i << " round " << round;
+      ASSERT_TRUE(BitEqual(trip.effector->GetWorldMatrix(), set.effector->GetWorldMatrix())) << i << " round " << round;
       if (random() % 2 == 0) target.vector.x += unit(random);
       if (random() % 3 == 0) {
         const Mat34 frame = RandomFrame(random, true);
@@ -541,7 +545,6 @@ TEST(IkSolvers, TheFrameBelowTheJointIsTheIdentitysProductToTheBit) {
   std::mt19937 random(606);
   std::uniform_int_distribution<int> pick(0, 2 * static_cast<int>(std::size(odd)));
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   for (int i = 0; i < 600; ++i) {
     Mat34 effectorLocal = RandomFrame(random, false);
     for (int k = 0; k < 12; ++k) {
@@ -611,10 +614,10 @@ TEST(IkSolvers, TheFrameBelowTheJointIsTheIdentitysProductToTheBit) {
       frame = moved;
     }
     (void)handed.joint->Solve(frame, target);
-    ASSERT_TRUE(same(chained.joint->GetSolution(), handed.joint->GetSolution())) << i;
-    ASSERT_TRUE(same(chained.joint->GetValue(), handed.joint->GetValue())) << i;
-    ASSERT_TRUE(same(aside.joint->GetSolution(), handed.joint->GetSolution())) << i;
-    ASSERT_TRUE(same(aside.joint->GetValue(), handed.joint->GetValue())) << i;
+    ASSERT_TRUE(BitEqual(chained.joint->GetSolution(), handed.joint->GetSolution())) << i;
+    ASSERT_TRUE(BitEqual(chained.joint->GetValue(), handed.joint->GetValue())) << i;
+    ASSERT_TRUE(BitEqual(aside.joint->GetSolution(), handed.joint->GetSolution())) << i;
+    ASSERT_TRUE(BitEqual(aside.joint->GetValue(), handed.joint->GetValue())) << i;
   }
 }
 
@@ -629,7 +632,6 @@ namespace {
 // rotation, and when the target's kind changes after direction targets
 // (which leave the inverse's translation behind) under a moving parent.
 TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   std::mt19937 random(77);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   for (int i = 0; i < 300; ++i) {
@@ -678,15 +680,15 @@ TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
       const bool freshConverged = effector->IK_SolveChain(target, nullptr, 0);
       EXPECT_EQ(converged, freshConverged) << i << " step " << step;
       if (kind == 0) {
-        ASSERT_TRUE(same(static_cast<eRevoluteBone*>(chain.joint)->GetSolution(),
+        ASSERT_TRUE(BitEqual(static_cast<eRevoluteBone*>(chain.joint)->GetSolution(),
                          static_cast<eRevoluteBone*>(fresh.Get())->GetSolution()))
             << i << " step " << step;
       } else if (kind == 1) {
-        ASSERT_TRUE(same(static_cast<eSocketBone*>(chain.joint)->GetSolution(),
+        ASSERT_TRUE(BitEqual(static_cast<eSocketBone*>(chain.joint)->GetSolution(),
                          static_cast<eSocketBone*>(fresh.Get())->GetSolution()))
             << i << " step " << step;
       } else {
-        ASSERT_TRUE(same(static_cast<ePrizmaticBone*>(chain.joint)->GetSolution(),
+        ASSERT_TRUE(BitEqual(static_cast<ePrizmaticBone*>(chain.joint)->GetSolution(),
                          static_cast<ePrizmaticBone*>(fresh.Get())->GetSolution()))
             << i << " step " << step;
       }
@@ -714,7 +716,6 @@ Mat34 Rebuilt(eBone& bone) {
 // negative zero, while bones get new local transforms, values or copies:
 // every bone's world transform is the definition's to the bit.
 TEST(IkSolvers, AChainRebuiltAfterSolvingAsideHasTheDefinitionsWorldTransforms) {
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   std::mt19937 random(4242);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   int aside = 0;
@@ -805,7 +806,7 @@ TEST(IkSolvers, AChainRebuiltAfterSolvingAsideHasTheDefinitionsWorldTransforms) 
       root->SetLocalMatrix(rootLocal);
       if (random() % 2 == 0) target.vector.x += unit(random);
       for (size_t k = 0; k < bones.size(); ++k) {
-        ASSERT_TRUE(same(bones[k]->GetWorldMatrix(), Rebuilt(*bones[k]))) << i << " round " << round << " bone " << k;
+        ASSERT_TRUE(BitEqual(bones[k]->GetWorldMatrix(), Rebuilt(*bones[k]))) << i << " round " << round << " bone " << k;
       }
     }
   }
@@ -821,7 +822,6 @@ namespace {
 // passes aside end as the passes in place, its solution and marked pose
 // untouched.
 TEST(IkSolvers, AJointThatCannotSolveRepeatsNoEarlierSolutionAside) {
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   std::mt19937 random(909);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   for (int i = 0; i < 200; ++i) {
@@ -862,8 +862,8 @@ TEST(IkSolvers, AJointThatCannotSolveRepeatsNoEarlierSolutionAside) {
       set.effector->IK_ChainApply(1);
       const auto* a = static_cast<eRevoluteBone*>(trip.joint);
       const auto* b = static_cast<eRevoluteBone*>(set.joint);
-      ASSERT_TRUE(same(a->GetValue(), b->GetValue())) << i << " round " << round;
-      ASSERT_TRUE(same(a->GetSolution(), b->GetSolution())) << i << " round " << round;
+      ASSERT_TRUE(BitEqual(a->GetValue(), b->GetValue())) << i << " round " << round;
+      ASSERT_TRUE(BitEqual(a->GetSolution(), b->GetSolution())) << i << " round " << round;
       EXPECT_EQ(trip.effector->IK_ChainAtMarkedPose(), set.effector->IK_ChainAtMarkedPose()) << i << " round " << round;
       target.vector.x += 0.3f;
     }
