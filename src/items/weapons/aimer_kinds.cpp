@@ -92,20 +92,15 @@ Vec3 FallbackDirection(const Vec3& point, const Vec3& chainBase) {
   return Vec3(x * kDiagonal, y * kDiagonal, kDiagonal);
 }
 
-bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
-                          const Vec3& aimBone) {
-  const Vec3 fromBase = Difference(point, chainBase);
-  // The start is nearly always the same end: taken by a branch rather than
-  // a select, the solve reads it on without waiting for the square root.
-  Vec3 start = chainBase;
-  if (std::sqrt(DotProduct(fromBase, fromBase)) > aim.minimumRange) [[likely]] {
-    start = aimBone;
-  }
+namespace {
+
+// The bullet solve from the start on, but for straight fire without
+// gravity: the aims that solve a flight. Kept out of line, so that the
+// straight fire of most weapons is solved without this part's register
+// saves and stack.
+[[gnu::noinline]] bool SolveBulletFlight(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point,
+                                         const Vec3& chainBase, const Vec3& start) {
   if (aim.aimType == eStuffWeaponBullet::kAimDirect) {
-    if (std::fabs(aim.gravity) < kKindEpsilon) {
-      out = UnitFromTo(start, point);
-      return true;
-    }
     LaunchSolution solutions[2];
     if (SolveLaunchDirections(aim.speed, start, point, -(aim.gravityFactor * Core::Gravity), solutions) > 0) {
       out = solutions[0].direction;
@@ -130,6 +125,24 @@ bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const 
   }
   out = FallbackDirection(point, chainBase);
   return false;
+}
+
+}  // namespace
+
+bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
+                          const Vec3& aimBone) {
+  const Vec3 fromBase = Difference(point, chainBase);
+  // The start is nearly always the same end: taken by a branch rather than
+  // a select, the solve reads it on without waiting for the square root.
+  Vec3 start = chainBase;
+  if (std::sqrt(DotProduct(fromBase, fromBase)) > aim.minimumRange) [[likely]] {
+    start = aimBone;
+  }
+  if (aim.aimType == eStuffWeaponBullet::kAimDirect && std::fabs(aim.gravity) < kKindEpsilon) [[likely]] {
+    out = UnitFromTo(start, point);
+    return true;
+  }
+  return SolveBulletFlight(out, speed, aim, point, chainBase, start);
 }
 
 Vec3 InterceptLead(const Vec3& offset, const Vec3& velocity, float speed) {
