@@ -127,10 +127,9 @@ namespace {
   return false;
 }
 
-}  // namespace
-
-bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
-                          const Vec3& aimBone) {
+// The bullet solve, written into the bullet aimer's solve as well.
+[[gnu::always_inline]] inline bool SolveBullet(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point,
+                                               const Vec3& chainBase, const Vec3& aimBone) {
   const Vec3 fromBase = Difference(point, chainBase);
   // The start is nearly always the same end: taken by a branch rather than
   // a select, the solve reads it on without waiting for the square root.
@@ -143,6 +142,13 @@ bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const 
     return true;
   }
   return SolveBulletFlight(out, speed, aim, point, chainBase, start);
+}
+
+}  // namespace
+
+bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
+                          const Vec3& aimBone) {
+  return SolveBullet(out, speed, aim, point, chainBase, aimBone);
 }
 
 Vec3 InterceptLead(const Vec3& offset, const Vec3& velocity, float speed) {
@@ -207,7 +213,7 @@ bool eBulletAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget
   aim.speed = speed_;
   aim.gravityFactor = gravityFactor_;
   float speed = speed_;
-  const bool solved = SolveBulletDirection(out, speed, aim, aimPoint, chainBase, start);
+  const bool solved = SolveBullet(out, speed, aim, aimPoint, chainBase, start);
   if (aim.aimType != eStuffWeaponBullet::kAimDirect) speed_ = speed;
   return solved;
 }
