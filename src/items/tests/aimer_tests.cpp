@@ -201,7 +201,8 @@ TEST_F(Aimer, MotionWithinOneMillisecondCountsWithTheNextSample) {
 // Whether an angle is below a limit, from its cosine, answers as the arc
 // cosine does: cosines across the whole range and dense about the limit's
 // own (thousands of floats either side), the ends, NaN; limits of every
-// kind in turn (the bounds kept for one must not answer for the next).
+// kind in turn (the bounds kept for one must not answer for the next);
+// the inline answer as well, with bounds of its own.
 TEST(AimerTolerance, ACosineAnswersAsItsArcCosineDoes) {
   const float limits[] = {0.0349066f, 0.0872665f, 1.0f,      1.5707964f, 0.0001f, 0.000100001f, 0.00009f, 3.1414927f,
                           3.1416f,    3.0f,       0.0f,      -0.0f,      -1.0f,   1e-30f,       INFINITY, NAN,
@@ -209,6 +210,7 @@ TEST(AimerTolerance, ACosineAnswersAsItsArcCosineDoes) {
   std::mt19937 random(17);
   std::uniform_real_distribution<float> anywhere(-1.0f, 1.0f);
   Actor::Weapon::eAngleBounds bounds;
+  Actor::Weapon::eAngleBounds inlineBounds;
   for (const float limit : limits) {
     std::vector<float> cosines = {1.0f, -1.0f, 0.0f, -0.0f, NAN};
     for (int i = 0; i < 2000; ++i) cosines.push_back(anywhere(random));
@@ -222,6 +224,8 @@ TEST(AimerTolerance, ACosineAnswersAsItsArcCosineDoes) {
       if (std::isfinite(cosine) && (cosine > 1.0f || cosine < -1.0f)) continue;
       ASSERT_EQ(Actor::Weapon::AngleBelow(cosine, limit, bounds), std::acos(cosine) < limit)
           << "cosine " << cosine << " limit " << limit;
+      ASSERT_EQ(Actor::Weapon::AngleBelowInline(cosine, limit, inlineBounds), std::acos(cosine) < limit)
+          << "inline: cosine " << cosine << " limit " << limit;
     }
   }
 }

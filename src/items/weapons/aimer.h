@@ -16,6 +16,7 @@
 // fire. How the goal direction is solved differs by kind (aimer_kinds.h).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,6 +61,16 @@ struct eAngleBounds {
 // beyond the arc cosine's rounding); near it, or for a limit within that of
 // 0 or of a half turn (or not a number), the arc cosine is taken.
 bool AngleBelow(float cosine, float limit, eAngleBounds& bounds);
+// The same, deciding inline when the bounds kept are the limit's and the
+// cosine lies well away from it (the usual case, twice a quant for every
+// aiming weapon); else as AngleBelow.
+inline bool AngleBelowInline(float cosine, float limit, eAngleBounds& bounds) {
+  if (bounds.set && bounds.usable && std::bit_cast<uint32_t>(bounds.limit) == std::bit_cast<uint32_t>(limit)) {
+    if (cosine >= bounds.surelyBelow) return true;
+    if (cosine <= bounds.surelyNot) return false;
+  }
+  return AngleBelow(cosine, limit, bounds);
+}
 
 class eAimer {
  public:
@@ -178,7 +189,7 @@ class eAimer {
   // The same for the bone standing at that world transform.
   float CosineAt(const Mat34& world, const Vec3& unitGoal, const Vec3& point) const;
   // Whether an error of that cosine is within the tolerance.
-  bool WithinTolerance(float cosine, float tolerance) { return AngleBelow(cosine, tolerance, toleranceBounds_); }
+  bool WithinTolerance(float cosine, float tolerance) { return AngleBelowInline(cosine, tolerance, toleranceBounds_); }
   // Follow mode on (a private copy of the skeleton is aimed) or off (the
   // copy goes and the "hold-back" request is withdrawn).
   void SetFollowMode(bool on);
