@@ -224,6 +224,33 @@ TEST_F(Shooter, ABurstWhoseFireStateIsStillPendingEndsWithItsLastRound) {
   calls.fsmCancel.Unbind();
 }
 
+// The same when the trigger was never taken: pulled with nothing loaded
+// (a reload asked for, the burst's rounds counted, the shooter not firing),
+// the burst fires once rounds are loaded, and its end still withdraws the
+// pending request.
+TEST_F(Shooter, ABurstPulledBeforeItsRoundsWereLoadedEndsItsPendingFireStateToo) {
+  eAmmoDouble ammo;
+  ammo.loaded = 0;
+  std::vector<std::string> cancelled;
+  auto& calls = Actor::Weapon::ActorCalls();
+  calls.fsmRequest.Bind([](eGameEntity*, int32_t, const eTag&, const char*) { return false; });
+  calls.fsmCancel.Bind([&cancelled](eGameEntity*, const char* text) { cancelled.push_back(text); });
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "pending"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  weapon.GetShooter()->SetFiring(true);
+  EXPECT_EQ(ammo.reloads, 1);
+  EXPECT_EQ(BulletShooter(weapon).GetRoundsLeft(), 4);
+  ammo.loaded = 100;
+  for (int i = 0; i < 4; ++i) weapon.GetShooter()->SetFiring(true);
+  EXPECT_FALSE(weapon.GetShooter()->IsFiring());
+  EXPECT_EQ(weapon.GetShooter()->GetShotCount(), 4);
+  EXPECT_EQ(BulletShooter(weapon).GetRoundsLeft(), 0);
+  EXPECT_FALSE(weapon.GetShooter()->IsFireRequestPending());
+  EXPECT_EQ(cancelled, std::vector<std::string>{"fire"});
+  calls.fsmRequest.Unbind();
+  calls.fsmCancel.Unbind();
+}
+
 TEST_F(Shooter, AFlameThrowerUsesFuelOnItsThirdFifthAndSeventhShots) {
   eWeapon& weapon =
       Armed(R"({Place "gun" {Weapon "flamer"}})", ItemsTests::SoldierInventory(R"({item "tank" {cell 0 0}})"));

@@ -262,6 +262,14 @@ void eBulletShooter::ApplyAccuracy(float factor) {
 }
 
 void eBulletShooter::SetFiring(bool on) {
+  // A release with no rounds left, while neither firing nor waiting for the
+  // Fire state, changes nothing: the weaponry releases every weapon that
+  // does not fire, every quant, and is answered without the rest's stack.
+  if (!on && roundsLeft_ == 0 && !firing_ && !firePending_) return;
+  ChangeFiring(on);
+}
+
+void eBulletShooter::ChangeFiring(bool on) {
   // A release with no rounds left in the pull ends it. (With a Fire state
   // still pending, refilling the pull here would start the next burst from
   // the last shot of this one, and that again from its last: without end.)

@@ -127,6 +127,8 @@ class eBulletShooter : public eShooter {
 
  protected:
   void FireStep();
+  // SetFiring but for a release that changes nothing.
+  [[gnu::noinline]] void ChangeFiring(bool on);
 
   int32_t roundsLeft_ = 0;
   int32_t burstIndex_ = 0;
