@@ -246,7 +246,8 @@ TEST_F(AimerKind, TheHandThrowAimsAtTheMinimumDistanceOfTheStuffInTheRightHand) 
 // A bullet aimer of each aim type solves as the bullet solve does with
 // its weapon's own (scaled) range, the stuff's aim, the aimer's speed and
 // gravity: the same direction, answer and speed to the bit, for points
-// near and far (inside the range, beyond it, above and below).
+// near and far (inside the range, beyond it, above and below) and one on
+// the chain base itself.
 TEST_F(AimerKind, ABulletAimerSolvesAsTheBulletSolveWithItsWeaponsRange) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> across(-400.0f, 400.0f);
@@ -258,8 +259,8 @@ TEST_F(AimerKind, ABulletAimerSolvesAsTheBulletSolveWithItsWeaponsRange) {
     ASSERT_NE(stuff, nullptr) << name;
     Actor::Weapon::eAimer& aimer = *weapon.GetAimer();
     for (int i = 0; i < 200; ++i) {
-      const Vec3 point(across(random), across(random), 0.1f * across(random));
       const Vec3 base(0.0f, 0.0f, 10.0f);
+      const Vec3 point = i == 0 ? base : Vec3(across(random), across(random), 0.1f * across(random));
       const Vec3 start(5.0f, 0.0f, 10.0f);
       eBulletAim aim;
       aim.aimType = stuff->GetAimType();

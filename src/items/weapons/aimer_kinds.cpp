@@ -30,7 +30,7 @@ constexpr float kCurvedSpan = 0.6108652f;   // 85 - 50 degrees
 constexpr float kCurvedLow = 0.87266463f;   // 50 degrees
 
 // The unit vector from a to b; along x when they coincide.
-Vec3 UnitFromTo(const Vec3& a, const Vec3& b) {
+[[gnu::always_inline]] inline Vec3 UnitFromTo(const Vec3& a, const Vec3& b) {
   const Vec3 d = Difference(b, a);
   const float length = std::sqrt(DotProduct(d, d));
   if (!(length > kKindEpsilon)) return Vec3(1.0f, 0.0f, 0.0f);
@@ -201,6 +201,21 @@ bool eBulletAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget
                                   const Vec3& start) {
   (void)target;
   const eStuffWeaponBullet* stuff = BulletStuff();
+  // Straight fire without gravity, every quant of most weapons, reads
+  // neither range nor speed: solved here as the bullet solve solves it
+  // (from the start unless the point lies on the chain base: no minimum
+  // range).
+  if (stuff && stuff->GetAimType() == eStuffWeaponBullet::kAimDirect &&
+      std::fabs(stuff->GetGravity()) < kKindEpsilon) [[likely]] {
+    const Vec3 fromBase = Difference(aimPoint, chainBase);
+    out = UnitFromTo(std::sqrt(DotProduct(fromBase, fromBase)) > 0.0f ? start : chainBase, aimPoint);
+    return true;
+  }
+  return SolveFlight(out, aimPoint, stuff, chainBase, start);
+}
+
+bool eBulletAimer::SolveFlight(Vec3& out, const Vec3& aimPoint, const eStuffWeaponBullet* stuff,
+                               const Vec3& chainBase, const Vec3& start) {
   eBulletAim aim;
   if (stuff) {
     aim.aimType = stuff->GetAimType();

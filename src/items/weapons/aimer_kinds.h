@@ -63,6 +63,9 @@ class eBulletAimer : public eAimer {
   // The weapon's stuff as bullet weapon data, looked up again only when the
   // weapon's stuff is another.
   const eStuffWeaponBullet* BulletStuff();
+  // The solve of any other aim (the stuff's, or none).
+  [[gnu::noinline]] bool SolveFlight(Vec3& out, const Vec3& aimPoint, const eStuffWeaponBullet* stuff,
+                                     const Vec3& chainBase, const Vec3& start);
 
   float speed_ = -1.0f;
   float gravityFactor_ = -1.0f;
