@@ -55,9 +55,11 @@ eTag LowerName(const std::string& text) {
 
 // Asks for the cache lines of the bytes from the object's start without
 // waiting. The addresses are reckoned as integers: the bytes may run past
-// the object, and a line past it costs nothing but the asking.
+// the object, and a line past it costs nothing but the asking. Unrolled:
+// the sizes are constants, and the loop cost as much as the asking.
 inline void Prefetch(const void* object, size_t bytes) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(object);
+#pragma GCC unroll 16
   for (size_t offset = 0; offset < bytes; offset += 64) Core::PrefetchLine(reinterpret_cast<const void*>(start + offset));
 }
 
