@@ -103,8 +103,7 @@ Entity::eVolume* eTarget::GetVolume() const {
   return heard_->GetVolumeSet().Find(volume_);
 }
 
-const Vec3& eTarget::GetAimPoint() const {
-  if (kind_ != kEntity) return point_;
+const Vec3& eTarget::EntityAimPoint() const {
   if (Entity::eVolume* volume = GetVolume()) {
     volume->Sync();
     return volume->world.T;

@@ -70,7 +70,7 @@ class eTarget : public Entity::Delivery::eReceiver {
   Entity::eVolume* GetVolume() const;
   // Kind 1: the named volume's centre (its matrix brought up to date), or
   // the actor's position; otherwise the point.
-  const Vec3& GetAimPoint() const;
+  const Vec3& GetAimPoint() const { return kind_ != kEntity ? point_ : EntityAimPoint(); }
   // None: true; a point: false; an actor that cannot be operated, or whose
   // targeted volume's component is broken: true.
   bool IsDestroyed() const;
@@ -91,6 +91,9 @@ class eTarget : public Entity::Delivery::eReceiver {
   const eTag& GetVolumeName() const { return volume_; }
 
  private:
+  // GetAimPoint of kind 1.
+  const Vec3& EntityAimPoint() const;
+
   int32_t kind_ = kNone;
   Vec3 point_;
   eActor* actor_ = nullptr;
