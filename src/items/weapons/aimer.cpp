@@ -319,12 +319,13 @@ int32_t eAimer::Update() {
   if (!weapon_ || !aimBone_) return StateAiming;
   eGameEntity* actor = weapon_->GetActor();
   const eStuffWeapon* stuff = weapon_->GetStuff();
+  eActorCalls& calls = ActorCalls();
   if (!follow_ && actor && stuff) {
     static const eTag none("none");
     const eTag& aim = stuff->GetStates().aim;
-    if (!ActorCalls().fsmRequest(actor, 1, aim.IsEmpty() ? none : aim, "none")) return StateAiming;
+    if (!calls.fsmRequest(actor, 1, aim.IsEmpty() ? none : aim, "none")) return StateAiming;
   }
-  const bool chassisTurn = actor && ActorCalls().isChassisTurningFor(actor, weapon_);
+  const bool chassisTurn = actor && calls.isChassisTurningFor(actor, weapon_);
   bool flag = false;
   const float cosine = SolveTowards(weapon_->GetTarget(), flag, 1, chassisTurn);
   const ePlace* place = weapon_->GetPlace();

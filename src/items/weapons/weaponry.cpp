@@ -376,8 +376,10 @@ void eWeaponry::Update() {
   std::vector<eWeapon*> heapCopy;
   std::span<eWeapon* const> weapons;
   if (weapons_.size() <= kStackWeapons) {
-    std::copy(weapons_.begin(), weapons_.end(), stackCopy.begin());
-    weapons = std::span<eWeapon* const>(stackCopy.data(), weapons_.size());
+    // A pointer or two: copied in place rather than by a call.
+    const size_t count = weapons_.size();
+    for (size_t i = 0; i < count; ++i) stackCopy[i] = weapons_[i];
+    weapons = std::span<eWeapon* const>(stackCopy.data(), count);
   } else {
     heapCopy = weapons_;
     weapons = heapCopy;
