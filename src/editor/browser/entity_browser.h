@@ -112,6 +112,8 @@ class eEntityBrowser : public eDialog {
     std::string labels;
   };
   eLook CurrentLook() const;
+  // Completes the record of a fill from the catalogue: the fill itself
+  // recorded the entries it walked.
   void RecordFill();
   // Whether a fill from the catalogue now would make the rows the tree holds.
   bool SameAsFilled() const;

@@ -40,9 +40,13 @@ struct eFolderCount {
 // shown items, then its name unless that was taken as the root's item.
 struct eFiled {
   size_t order = 0;  // in the table
+  const std::string* file = nullptr;
   const eEntityTree::tPath* folder = nullptr;
   std::string_view name;
   bool nameTaken = false;
+  // Whether the last build's class holds for the file, found while the
+  // file's bytes are at hand.
+  bool classKept = false;
   eEntityTree::eEntry entry;
 };
 
@@ -350,12 +354,26 @@ void eEntityTree::Build() {
   filed.clear();
   filed.reserve(table.size());
   const eFoldTable fold;
+  // The classes of the last build hold while the repository is unchanged;
+  // a build that stops part way keeps none. Whether a description's file is
+  // the one its class was found for is asked in this walk, with the file
+  // at hand; the classes still to find are found once the folders are
+  // counted.
+  const uint64_t changeCount = IO::Repository::ChangeCount();
+  const bool keep = classesValid_ && classesChangeCount_ == changeCount;
+  classesValid_ = false;
+  classes_.resize(table.size());
   for (const auto& [name, desc] : table) {
     const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot, fold);
     const std::string_view rawFolder = DescFolderView(desc.file);
     eFiled& one = filed.emplace_back();
     one.order = filed.size() - 1;
+    one.file = &desc.file;
     one.name = DescNameView(desc.file, rawFolder);
+    if (keep) {
+      const eClassNote& note = classes_[one.order];
+      one.classKept = note.kept && SameBytes(note.file, desc.file);
+    }
     const size_t index = rawFolders_.IndexOf(rawFolder);
     if (index == byRawFolder.size()) {
       JoinItems(rawFolder, key);
@@ -394,25 +412,18 @@ void eEntityTree::Build() {
     const size_t begin = count->rooted && path.front() == kEntityItem ? 1 : 0;
     count->shown.assign(path.begin() + static_cast<std::ptrdiff_t>(begin), path.begin() + static_cast<std::ptrdiff_t>(end));
   }
-  // Each description with its folder's shown items and entry.
-  size_t at = 0;
-  // The classes of the last build hold while the repository is unchanged;
-  // a build that stops part way keeps none.
-  const uint64_t changeCount = IO::Repository::ChangeCount();
-  const bool keep = classesValid_ && classesChangeCount_ == changeCount;
-  classesValid_ = false;
-  classes_.resize(table.size());
+  // Each description with its folder's shown items and entry, in table
+  // order from the list rather than the table again.
   // One name, refilled for each file classified, keeps its room.
   eResourceName fileName;
-  for (const auto& [name, desc] : table) {
-    const eFolderCount* count = own[at];
-    eFiled& one = filed[at++];
+  for (eFiled& one : filed) {
+    const eFolderCount* count = own[one.order];
     one.folder = count ? &count->shown : &NoItems();
     // With no folder item in front, the name itself is the first item,
     // and goes when it is the root's.
     one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
     if (count) one.entry.folder = count->counter;
-    one.entry.modClass = ModClassOf(one.order, desc.file, keep, fileName);
+    one.entry.modClass = one.classKept ? classes_[one.order].modClass : ModClassOf(one.order, *one.file, fileName);
   }
   classesChangeCount_ = changeCount;
   classesValid_ = IO::Repository::ChangeCount() == changeCount;
@@ -485,9 +496,8 @@ void eEntityTree::Build() {
   }
 }
 
-int eEntityTree::ModClassOf(size_t order, const std::string& file, bool keep, eResourceName& name) {
+int eEntityTree::ModClassOf(size_t order, const std::string& file, eResourceName& name) {
   eClassNote& note = classes_[order];
-  if (keep && note.kept && SameBytes(note.file, file)) return note.modClass;
   name.Assign(std::string_view(file));
   const IO::eStorage* storage = IO::Repository::FindStorage(name);
   note.modClass = Mod::ClassifyStorage(storage, name);
