@@ -137,7 +137,8 @@ struct eFileBrowserBox::eFillWalk {
         byLastByte[static_cast<unsigned char>(suffix.back())] |= uint64_t{1} << i;
       }
     }
-    entries.reserve(static_cast<size_t>(std::distance(first, last)));
+    // The list grows as it goes: counting the entries first would be a walk
+    // of its own over thousands of nodes of the table.
     for (auto entry = first; entry != last; ++entry) {
       const std::string& key = entry->first;
       uint64_t matched = everyKey;
