@@ -61,7 +61,6 @@ struct eLists {
   std::vector<size_t> starts;
   std::vector<size_t> next;
   std::vector<const eFiled*> sorted;
-  std::vector<eEntityTree::eEntry*> targets;
   std::vector<std::pair<const std::string*, eFolderCount*>> byJoined;
 };
 
@@ -217,29 +216,25 @@ bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
 // When the map holds exactly the paths of the descriptions in the order
 // they are filed (a path filed again right after itself holds once), each
 // entry takes what its description (the later one of a path filed twice)
-// says, and true; otherwise the map is left as it was, and false.
+// says, and true. Each entry takes it as the walk passes, while its node is
+// at hand: when the map turns out to hold other paths (false), some entries
+// have taken theirs already, and the caller files every entry again.
 bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
-                   const std::vector<const eFiled*>& sorted, std::vector<eEntityTree::eEntry*>& targets) {
-  targets.clear();
-  targets.reserve(sorted.size());
+                   const std::vector<const eFiled*>& sorted) {
   auto at = entries.begin();
-  eEntityTree::eEntry* last = nullptr;
-  const eEntityTree::tPath* lastKey = nullptr;
+  std::pair<const eEntityTree::tPath, eEntityTree::eEntry>* last = nullptr;
   for (const eFiled* one : sorted) {
     // The next key first: a path that is the next key is not the last one.
     if (at != entries.end() && IsPathOf(at->first, *one)) {
-      lastKey = &at->first;
-      last = &at->second;
-      targets.push_back(last);
+      last = &*at;
+      last->second = one->entry;
       ++at;
       continue;
     }
-    if (!lastKey || !IsPathOf(*lastKey, *one)) return false;
-    targets.push_back(last);
+    if (!last || !IsPathOf(last->first, *one)) return false;
+    last->second = one->entry;
   }
-  if (at != entries.end()) return false;
-  for (size_t i = 0; i < sorted.size(); ++i) *targets[i] = sorted[i]->entry;
-  return true;
+  return at == entries.end();
 }
 
 // Whether the items joined by '/' come before the others in the order of
@@ -469,10 +464,10 @@ void eEntityTree::Build() {
   }
   // Built again from unchanged descriptions, the entries hold these very
   // paths: only what each entry says is written.
-  if (RefileInPlace(entries, sorted, scratch.targets)) return;
+  if (RefileInPlace(entries, sorted)) return;
   // Otherwise the last build's entries are taken apart and their nodes
-  // (with the room of their paths) filled again, rather than freed and
-  // made anew.
+  // (with the room of their paths) filled again, every one with what its
+  // description says, rather than freed and made anew.
   std::vector<decltype(entries)::node_type> spare;
   spare.reserve(entries.size());
   while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
