@@ -42,7 +42,10 @@ struct eFiled {
   size_t order = 0;  // in the table
   const std::string* file = nullptr;
   const eEntityTree::tPath* folder = nullptr;
+  // The base name: first as it lies in the file's path, then the copy at
+  // nameStart among the build's names, one after another.
   std::string_view name;
+  size_t nameStart = 0;
   bool nameTaken = false;
   // Whether the last build's class holds for the file, found while the
   // file's bytes are at hand.
@@ -62,6 +65,10 @@ struct eLists {
   std::vector<size_t> next;
   std::vector<const eFiled*> sorted;
   std::vector<std::pair<const std::string*, eFolderCount*>> byJoined;
+  // The descriptions' base names one after another: filing compares them in
+  // the order of the paths, far from the order of the table, and reads a
+  // few bytes in a row rather than each from its own file path.
+  std::string names;
 };
 
 }  // namespace CatalogueBuild
@@ -348,6 +355,8 @@ void eEntityTree::Build() {
   std::vector<eFiled>& filed = scratch.filed;
   filed.clear();
   filed.reserve(table.size());
+  std::string& names = scratch.names;
+  size_t namesSize = 0;
   const eFoldTable fold;
   // The classes of the last build hold while the repository is unchanged;
   // a build that stops part way keeps none. Whether a description's file is
@@ -365,6 +374,13 @@ void eEntityTree::Build() {
     one.order = filed.size() - 1;
     one.file = &desc.file;
     one.name = DescNameView(desc.file, rawFolder);
+    // Written in place into room kept from the last build, not appended.
+    one.nameStart = namesSize;
+    if (namesSize + one.name.size() > names.size()) {
+      names.resize(std::max({names.size() * 2, namesSize + one.name.size(), size_t{256}}));
+    }
+    if (!one.name.empty()) std::memcpy(names.data() + namesSize, one.name.data(), one.name.size());
+    namesSize += one.name.size();
     if (keep) {
       const eClassNote& note = classes_[one.order];
       one.classKept = note.kept && SameBytes(note.file, desc.file);
@@ -412,6 +428,7 @@ void eEntityTree::Build() {
   // One name, refilled for each file classified, keeps its room.
   eResourceName fileName;
   for (eFiled& one : filed) {
+    one.name = std::string_view(names).substr(one.nameStart, one.name.size());
     const eFolderCount* count = own[one.order];
     one.folder = count ? &count->shown : &NoItems();
     // With no folder item in front, the name itself is the first item,
