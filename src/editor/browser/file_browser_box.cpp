@@ -119,6 +119,10 @@ struct eFileBrowserBox::eFillWalk {
   std::vector<eSpan> spans;
 
   eFillWalk(const eResourceName& folder, const std::vector<std::string>& exts) : below(folder.str()) {
+    // The list takes the room the last fill left (empty), as a fill of
+    // thousands of files would otherwise grow it from nothing each time.
+    std::swap(entries, SpareEntries());
+    entries.clear();
     for (const std::string& ext : exts) suffixes.push_back(SuffixOf(ext));
     // The keys below the folder, as an iterator walks them: the keys that
     // begin with the prefix lie between it and the first key above them
@@ -167,6 +171,20 @@ struct eFileBrowserBox::eFillWalk {
         entries.push_back({&key, entry->second.get(), matched});
       }
     }
+  }
+
+  // The list's room is left, empty, for the next fill.
+  ~eFillWalk() {
+    entries.clear();
+    std::swap(entries, SpareEntries());
+  }
+  eFillWalk(const eFillWalk&) = delete;
+  eFillWalk& operator=(const eFillWalk&) = delete;
+
+  // Never destroyed, as a picker may go after static destructors.
+  static std::vector<eEntry>& SpareEntries() {
+    static auto* spare = new std::vector<eEntry>;
+    return *spare;
   }
 
   // The suffix an iterator matches for an extension that Populate is given.
