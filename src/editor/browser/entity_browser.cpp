@@ -54,32 +54,42 @@ bool NextText(std::string_view& record, std::string_view text) {
   return true;
 }
 
-// Writes sizes and texts in place into a record, doubling it when the next
-// piece would not fit; the record ends where the writing stopped.
+// Writes sizes and texts in place into a record, doubling its room when the
+// next piece would not fit; the record ends where the writing stopped.
+template <class tRecord>
 class eRecordWriter {
  public:
-  eRecordWriter(std::string& record, size_t guess) : record_(record) {
-    if (record_.size() < guess) record_.resize(guess);
-    out_ = record_.data();
+  eRecordWriter(tRecord& record, size_t guess) : record_(record) {
+    record_.size = 0;
+    if (record_.room < guess) Move(guess, 0);
+    out_ = record_.bytes.get();
   }
   eRecordWriter(const eRecordWriter&) = delete;
   eRecordWriter& operator=(const eRecordWriter&) = delete;
   // Room for the next `size` bytes.
   void Room(size_t size) {
-    const auto at = static_cast<size_t>(out_ - record_.data());
-    if (at + size > record_.size()) {
-      record_.resize(std::max(record_.size() * 2, at + size));
-      out_ = record_.data() + at;
+    const auto at = static_cast<size_t>(out_ - record_.bytes.get());
+    if (at + size > record_.room) {
+      Move(std::max(record_.room * 2, at + size), at);
+      out_ = record_.bytes.get() + at;
     }
   }
   void Put(const void* bytes, size_t size) {
     if (size > 0) std::memcpy(out_, bytes, size);
     out_ += size;
   }
-  void Finish() { record_.resize(static_cast<size_t>(out_ - record_.data())); }
+  void Finish() { record_.size = static_cast<size_t>(out_ - record_.bytes.get()); }
 
  private:
-  std::string& record_;
+  // Into room of the size, the bytes written so far kept.
+  void Move(size_t room, size_t kept) {
+    std::unique_ptr<char[]> bytes(new char[room]);
+    if (kept > 0) std::memcpy(bytes.get(), record_.bytes.get(), kept);
+    record_.bytes = std::move(bytes);
+    record_.room = room;
+  }
+
+  tRecord& record_;
   char* out_ = nullptr;
 };
 
@@ -349,7 +359,7 @@ bool eEntityBrowser::SameAsFilled() const {
   }
   const auto& entries = EntityTree().entries;
   if (entries.size() != filled_.entryCount) return false;
-  std::string_view recorded = filled_.entries;
+  std::string_view recorded = filled_.entries.View();
   for (const auto& [items, entry] : entries) {
     if (!NextSize(recorded, items.size())) return false;
     for (const std::string& item : items) {
@@ -363,7 +373,7 @@ bool eEntityBrowser::SameAsFilled() const {
   if (Services::Humans().breedNames() != filled_.breeds) return false;
   const std::vector<eListboxItem*>& rows = tree->GetItems();
   if (rows.size() != filled_.labelCount) return false;
-  std::string_view labels = filled_.labels;
+  std::string_view labels = filled_.labels.View();
   for (const eListboxItem* row : rows) {
     if (!NextText(labels, row->GetCaption())) return false;
   }
