@@ -54,6 +54,63 @@ bool NextText(std::string_view& record, std::string_view text) {
   return true;
 }
 
+// Writes sizes and texts in place into a record, doubling its room when the
+// next piece would not fit; the record ends where the writing stopped.
+template <class tRecord>
+class eRecordWriter {
+ public:
+  eRecordWriter(tRecord& record, size_t guess) : record_(record) {
+    record_.size = 0;
+    if (record_.room < guess) Move(guess, 0);
+    out_ = record_.bytes.get();
+  }
+  eRecordWriter(const eRecordWriter&) = delete;
+  eRecordWriter& operator=(const eRecordWriter&) = delete;
+  // Room for the next `size` bytes.
+  void Room(size_t size) {
+    const auto at = static_cast<size_t>(out_ - record_.bytes.get());
+    if (at + size > record_.room) {
+      Move(std::max(record_.room * 2, at + size), at);
+      out_ = record_.bytes.get() + at;
+    }
+  }
+  void Put(const void* bytes, size_t size) {
+    if (size > 0) std::memcpy(out_, bytes, size);
+    out_ += size;
+  }
+  void Finish() { record_.size = static_cast<size_t>(out_ - record_.bytes.get()); }
+
+ private:
+  // Into room of the size, the bytes written so far kept.
+  void Move(size_t room, size_t kept) {
+    std::unique_ptr<char[]> bytes(new char[room]);
+    if (kept > 0) std::memcpy(bytes.get(), record_.bytes.get(), kept);
+    record_.bytes = std::move(bytes);
+    record_.room = room;
+  }
+
+  tRecord& record_;
+  char* out_ = nullptr;
+};
+
+// The text of a mod class's colour (empty for none), each of the usual
+// classes worked out once.
+class eClassColours {
+ public:
+  eClassColours() {
+    for (int modClass = 1; modClass < 3; ++modClass) colours_[modClass] = Mod::GetClassColour(modClass).ToString();
+  }
+  std::string_view Of(int modClass) {
+    if (modClass >= 0 && modClass < 3) return colours_[modClass];
+    other_ = Mod::GetClassColour(modClass).ToString();
+    return other_;
+  }
+
+ private:
+  std::string colours_[3];
+  std::string other_;
+};
+
 constexpr uint32_t kBrowserKeyM = 0x32;
 constexpr uint32_t kBrowserKeyEnter = 0x1C;
 constexpr int32_t kEntityRowHeight = 18;
@@ -194,9 +251,29 @@ void eEntityBrowser::Fill() {
   filled_.valid = false;
   if (sceneOnly == 0) {
     // The catalogue's keys are relative to "/entity/", whatever the root.
-    // One path is refilled for every entry, keeping its room.
+    // One path is refilled for every entry, keeping its room. What the
+    // fill is made from is recorded in the same walk (RecordFill keeps
+    // it), rather than in a walk of its own over thousands of entries
+    // long gone from the cache.
     DDA::ePath path;
-    for (const auto& [items, entry] : EntityTree().entries) {
+    const auto& entries = EntityTree().entries;
+    eClassColours colours;
+    eRecordWriter record(filled_.entries, entries.size() * 8 * sizeof(size_t));
+    for (const auto& [items, entry] : entries) {
+      const std::string_view colour = colours.Of(entry.modClass);
+      size_t length = sizeof(size_t) * (items.size() + 2) + colour.size();
+      for (const std::string& item : items) length += item.size();
+      record.Room(length);
+      const size_t count = items.size();
+      record.Put(&count, sizeof count);
+      for (const std::string& item : items) {
+        const size_t size = item.size();
+        record.Put(&size, sizeof size);
+        record.Put(item.data(), size);
+      }
+      const size_t colourSize = colour.size();
+      record.Put(&colourSize, sizeof colourSize);
+      record.Put(colour.data(), colourSize);
       if (items.empty()) continue;
       path.Clear();
       for (const std::string& item : items) path.Push(item);
@@ -211,6 +288,8 @@ void eEntityBrowser::Fill() {
       label.insert(at, std::string("<c(") + Mod::GetClassColour(entry.modClass).ToString() + ")>");
       row->SetText(label);
     }
+    record.Finish();
+    filled_.entryCount = entries.size();
     for (const std::string& breed : Services::Humans().breedNames()) AddEntry(LowerCaseName(breed), true);
     return;
   }
@@ -253,71 +332,20 @@ eEntityBrowser::eLook eEntityBrowser::CurrentLook() const {
 }
 
 void eEntityBrowser::RecordFill() {
+  // The catalogue's entries were recorded by the fill's walk over them.
   filled_.valid = false;
-  const auto& entries = EntityTree().entries;
-  // The colour texts of the mods' classes, each worked out once.
-  std::string colours[3];
-  for (int modClass = 1; modClass < 3; ++modClass) colours[modClass] = Mod::GetClassColour(modClass).ToString();
-  std::string other;
-  auto colourOf = [&](int modClass) -> std::string_view {
-    if (modClass >= 0 && modClass < 3) return colours[modClass];
-    other = Mod::GetClassColour(modClass).ToString();
-    return other;
-  };
-  // Every size and text written in place in one walk, the record doubled
-  // when the next entry or label would not fit: a walk to measure it first
-  // would read the thousands of entries and rows again, long gone from the
-  // cache.
-  std::string* record = nullptr;
-  char* out = nullptr;
-  auto start = [&record, &out](std::string& to, size_t guess) {
-    record = &to;
-    if (to.size() < guess) to.resize(guess);
-    out = to.data();
-  };
-  auto room = [&record, &out](size_t size) {
-    const auto at = static_cast<size_t>(out - record->data());
-    if (at + size > record->size()) {
-      record->resize(std::max(record->size() * 2, at + size));
-      out = record->data() + at;
-    }
-  };
-  auto put = [&out](const void* bytes, size_t size) {
-    if (size > 0) std::memcpy(out, bytes, size);
-    out += size;
-  };
-  auto finish = [&record, &out] { record->resize(static_cast<size_t>(out - record->data())); };
-  start(filled_.entries, entries.size() * 8 * sizeof(size_t));
-  for (const auto& [items, entry] : entries) {
-    const std::string_view colour = colourOf(entry.modClass);
-    size_t length = sizeof(size_t) * (items.size() + 2) + colour.size();
-    for (const std::string& item : items) length += item.size();
-    room(length);
-    const size_t count = items.size();
-    put(&count, sizeof count);
-    for (const std::string& item : items) {
-      const size_t size = item.size();
-      put(&size, sizeof size);
-      put(item.data(), size);
-    }
-    const size_t size = colour.size();
-    put(&size, sizeof size);
-    put(colour.data(), size);
-  }
-  finish();
-  filled_.entryCount = entries.size();
   filled_.breeds = Services::Humans().breedNames();
   const std::vector<eListboxItem*>& rows = tree->GetItems();
   filled_.labelCount = rows.size();
-  start(filled_.labels, rows.size() * 4 * sizeof(size_t));
+  eRecordWriter labels(filled_.labels, rows.size() * 4 * sizeof(size_t));
   for (const eListboxItem* row : rows) {
     const std::string& label = row->GetCaption();
     const size_t size = label.size();
-    room(sizeof size + size);
-    put(&size, sizeof size);
-    put(label.data(), size);
+    labels.Room(sizeof size + size);
+    labels.Put(&size, sizeof size);
+    labels.Put(label.data(), size);
   }
-  finish();
+  labels.Finish();
   filled_.root = root;
   filled_.look = CurrentLook();
   filled_.rowsVersion = tree->RowsVersion();
@@ -331,7 +359,7 @@ bool eEntityBrowser::SameAsFilled() const {
   }
   const auto& entries = EntityTree().entries;
   if (entries.size() != filled_.entryCount) return false;
-  std::string_view recorded = filled_.entries;
+  std::string_view recorded = filled_.entries.View();
   for (const auto& [items, entry] : entries) {
     if (!NextSize(recorded, items.size())) return false;
     for (const std::string& item : items) {
@@ -345,7 +373,7 @@ bool eEntityBrowser::SameAsFilled() const {
   if (Services::Humans().breedNames() != filled_.breeds) return false;
   const std::vector<eListboxItem*>& rows = tree->GetItems();
   if (rows.size() != filled_.labelCount) return false;
-  std::string_view labels = filled_.labels;
+  std::string_view labels = filled_.labels.View();
   for (const eListboxItem* row : rows) {
     if (!NextText(labels, row->GetCaption())) return false;
   }

@@ -16,7 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dda/path.h"
@@ -100,18 +102,28 @@ class eEntityBrowser : public eDialog {
   // otherwise cost an allocation or more per entry on every fill): an
   // entry is its item count, its items and its colour (empty unless from
   // a mod).
+  // A record's bytes: room that is written, not cleared first (a fill of
+  // thousands of entries records some hundred kilobytes).
+  struct eRecord {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;  // written
+    size_t room = 0;
+    std::string_view View() const { return {bytes.get(), size}; }
+  };
   struct eFilled {
     bool valid = false;
     uint64_t rowsVersion = 0;
     eLook look;
     std::string root;
     size_t entryCount = 0;
-    std::string entries;
+    eRecord entries;
     std::vector<std::string> breeds;
     size_t labelCount = 0;
-    std::string labels;
+    eRecord labels;
   };
   eLook CurrentLook() const;
+  // Completes the record of a fill from the catalogue: the fill itself
+  // recorded the entries it walked.
   void RecordFill();
   // Whether a fill from the catalogue now would make the rows the tree holds.
   bool SameAsFilled() const;

@@ -40,9 +40,16 @@ struct eFolderCount {
 // shown items, then its name unless that was taken as the root's item.
 struct eFiled {
   size_t order = 0;  // in the table
+  const std::string* file = nullptr;
   const eEntityTree::tPath* folder = nullptr;
+  // The base name: first as it lies in the file's path, then the copy at
+  // nameStart among the build's names, one after another.
   std::string_view name;
+  size_t nameStart = 0;
   bool nameTaken = false;
+  // Whether the last build's class holds for the file, found while the
+  // file's bytes are at hand.
+  bool classKept = false;
   eEntityTree::eEntry entry;
 };
 
@@ -57,8 +64,11 @@ struct eLists {
   std::vector<size_t> starts;
   std::vector<size_t> next;
   std::vector<const eFiled*> sorted;
-  std::vector<eEntityTree::eEntry*> targets;
   std::vector<std::pair<const std::string*, eFolderCount*>> byJoined;
+  // The descriptions' base names one after another: filing compares them in
+  // the order of the paths, far from the order of the table, and reads a
+  // few bytes in a row rather than each from its own file path.
+  std::string names;
 };
 
 }  // namespace CatalogueBuild
@@ -213,29 +223,25 @@ bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
 // When the map holds exactly the paths of the descriptions in the order
 // they are filed (a path filed again right after itself holds once), each
 // entry takes what its description (the later one of a path filed twice)
-// says, and true; otherwise the map is left as it was, and false.
+// says, and true. Each entry takes it as the walk passes, while its node is
+// at hand: when the map turns out to hold other paths (false), some entries
+// have taken theirs already, and the caller files every entry again.
 bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
-                   const std::vector<const eFiled*>& sorted, std::vector<eEntityTree::eEntry*>& targets) {
-  targets.clear();
-  targets.reserve(sorted.size());
+                   const std::vector<const eFiled*>& sorted) {
   auto at = entries.begin();
-  eEntityTree::eEntry* last = nullptr;
-  const eEntityTree::tPath* lastKey = nullptr;
+  std::pair<const eEntityTree::tPath, eEntityTree::eEntry>* last = nullptr;
   for (const eFiled* one : sorted) {
     // The next key first: a path that is the next key is not the last one.
     if (at != entries.end() && IsPathOf(at->first, *one)) {
-      lastKey = &at->first;
-      last = &at->second;
-      targets.push_back(last);
+      last = &*at;
+      last->second = one->entry;
       ++at;
       continue;
     }
-    if (!lastKey || !IsPathOf(*lastKey, *one)) return false;
-    targets.push_back(last);
+    if (!last || !IsPathOf(last->first, *one)) return false;
+    last->second = one->entry;
   }
-  if (at != entries.end()) return false;
-  for (size_t i = 0; i < sorted.size(); ++i) *targets[i] = sorted[i]->entry;
-  return true;
+  return at == entries.end();
 }
 
 // Whether the items joined by '/' come before the others in the order of
@@ -349,13 +355,36 @@ void eEntityTree::Build() {
   std::vector<eFiled>& filed = scratch.filed;
   filed.clear();
   filed.reserve(table.size());
+  std::string& names = scratch.names;
+  size_t namesSize = 0;
   const eFoldTable fold;
+  // The classes of the last build hold while the repository is unchanged;
+  // a build that stops part way keeps none. Whether a description's file is
+  // the one its class was found for is asked in this walk, with the file
+  // at hand; the classes still to find are found once the folders are
+  // counted.
+  const uint64_t changeCount = IO::Repository::ChangeCount();
+  const bool keep = classesValid_ && classesChangeCount_ == changeCount;
+  classesValid_ = false;
+  classes_.resize(table.size());
   for (const auto& [name, desc] : table) {
     const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot, fold);
     const std::string_view rawFolder = DescFolderView(desc.file);
     eFiled& one = filed.emplace_back();
     one.order = filed.size() - 1;
+    one.file = &desc.file;
     one.name = DescNameView(desc.file, rawFolder);
+    // Written in place into room kept from the last build, not appended.
+    one.nameStart = namesSize;
+    if (namesSize + one.name.size() > names.size()) {
+      names.resize(std::max({names.size() * 2, namesSize + one.name.size(), size_t{256}}));
+    }
+    if (!one.name.empty()) std::memcpy(names.data() + namesSize, one.name.data(), one.name.size());
+    namesSize += one.name.size();
+    if (keep) {
+      const eClassNote& note = classes_[one.order];
+      one.classKept = note.kept && SameBytes(note.file, desc.file);
+    }
     const size_t index = rawFolders_.IndexOf(rawFolder);
     if (index == byRawFolder.size()) {
       JoinItems(rawFolder, key);
@@ -394,25 +423,19 @@ void eEntityTree::Build() {
     const size_t begin = count->rooted && path.front() == kEntityItem ? 1 : 0;
     count->shown.assign(path.begin() + static_cast<std::ptrdiff_t>(begin), path.begin() + static_cast<std::ptrdiff_t>(end));
   }
-  // Each description with its folder's shown items and entry.
-  size_t at = 0;
-  // The classes of the last build hold while the repository is unchanged;
-  // a build that stops part way keeps none.
-  const uint64_t changeCount = IO::Repository::ChangeCount();
-  const bool keep = classesValid_ && classesChangeCount_ == changeCount;
-  classesValid_ = false;
-  classes_.resize(table.size());
+  // Each description with its folder's shown items and entry, in table
+  // order from the list rather than the table again.
   // One name, refilled for each file classified, keeps its room.
   eResourceName fileName;
-  for (const auto& [name, desc] : table) {
-    const eFolderCount* count = own[at];
-    eFiled& one = filed[at++];
+  for (eFiled& one : filed) {
+    one.name = std::string_view(names).substr(one.nameStart, one.name.size());
+    const eFolderCount* count = own[one.order];
     one.folder = count ? &count->shown : &NoItems();
     // With no folder item in front, the name itself is the first item,
     // and goes when it is the root's.
     one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
     if (count) one.entry.folder = count->counter;
-    one.entry.modClass = ModClassOf(one.order, desc.file, keep, fileName);
+    one.entry.modClass = one.classKept ? classes_[one.order].modClass : ModClassOf(one.order, *one.file, fileName);
   }
   classesChangeCount_ = changeCount;
   classesValid_ = IO::Repository::ChangeCount() == changeCount;
@@ -458,10 +481,10 @@ void eEntityTree::Build() {
   }
   // Built again from unchanged descriptions, the entries hold these very
   // paths: only what each entry says is written.
-  if (RefileInPlace(entries, sorted, scratch.targets)) return;
+  if (RefileInPlace(entries, sorted)) return;
   // Otherwise the last build's entries are taken apart and their nodes
-  // (with the room of their paths) filled again, rather than freed and
-  // made anew.
+  // (with the room of their paths) filled again, every one with what its
+  // description says, rather than freed and made anew.
   std::vector<decltype(entries)::node_type> spare;
   spare.reserve(entries.size());
   while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
@@ -485,9 +508,8 @@ void eEntityTree::Build() {
   }
 }
 
-int eEntityTree::ModClassOf(size_t order, const std::string& file, bool keep, eResourceName& name) {
+int eEntityTree::ModClassOf(size_t order, const std::string& file, eResourceName& name) {
   eClassNote& note = classes_[order];
-  if (keep && note.kept && SameBytes(note.file, file)) return note.modClass;
   name.Assign(std::string_view(file));
   const IO::eStorage* storage = IO::Repository::FindStorage(name);
   note.modClass = Mod::ClassifyStorage(storage, name);

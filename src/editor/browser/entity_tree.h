@@ -66,10 +66,10 @@ class eEntityTree {
 
  private:
   // The mod class of the description at the order in the table, for its
-  // file: the one the last build found, while that build's file is the
-  // same and may be kept; otherwise worked out from the repository and
-  // noted (the name is refilled with the file).
-  int ModClassOf(size_t order, const std::string& file, bool keep, eResourceName& name);
+  // file, worked out from the repository and noted (the name is refilled
+  // with the file). A build takes the noted class instead while the note's
+  // file is the same and may be kept.
+  int ModClassOf(size_t order, const std::string& file, eResourceName& name);
 
   // What the last build found for each description, in table order. A class
   // is kept only for a disk-file entry, whose class its disk path alone

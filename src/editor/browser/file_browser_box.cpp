@@ -109,8 +109,20 @@ struct eFileBrowserBox::eFillWalk {
   std::string below;                  // the folder walked
   std::vector<std::string> suffixes;  // as the iterator takes them
   std::vector<eEntry> entries;        // in key order, each matching some suffix
+  // For each suffix, the entries from its first match to past its last, so
+  // that a listing passes over none of the folder's other files before or
+  // after its own (nothing at all for a suffix no file has).
+  struct eSpan {
+    size_t begin = 0;
+    size_t end = 0;
+  };
+  std::vector<eSpan> spans;
 
   eFillWalk(const eResourceName& folder, const std::vector<std::string>& exts) : below(folder.str()) {
+    // The list takes the room the last fill left (empty), as a fill of
+    // thousands of files would otherwise grow it from nothing each time.
+    std::swap(entries, SpareEntries());
+    entries.clear();
     for (const std::string& ext : exts) suffixes.push_back(SuffixOf(ext));
     // The keys below the folder, as an iterator walks them: the keys that
     // begin with the prefix lie between it and the first key above them
@@ -127,6 +139,7 @@ struct eFileBrowserBox::eFillWalk {
     }
     // The suffixes by their last byte: a key is compared only with those
     // that end as it does. An empty suffix matches every key.
+    spans.resize(suffixes.size());
     uint64_t byLastByte[256] = {};
     uint64_t everyKey = 0;
     for (size_t i = 0; i < suffixes.size(); ++i) {
@@ -137,7 +150,8 @@ struct eFileBrowserBox::eFillWalk {
         byLastByte[static_cast<unsigned char>(suffix.back())] |= uint64_t{1} << i;
       }
     }
-    entries.reserve(static_cast<size_t>(std::distance(first, last)));
+    // The list grows as it goes: counting the entries first would be a walk
+    // of its own over thousands of nodes of the table.
     for (auto entry = first; entry != last; ++entry) {
       const std::string& key = entry->first;
       uint64_t matched = everyKey;
@@ -148,8 +162,29 @@ struct eFileBrowserBox::eFillWalk {
           if (key.size() > suffix.size() && key.ends_with(suffix)) matched |= uint64_t{1} << i;
         }
       }
-      if (matched != 0) entries.push_back({&key, entry->second.get(), matched});
+      if (matched != 0) {
+        for (uint64_t left = matched; left != 0; left &= left - 1) {
+          eSpan& span = spans[static_cast<size_t>(std::countr_zero(left))];
+          if (span.begin == span.end) span.begin = entries.size();
+          span.end = entries.size() + 1;
+        }
+        entries.push_back({&key, entry->second.get(), matched});
+      }
     }
+  }
+
+  // The list's room is left, empty, for the next fill.
+  ~eFillWalk() {
+    entries.clear();
+    std::swap(entries, SpareEntries());
+  }
+  eFillWalk(const eFillWalk&) = delete;
+  eFillWalk& operator=(const eFillWalk&) = delete;
+
+  // Never destroyed, as a picker may go after static destructors.
+  static std::vector<eEntry>& SpareEntries() {
+    static auto* spare = new std::vector<eEntry>;
+    return *spare;
   }
 
   // The suffix an iterator matches for an extension that Populate is given.
@@ -360,7 +395,9 @@ void eFileBrowserBox::Populate(const std::string& ext) {
   };
   if (const uint64_t bit = walk_ ? walk_->BitOf(below.str(), ext) : 0; bit != 0) {
     eResourceName name;
-    for (const eFillWalk::eEntry& entry : walk_->entries) {
+    const eFillWalk::eSpan& span = walk_->spans[static_cast<size_t>(std::countr_zero(bit))];
+    for (size_t at = span.begin; at < span.end; ++at) {
+      const eFillWalk::eEntry& entry = walk_->entries[at];
       if ((entry.suffixes & bit) == 0) continue;
       eResourceName::FromFileName(*entry.key, name);
       add(name, entry.storage);

@@ -44,6 +44,11 @@ size_t HashOf(std::string_view name) {
   return static_cast<size_t>(hash);
 }
 
+// A slot's parts: the index plus one, and the high half of the hash.
+constexpr uint64_t kIndexBits = 0xFFFFFFFFull;
+uint64_t TagOf(size_t hash) { return static_cast<uint64_t>(hash) & ~kIndexBits; }
+uint64_t SlotFor(size_t index, size_t hash) { return TagOf(hash) | (static_cast<uint64_t>(index) + 1); }
+
 }  // namespace
 
 std::string_view eNameSet::NameAt(size_t index) const {
@@ -53,9 +58,13 @@ std::string_view eNameSet::NameAt(size_t index) const {
 
 size_t eNameSet::SlotOf(std::string_view name, size_t hash) const {
   const size_t mask = slots_.size() - 1;
+  const uint64_t tag = TagOf(hash);
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const uint32_t held = slots_[slot];
-    if (held == 0 || (hashes_[held - 1] == hash && SameBytes(NameAt(held - 1), name))) return slot;
+    const uint64_t held = slots_[slot];
+    if (held == 0) return slot;
+    if ((held & ~kIndexBits) != tag) continue;
+    const size_t index = static_cast<size_t>(held & kIndexBits) - 1;
+    if (hashes_[index] == hash && SameBytes(NameAt(index), name)) return slot;
   }
 }
 
@@ -73,7 +82,7 @@ bool eNameSet::Insert(std::string_view name) {
   bytes_.append(name);
   ends_.push_back(bytes_.size());
   hashes_.push_back(hash);
-  slots_[slot] = static_cast<uint32_t>(++count_);
+  slots_[slot] = SlotFor(count_++, hash);
   return true;
 }
 
@@ -81,16 +90,16 @@ size_t eNameSet::IndexOf(std::string_view name) {
   if ((count_ + 1) * 2 > slots_.size()) Grow();
   const size_t hash = HashOf(name);
   const size_t slot = SlotOf(name, hash);
-  if (slots_[slot] != 0) return slots_[slot] - 1;
+  if (slots_[slot] != 0) return static_cast<size_t>(slots_[slot] & kIndexBits) - 1;
   bytes_.append(name);
   ends_.push_back(bytes_.size());
   hashes_.push_back(hash);
-  slots_[slot] = static_cast<uint32_t>(++count_);
+  slots_[slot] = SlotFor(count_++, hash);
   return count_ - 1;
 }
 
 void eNameSet::Clear() {
-  std::fill(slots_.begin(), slots_.end(), 0u);
+  std::fill(slots_.begin(), slots_.end(), uint64_t{0});
   bytes_.clear();
   ends_.clear();
   hashes_.clear();
@@ -98,12 +107,12 @@ void eNameSet::Clear() {
 }
 
 void eNameSet::Grow() {
-  slots_.assign(std::max<size_t>(16, slots_.size() * 2), 0u);
+  slots_.assign(std::max<size_t>(16, slots_.size() * 2), uint64_t{0});
   const size_t mask = slots_.size() - 1;
   for (size_t i = 0; i < count_; ++i) {
     size_t slot = hashes_[i] & mask;
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<uint32_t>(i + 1);
+    slots_[slot] = SlotFor(i, hashes_[i]);
   }
 }
 

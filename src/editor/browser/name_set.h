@@ -41,7 +41,10 @@ class eNameSet {
   // The hash of each name, so that growing places the names without
   // hashing them again and a probe compares only names of the same hash.
   std::vector<size_t> hashes_;
-  std::vector<uint32_t> slots_;  // 0 empty, else a name's index plus one
+  // 0 empty, else a name's index plus one in the low half and its hash's
+  // high half in the high one: a probe passes other names by their slot
+  // alone, without reading their hashes or bytes from elsewhere.
+  std::vector<uint64_t> slots_;
   size_t count_ = 0;
 };
 
