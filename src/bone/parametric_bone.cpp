@@ -551,15 +551,21 @@ eRevoluteBone::eRevoluteBone() { SetSpeed(30.0f); }
 
 tRef<eResource> eRevoluteBone::New() const { return tRef<eResource>(new eRevoluteBone(), kAdoptRef); }
 
+namespace {
+
+// The cosine and sine of a revolute joint's value, one call for both.
+[[gnu::always_inline]] inline void TurnOf(float value, float& c, float& s) {
+  c = std::cos(value);
+  s = std::sin(value);
+}
+
 #if defined(__SSE2__)
 
 // x' = c x + s y and y' = c y - s x, a lane per column with the products
 // and sums of the row-by-row form. The rows are read four floats wide (the
 // fourth lane, the next row's first float, masked to zero); x' is stored
 // four wide (its fourth lane overwritten by y'), y' three wide.
-void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
-  const float c = std::cos(value);
-  const float s = std::sin(value);
+[[gnu::always_inline]] inline void TurnRows(float c, float s, Mat34& local) {
   const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   const __m128 x = _mm_and_ps(_mm_loadu_ps(&local.R0.x), firstThree);
   const __m128 y = _mm_and_ps(_mm_loadu_ps(&local.R1.x), firstThree);
@@ -574,9 +580,7 @@ void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const 
 
 #else
 
-void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
-  const float c = std::cos(value);
-  const float s = std::sin(value);
+inline void TurnRows(float c, float s, Mat34& local) {
   const Vec3 x = local.R0;
   const Vec3 y = local.R1;
   local.R0 = Vec3(c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z);
@@ -584,6 +588,29 @@ void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const 
 }
 
 #endif
+
+}  // namespace
+
+void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
+  float c, s;
+  TurnOf(value, c, s);
+  turn_ = eTurnKept{value, c, s, true};
+  TurnRows(c, s, local);
+}
+
+// The kept turn is the one TurnOf gives for the same value to the bit.
+void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
+  const float value = GetValue();
+  float c, s;
+  if (turn_.kept && std::memcmp(&turn_.value, &value, sizeof(float)) == 0) {
+    c = turn_.c;
+    s = turn_.s;
+    turn_.kept = false;
+  } else {
+    TurnOf(value, c, s);
+  }
+  TurnRows(c, s, local);
+}
 
 float eRevoluteBone::GetSpeed() const { return GetRawSpeed() * 57295.78f; }
 

@@ -295,8 +295,14 @@ class eRevoluteBone : public eSingleParameterIkBone {
   // 30 degrees a second.
   eRevoluteBone();
   tRef<eResource> New() const override;
-  // The x and y rows turned by the value about z.
-  void ApplyOwnTransform(Mat34& local) const override { eRevoluteBone::ApplyValueTransform(GetValue(), local); }
+  // The x and y rows turned by the value about z; the cosine and sine of
+  // a value posed aside are taken over once (ApplyValueTransform).
+  void ApplyOwnTransform(Mat34& local) const override;
+  // The turn at any value; the joint keeps its cosine and sine for the
+  // next own transform at that value: a joint solved aside in one quant
+  // usually stands at its solution when the next quant rebuilds its world
+  // transform. That rebuild takes them over and drops them, so a joint
+  // that stands still computes its turn as before.
   void ApplyValueTransform(const float& value, Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
@@ -320,6 +326,12 @@ class eRevoluteBone : public eSingleParameterIkBone {
     bool kept = false;
   };
   mutable eAngleKept effectorAngle_;
+  // The cosine and sine of the last value turned to aside, until taken.
+  struct eTurnKept {
+    float value = 0.0f, c = 1.0f, s = 0.0f;
+    bool kept = false;
+  };
+  mutable eTurnKept turn_;
 };
 
 class eSocketBone : public eTemplateIkBone<eSocketValue, float> {
