@@ -424,7 +424,7 @@ bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bon
   marked_ = value_;
   poseMarked_ = true;
   own = GetLocalMatrix();
-  ApplyValueTransform(value_, own);
+  ApplyMarkedTransform(own);
   value_ = original;
   return converged;
 }
@@ -594,20 +594,25 @@ inline void TurnRows(float c, float s, Mat34& local) {
 void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
   float c, s;
   TurnOf(value, c, s);
-  turn_ = eTurnKept{value, c, s, true};
   TurnRows(c, s, local);
 }
 
-// The kept turn is the one TurnOf gives for the same value to the bit.
+void eRevoluteBone::ApplyMarkedTransform(Mat34& local) const {
+  TurnOf(marked_, markedCos_, markedSin_);
+  motionKept_ = true;
+  TurnRows(markedCos_, markedSin_, local);
+}
+
+// The kept turn is the one TurnOf gives for the marked value, the same to
+// the bit.
 void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
-  const float value = GetValue();
   float c, s;
-  if (turn_.kept && std::memcmp(&turn_.value, &value, sizeof(float)) == 0) {
-    c = turn_.c;
-    s = turn_.s;
-    turn_.kept = false;
+  if (motionKept_ && std::memcmp(&marked_, &value_, sizeof(float)) == 0) {
+    c = markedCos_;
+    s = markedSin_;
+    motionKept_ = false;
   } else {
-    TurnOf(value, c, s);
+    TurnOf(value_, c, s);
   }
   TurnRows(c, s, local);
 }
@@ -665,9 +670,9 @@ void eRevoluteBone::SolveJoint(float& result, const Mat34& inverseBase, const Ma
   const Vec3& o = effector.T;
   switch (target.kind) {
     case Bone::eIkTarget::Direction: {
-      if (!effectorAngle_.kept || std::memcmp(&x.y, &effectorAngle_.y, sizeof(float)) != 0 ||
+      if (std::memcmp(&x.y, &effectorAngle_.y, sizeof(float)) != 0 ||
           std::memcmp(&x.x, &effectorAngle_.x, sizeof(float)) != 0) {
-        effectorAngle_ = eAngleKept{x.y, x.x, std::atan2(x.y, x.x), true};
+        effectorAngle_ = eAngleKept{x.y, x.x, std::atan2(x.y, x.x)};
       }
       result = std::atan2(d.y, d.x) - effectorAngle_.angle;
       return;

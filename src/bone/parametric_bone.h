@@ -155,6 +155,7 @@ class eTemplateIkBone : public eParametricBone {
   void MarkPose() final {
     marked_ = value_;
     poseMarked_ = true;
+    motionKept_ = false;
   }
   void SaveMarkRestore(bool mark) final;
   bool AtMarkedPose() const override {
@@ -189,6 +190,10 @@ class eTemplateIkBone : public eParametricBone {
   // The joint's motion at the value, applied to a copy of the local
   // transform (ApplyOwnTransform at the joint's own value).
   virtual void ApplyValueTransform(const Value& value, Mat34& local) const = 0;
+  // The same at the marked value, for a solve aside that just marked the
+  // pose it solved to: a kind may keep what it computed for the next own
+  // transform at that value (motionKept_).
+  virtual void ApplyMarkedTransform(Mat34& local) const { ApplyValueTransform(marked_, local); }
   // Whether the kind's SolveJoint for this target reads nothing but the base
   // frame, the effector frame and the target (not the joint's value): a
   // solve repeating those then keeps its last solution.
@@ -216,7 +221,17 @@ class eTemplateIkBone : public eParametricBone {
   Limits limits_{};
   Value saved_ = Rest();
   Value marked_ = Rest();
+  // The flags lie together, beside the value, which every world update
+  // reads.
   bool poseMarked_ = false;
+  // A kind keeps its motion at the marked value (ApplyMarkedTransform) for
+  // the next own transform there; marking another value drops it.
+  mutable bool motionKept_ = false;
+  // Whether the inverse of the base frame below is kept, and whether the
+  // parent only moved along since it was computed, and no solve read its
+  // translation row yet: that row lags behind.
+  bool baseKept_ = false;
+  bool inverseMoved_ = false;
   Value solution_ = Rest();
   Value clamped_ = Rest();
   Value target_ = Rest();
@@ -225,10 +240,6 @@ class eTemplateIkBone : public eParametricBone {
   Mat34 baseLocal_{};
   Mat34 baseParent_{};
   Mat34 inverseBase_{};
-  bool baseKept_ = false;
-  // The parent only moved along since the inverse was computed, and no
-  // solve read its translation row yet: that row lags behind.
-  bool inverseMoved_ = false;
   // What the kept solution was solved from (with the kept base frame).
   Mat34 solvedEffector_{};
   Bone::eIkTarget solvedTarget_{};
@@ -295,15 +306,16 @@ class eRevoluteBone : public eSingleParameterIkBone {
   // 30 degrees a second.
   eRevoluteBone();
   tRef<eResource> New() const override;
-  // The x and y rows turned by the value about z; the cosine and sine of
-  // a value posed aside are taken over once (ApplyValueTransform).
+  // The x and y rows turned by the value about z; the cosine and sine kept
+  // at the marked value are taken over once (ApplyMarkedTransform).
   void ApplyOwnTransform(Mat34& local) const override;
-  // The turn at any value; the joint keeps its cosine and sine for the
-  // next own transform at that value: a joint solved aside in one quant
+  void ApplyValueTransform(const float& value, Mat34& local) const override;
+  // The turn at the marked value, whose cosine and sine the joint keeps
+  // for the next own transform there: a joint solved aside in one quant
   // usually stands at its solution when the next quant rebuilds its world
   // transform. That rebuild takes them over and drops them, so a joint
   // that stands still computes its turn as before.
-  void ApplyValueTransform(const float& value, Mat34& local) const override;
+  void ApplyMarkedTransform(Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
   eRangeLimits GetLimits() const override;
@@ -320,18 +332,15 @@ class eRevoluteBone : public eSingleParameterIkBone {
 
  private:
   // The angle of the last effector direction solved for, kept: the
-  // effector's frame below the joint rarely changes between solves.
+  // effector's frame below the joint rarely changes between solves. It
+  // starts as that of +0, +0, which is +0.
   struct eAngleKept {
     float y = 0.0f, x = 0.0f, angle = 0.0f;
-    bool kept = false;
   };
   mutable eAngleKept effectorAngle_;
-  // The cosine and sine of the last value turned to aside, until taken.
-  struct eTurnKept {
-    float value = 0.0f, c = 1.0f, s = 0.0f;
-    bool kept = false;
-  };
-  mutable eTurnKept turn_;
+  // The cosine and sine at the marked value, while motionKept_ says so.
+  mutable float markedCos_ = 1.0f;
+  mutable float markedSin_ = 0.0f;
 };
 
 class eSocketBone : public eTemplateIkBone<eSocketValue, float> {
