@@ -497,6 +497,7 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   const float step = QuantMs() * GetRawSpeed();
   const float difference = target_ - value_;
   Invalidate();
+  motionKept_ |= kKeepStepped;
   if (difference == 0.0f || std::fabs(difference) < step) {
     value_ = target_;
   } else {
@@ -598,21 +599,38 @@ void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const 
 }
 
 void eRevoluteBone::ApplyMarkedTransform(Mat34& local) const {
-  TurnOf(marked_, markedCos_, markedSin_);
-  motionKept_ = true;
-  TurnRows(markedCos_, markedSin_, local);
+  keptAt_ = marked_;
+  TurnOf(keptAt_, keptCos_, keptSin_);
+  motionKept_ = kMotionKept;
+  TurnRows(keptCos_, keptSin_, local);
 }
 
-// The kept turn is the one TurnOf gives for the marked value, the same to
-// the bit.
 void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
+  if (motionKept_) {
+    ApplyKeptTurn(local);
+    return;
+  }
   float c, s;
-  if (motionKept_ && std::memcmp(&marked_, &value_, sizeof(float)) == 0) {
-    c = markedCos_;
-    s = markedSin_;
-    motionKept_ = false;
+  TurnOf(value_, c, s);
+  TurnRows(c, s, local);
+}
+
+// A kept turn is the one TurnOf gives for the value it was kept at, the
+// same to the bit.
+void eRevoluteBone::ApplyKeptTurn(Mat34& local) const {
+  float c, s;
+  if ((motionKept_ & kMotionKept) && std::memcmp(&keptAt_, &value_, sizeof(float)) == 0) {
+    c = keptCos_;
+    s = keptSin_;
+    motionKept_ = 0;
   } else {
     TurnOf(value_, c, s);
+    if (motionKept_ & kKeepStepped) {
+      keptAt_ = value_;
+      keptCos_ = c;
+      keptSin_ = s;
+      motionKept_ = kMotionKept;
+    }
   }
   TurnRows(c, s, local);
 }

@@ -128,8 +128,8 @@ class eParametricBone : public eBone {
 
  private:
   uint32_t claimPriority_ = kUnclaimed;
-  const void* claimOwner_ = nullptr;
   float speed_ = 0.00001f;
+  const void* claimOwner_ = nullptr;
 };
 
 // The range of a scalar joint.
@@ -155,7 +155,6 @@ class eTemplateIkBone : public eParametricBone {
   void MarkPose() final {
     marked_ = value_;
     poseMarked_ = true;
-    motionKept_ = false;
   }
   void SaveMarkRestore(bool mark) final;
   bool AtMarkedPose() const override {
@@ -194,6 +193,11 @@ class eTemplateIkBone : public eParametricBone {
   // pose it solved to: a kind may keep what it computed for the next own
   // transform at that value (motionKept_).
   virtual void ApplyMarkedTransform(Mat34& local) const { ApplyValueTransform(marked_, local); }
+  // The bits of motionKept_ (the revolute joint keeps its turn): a motion
+  // kept for the next own transform at its value, and, after a step, the
+  // next own transform to keep what it computes.
+  static constexpr uint8_t kMotionKept = 1;
+  static constexpr uint8_t kKeepStepped = 2;
   // Whether the kind's SolveJoint for this target reads nothing but the base
   // frame, the effector frame and the target (not the joint's value): a
   // solve repeating those then keeps its last solution.
@@ -224,14 +228,19 @@ class eTemplateIkBone : public eParametricBone {
   // The flags lie together, beside the value, which every world update
   // reads.
   bool poseMarked_ = false;
-  // A kind keeps its motion at the marked value (ApplyMarkedTransform) for
-  // the next own transform there; marking another value drops it.
-  mutable bool motionKept_ = false;
+  // What a kind keeps of its motion (kMotionKept, kKeepStepped): a solve
+  // aside keeps it at the marked value, and a step has the next own
+  // transform keep it at the new value, for one own transform after it.
+  mutable uint8_t motionKept_ = 0;
   // Whether the inverse of the base frame below is kept, and whether the
   // parent only moved along since it was computed, and no solve read its
   // translation row yet: that row lags behind.
   bool baseKept_ = false;
   bool inverseMoved_ = false;
+  // Whether the solution is kept (what it was solved from below).
+  bool solutionKept_ = false;
+  // While the joint solves aside, its value changes without invalidating.
+  bool aside_ = false;
   Value solution_ = Rest();
   Value clamped_ = Rest();
   Value target_ = Rest();
@@ -243,7 +252,6 @@ class eTemplateIkBone : public eParametricBone {
   // What the kept solution was solved from (with the kept base frame).
   Mat34 solvedEffector_{};
   Bone::eIkTarget solvedTarget_{};
-  bool solutionKept_ = false;
 
   static Value Rest();
 
@@ -253,9 +261,6 @@ class eTemplateIkBone : public eParametricBone {
   bool SolveOnceMore();
   // The inverse's translation row brought up to the kept parent.
   void FollowParent();
-
-  // While the joint solves aside, its value changes without invalidating.
-  bool aside_ = false;
 };
 
 template <>
@@ -306,15 +311,17 @@ class eRevoluteBone : public eSingleParameterIkBone {
   // 30 degrees a second.
   eRevoluteBone();
   tRef<eResource> New() const override;
-  // The x and y rows turned by the value about z; the cosine and sine kept
-  // at the marked value are taken over once (ApplyMarkedTransform).
+  // The x and y rows turned by the value about z, with the cosine and sine
+  // kept at that value taken over once. After a step, the first own
+  // transform keeps what it computed: a stepping joint's world transform
+  // is rebuilt right after its step, and again in the next quant, when its
+  // parents moved but it did not. A joint that stands still computes its
+  // turn every time, as before.
   void ApplyOwnTransform(Mat34& local) const override;
   void ApplyValueTransform(const float& value, Mat34& local) const override;
-  // The turn at the marked value, whose cosine and sine the joint keeps
-  // for the next own transform there: a joint solved aside in one quant
+  // The turn at the marked value, kept: a joint solved aside in one quant
   // usually stands at its solution when the next quant rebuilds its world
-  // transform. That rebuild takes them over and drops them, so a joint
-  // that stands still computes its turn as before.
+  // transform.
   void ApplyMarkedTransform(Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
@@ -338,9 +345,13 @@ class eRevoluteBone : public eSingleParameterIkBone {
     float y = 0.0f, x = 0.0f, angle = 0.0f;
   };
   mutable eAngleKept effectorAngle_;
-  // The cosine and sine at the marked value, while motionKept_ says so.
-  mutable float markedCos_ = 1.0f;
-  mutable float markedSin_ = 0.0f;
+  // The cosine and sine kept at a value, while motionKept_ says so.
+  mutable float keptAt_ = 0.0f;
+  mutable float keptCos_ = 1.0f;
+  mutable float keptSin_ = 0.0f;
+
+  // The own transform while motionKept_ says something is kept.
+  [[gnu::noinline]] void ApplyKeptTurn(Mat34& local) const;
 };
 
 class eSocketBone : public eTemplateIkBone<eSocketValue, float> {

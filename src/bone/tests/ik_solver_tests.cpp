@@ -903,12 +903,13 @@ TEST(IkSolvers, TheCosineAlongAKeptUnitGoalIsTheCosineTowardTheGoal) {
 
 namespace {
 
-// A revolute joint solved aside keeps its turn at the solved value for the
-// next world update there. Whatever happens between (stepped all the way,
-// stepped part of it, moved elsewhere and back, marked at another value,
-// marked again at the same value, updated twice), every world transform
-// is the one a twin that never solved aside computes at the same value.
-TEST(IkSolvers, AJointsTurnKeptAsideIsTakenOnlyAtTheValueItWasMarkedAt) {
+// A revolute joint solved aside keeps its turn at the solved value, and a
+// stepped one at the value it stepped to, for a later world update there.
+// Whatever happens between (stepped all the way, stepped part of it, moved
+// elsewhere and back, marked at another value, marked again at the same
+// value, updated twice), every world transform is the one a twin that
+// never solved aside computes at the same value.
+TEST(IkSolvers, AJointsKeptTurnIsTakenOnlyAtTheValueItWasKeptAt) {
   std::mt19937 random(5151);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   int taken = 0;
