@@ -496,7 +496,7 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   Clamp(target_);
   const float step = QuantMs() * GetRawSpeed();
   const float difference = target_ - value_;
-  Invalidate();
+  InvalidateStepped();
   motionKept_ |= kKeepStepped;
   if (difference == 0.0f || std::fabs(difference) < step) {
     value_ = target_;
