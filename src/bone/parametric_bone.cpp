@@ -497,7 +497,6 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   const float step = QuantMs() * GetRawSpeed();
   const float difference = target_ - value_;
   InvalidateStepped();
-  motionKept_ |= kKeepStepped;
   if (difference == 0.0f || std::fabs(difference) < step) {
     value_ = target_;
   } else {
@@ -601,37 +600,22 @@ void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const 
 void eRevoluteBone::ApplyMarkedTransform(Mat34& local) const {
   keptAt_ = marked_;
   TurnOf(keptAt_, keptCos_, keptSin_);
-  motionKept_ = kMotionKept;
+  motionKept_ = true;
   TurnRows(keptCos_, keptSin_, local);
 }
 
+// The kept turn is the one TurnOf gives for the value it was kept at, the
+// same to the bit; it is taken, or dropped, by the next own transform.
 void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
+  float c, s;
   if (motionKept_) {
-    ApplyKeptTurn(local);
-    return;
-  }
-  float c, s;
-  TurnOf(value_, c, s);
-  TurnRows(c, s, local);
-}
-
-// A kept turn is the one TurnOf gives for the value it was kept at, the
-// same to the bit.
-void eRevoluteBone::ApplyKeptTurn(Mat34& local) const {
-  float c, s;
-  if ((motionKept_ & kMotionKept) && std::memcmp(&keptAt_, &value_, sizeof(float)) == 0) {
-    c = keptCos_;
-    s = keptSin_;
-    motionKept_ = 0;
-  } else {
-    TurnOf(value_, c, s);
-    if (motionKept_ & kKeepStepped) {
-      keptAt_ = value_;
-      keptCos_ = c;
-      keptSin_ = s;
-      motionKept_ = kMotionKept;
+    motionKept_ = false;
+    if (std::memcmp(&keptAt_, &value_, sizeof(float)) == 0) {
+      TurnRows(keptCos_, keptSin_, local);
+      return;
     }
   }
+  TurnOf(value_, c, s);
   TurnRows(c, s, local);
 }
 

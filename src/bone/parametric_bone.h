@@ -193,11 +193,6 @@ class eTemplateIkBone : public eParametricBone {
   // pose it solved to: a kind may keep what it computed for the next own
   // transform at that value (motionKept_).
   virtual void ApplyMarkedTransform(Mat34& local) const { ApplyValueTransform(marked_, local); }
-  // The bits of motionKept_ (the revolute joint keeps its turn): a motion
-  // kept for the next own transform at its value, and, after a step, the
-  // next own transform to keep what it computes.
-  static constexpr uint8_t kMotionKept = 1;
-  static constexpr uint8_t kKeepStepped = 2;
   // Whether the kind's SolveJoint for this target reads nothing but the base
   // frame, the effector frame and the target (not the joint's value): a
   // solve repeating those then keeps its last solution.
@@ -228,10 +223,9 @@ class eTemplateIkBone : public eParametricBone {
   // The flags lie together, beside the value, which every world update
   // reads.
   bool poseMarked_ = false;
-  // What a kind keeps of its motion (kMotionKept, kKeepStepped): a solve
-  // aside keeps it at the marked value, and a step has the next own
-  // transform keep it at the new value, for one own transform after it.
-  mutable uint8_t motionKept_ = 0;
+  // A kind keeps its motion at the marked value of a solve aside
+  // (ApplyMarkedTransform) for the next own transform.
+  mutable bool motionKept_ = false;
   // Whether the inverse of the base frame below is kept, and whether the
   // parent only moved along since it was computed, and no solve read its
   // translation row yet: that row lags behind.
@@ -312,16 +306,15 @@ class eRevoluteBone : public eSingleParameterIkBone {
   eRevoluteBone();
   tRef<eResource> New() const override;
   // The x and y rows turned by the value about z, with the cosine and sine
-  // kept at that value taken over once. After a step, the first own
-  // transform keeps what it computed: a stepping joint's world transform
-  // is rebuilt right after its step, and again in the next quant, when its
-  // parents moved but it did not. A joint that stands still computes its
-  // turn every time, as before.
+  // kept at that value taken over (ApplyMarkedTransform): the next own
+  // transform takes them, or drops them at another value.
   void ApplyOwnTransform(Mat34& local) const override;
   void ApplyValueTransform(const float& value, Mat34& local) const override;
-  // The turn at the marked value, kept: a joint solved aside in one quant
+  // The turn at the marked value, whose cosine and sine the joint keeps
+  // for the next own transform there: a joint solved aside in one quant
   // usually stands at its solution when the next quant rebuilds its world
-  // transform.
+  // transform. A joint that stands still computes its turn every time, as
+  // before.
   void ApplyMarkedTransform(Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
@@ -349,9 +342,6 @@ class eRevoluteBone : public eSingleParameterIkBone {
   mutable float keptAt_ = 0.0f;
   mutable float keptCos_ = 1.0f;
   mutable float keptSin_ = 0.0f;
-
-  // The own transform while motionKept_ says something is kept.
-  [[gnu::noinline]] void ApplyKeptTurn(Mat34& local) const;
 };
 
 class eSocketBone : public eTemplateIkBone<eSocketValue, float> {

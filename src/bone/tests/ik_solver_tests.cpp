@@ -903,9 +903,8 @@ TEST(IkSolvers, TheCosineAlongAKeptUnitGoalIsTheCosineTowardTheGoal) {
 
 namespace {
 
-// A revolute joint solved aside keeps its turn at the solved value, and a
-// stepped one at the value it stepped to, for a later world update there.
-// Whatever happens between (stepped all the way, stepped part of it, moved
+// A revolute joint solved aside keeps its turn at the solved value for a
+// later world update there. Whatever happens between (stepped all the way, stepped part of it, moved
 // elsewhere and back, marked at another value, marked again at the same
 // value, updated twice), every world transform is the one a twin that
 // never solved aside computes at the same value.
