@@ -86,6 +86,26 @@ void eBone::Invalidate() {
   if (MarkSubtreeStale()) TellSkeleton();
 }
 
+void eBone::InvalidateStepped() {
+  // The walk below a child with children of its own is called, not
+  // inlined, so that the usual case keeps to a few registers.
+  auto markDeeper = [](eBone* child) __attribute__((noinline)) { return child->MarkSubtreeStale(); };
+  bool wasFresh = !(flags_ & FlagStale);
+  flags_ |= FlagStale;
+  ++changes_;
+  for (tRef<eBone>& held : children_) {
+    eBone* child = held.Get();
+    if (child->children_.empty()) {
+      wasFresh = wasFresh || !(child->flags_ & FlagStale);
+      child->flags_ |= FlagStale;
+      ++child->changes_;
+    } else {
+      wasFresh = markDeeper(child) || wasFresh;
+    }
+  }
+  if (wasFresh) TellSkeleton();
+}
+
 bool eBone::MarkSubtreeStale() {
   bool wasFresh = !(flags_ & FlagStale);
   flags_ |= FlagStale;

@@ -279,6 +279,10 @@ class eBone : public eResource {
  protected:
   // The skeleton sets its root flag; joint kinds their parametric flag.
   uint16_t& Flags() { return flags_; }
+  // Invalidate as a joint's step calls it every quant: the same marks and
+  // counts, with the children that have none of their own (a joint's
+  // effector, mostly) marked in place instead of by the walk.
+  void InvalidateStepped();
   // Reading, for the skeleton: the bone keywords of one block.
   void ReadBoneBlock(eSDLReader& reader);
 

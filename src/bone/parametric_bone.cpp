@@ -424,7 +424,7 @@ bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bon
   marked_ = value_;
   poseMarked_ = true;
   own = GetLocalMatrix();
-  ApplyValueTransform(value_, own);
+  ApplyMarkedTransform(own);
   value_ = original;
   return converged;
 }
@@ -496,7 +496,7 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   Clamp(target_);
   const float step = QuantMs() * GetRawSpeed();
   const float difference = target_ - value_;
-  Invalidate();
+  InvalidateStepped();
   if (difference == 0.0f || std::fabs(difference) < step) {
     value_ = target_;
   } else {
@@ -551,15 +551,21 @@ eRevoluteBone::eRevoluteBone() { SetSpeed(30.0f); }
 
 tRef<eResource> eRevoluteBone::New() const { return tRef<eResource>(new eRevoluteBone(), kAdoptRef); }
 
+namespace {
+
+// The cosine and sine of a revolute joint's value, one call for both.
+[[gnu::always_inline]] inline void TurnOf(float value, float& c, float& s) {
+  c = std::cos(value);
+  s = std::sin(value);
+}
+
 #if defined(__SSE2__)
 
 // x' = c x + s y and y' = c y - s x, a lane per column with the products
 // and sums of the row-by-row form. The rows are read four floats wide (the
 // fourth lane, the next row's first float, masked to zero); x' is stored
 // four wide (its fourth lane overwritten by y'), y' three wide.
-void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
-  const float c = std::cos(value);
-  const float s = std::sin(value);
+[[gnu::always_inline]] inline void TurnRows(float c, float s, Mat34& local) {
   const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   const __m128 x = _mm_and_ps(_mm_loadu_ps(&local.R0.x), firstThree);
   const __m128 y = _mm_and_ps(_mm_loadu_ps(&local.R1.x), firstThree);
@@ -574,9 +580,7 @@ void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const 
 
 #else
 
-void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
-  const float c = std::cos(value);
-  const float s = std::sin(value);
+inline void TurnRows(float c, float s, Mat34& local) {
   const Vec3 x = local.R0;
   const Vec3 y = local.R1;
   local.R0 = Vec3(c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z);
@@ -584,6 +588,36 @@ void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const 
 }
 
 #endif
+
+}  // namespace
+
+void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
+  float c, s;
+  TurnOf(value, c, s);
+  TurnRows(c, s, local);
+}
+
+void eRevoluteBone::ApplyMarkedTransform(Mat34& local) const {
+  keptAt_ = marked_;
+  TurnOf(keptAt_, keptCos_, keptSin_);
+  motionKept_ = true;
+  TurnRows(keptCos_, keptSin_, local);
+}
+
+// The kept turn is the one TurnOf gives for the value it was kept at, the
+// same to the bit; it is taken, or dropped, by the next own transform.
+void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
+  float c, s;
+  if (motionKept_) {
+    motionKept_ = false;
+    if (std::memcmp(&keptAt_, &value_, sizeof(float)) == 0) {
+      TurnRows(keptCos_, keptSin_, local);
+      return;
+    }
+  }
+  TurnOf(value_, c, s);
+  TurnRows(c, s, local);
+}
 
 float eRevoluteBone::GetSpeed() const { return GetRawSpeed() * 57295.78f; }
 
@@ -638,9 +672,9 @@ void eRevoluteBone::SolveJoint(float& result, const Mat34& inverseBase, const Ma
   const Vec3& o = effector.T;
   switch (target.kind) {
     case Bone::eIkTarget::Direction: {
-      if (!effectorAngle_.kept || std::memcmp(&x.y, &effectorAngle_.y, sizeof(float)) != 0 ||
+      if (std::memcmp(&x.y, &effectorAngle_.y, sizeof(float)) != 0 ||
           std::memcmp(&x.x, &effectorAngle_.x, sizeof(float)) != 0) {
-        effectorAngle_ = eAngleKept{x.y, x.x, std::atan2(x.y, x.x), true};
+        effectorAngle_ = eAngleKept{x.y, x.x, std::atan2(x.y, x.x)};
       }
       result = std::atan2(d.y, d.x) - effectorAngle_.angle;
       return;

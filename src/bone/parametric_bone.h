@@ -128,8 +128,8 @@ class eParametricBone : public eBone {
 
  private:
   uint32_t claimPriority_ = kUnclaimed;
-  const void* claimOwner_ = nullptr;
   float speed_ = 0.00001f;
+  const void* claimOwner_ = nullptr;
 };
 
 // The range of a scalar joint.
@@ -189,6 +189,10 @@ class eTemplateIkBone : public eParametricBone {
   // The joint's motion at the value, applied to a copy of the local
   // transform (ApplyOwnTransform at the joint's own value).
   virtual void ApplyValueTransform(const Value& value, Mat34& local) const = 0;
+  // The same at the marked value, for a solve aside that just marked the
+  // pose it solved to: a kind may keep what it computed for the next own
+  // transform at that value (motionKept_).
+  virtual void ApplyMarkedTransform(Mat34& local) const { ApplyValueTransform(marked_, local); }
   // Whether the kind's SolveJoint for this target reads nothing but the base
   // frame, the effector frame and the target (not the joint's value): a
   // solve repeating those then keeps its last solution.
@@ -216,7 +220,21 @@ class eTemplateIkBone : public eParametricBone {
   Limits limits_{};
   Value saved_ = Rest();
   Value marked_ = Rest();
+  // The flags lie together, beside the value, which every world update
+  // reads.
   bool poseMarked_ = false;
+  // A kind keeps its motion at the marked value of a solve aside
+  // (ApplyMarkedTransform) for the next own transform.
+  mutable bool motionKept_ = false;
+  // Whether the inverse of the base frame below is kept, and whether the
+  // parent only moved along since it was computed, and no solve read its
+  // translation row yet: that row lags behind.
+  bool baseKept_ = false;
+  bool inverseMoved_ = false;
+  // Whether the solution is kept (what it was solved from below).
+  bool solutionKept_ = false;
+  // While the joint solves aside, its value changes without invalidating.
+  bool aside_ = false;
   Value solution_ = Rest();
   Value clamped_ = Rest();
   Value target_ = Rest();
@@ -225,14 +243,9 @@ class eTemplateIkBone : public eParametricBone {
   Mat34 baseLocal_{};
   Mat34 baseParent_{};
   Mat34 inverseBase_{};
-  bool baseKept_ = false;
-  // The parent only moved along since the inverse was computed, and no
-  // solve read its translation row yet: that row lags behind.
-  bool inverseMoved_ = false;
   // What the kept solution was solved from (with the kept base frame).
   Mat34 solvedEffector_{};
   Bone::eIkTarget solvedTarget_{};
-  bool solutionKept_ = false;
 
   static Value Rest();
 
@@ -242,9 +255,6 @@ class eTemplateIkBone : public eParametricBone {
   bool SolveOnceMore();
   // The inverse's translation row brought up to the kept parent.
   void FollowParent();
-
-  // While the joint solves aside, its value changes without invalidating.
-  bool aside_ = false;
 };
 
 template <>
@@ -295,9 +305,17 @@ class eRevoluteBone : public eSingleParameterIkBone {
   // 30 degrees a second.
   eRevoluteBone();
   tRef<eResource> New() const override;
-  // The x and y rows turned by the value about z.
-  void ApplyOwnTransform(Mat34& local) const override { eRevoluteBone::ApplyValueTransform(GetValue(), local); }
+  // The x and y rows turned by the value about z, with the cosine and sine
+  // kept at that value taken over (ApplyMarkedTransform): the next own
+  // transform takes them, or drops them at another value.
+  void ApplyOwnTransform(Mat34& local) const override;
   void ApplyValueTransform(const float& value, Mat34& local) const override;
+  // The turn at the marked value, whose cosine and sine the joint keeps
+  // for the next own transform there: a joint solved aside in one quant
+  // usually stands at its solution when the next quant rebuilds its world
+  // transform. A joint that stands still computes its turn every time, as
+  // before.
+  void ApplyMarkedTransform(Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
   eRangeLimits GetLimits() const override;
@@ -314,12 +332,16 @@ class eRevoluteBone : public eSingleParameterIkBone {
 
  private:
   // The angle of the last effector direction solved for, kept: the
-  // effector's frame below the joint rarely changes between solves.
+  // effector's frame below the joint rarely changes between solves. It
+  // starts as that of +0, +0, which is +0.
   struct eAngleKept {
     float y = 0.0f, x = 0.0f, angle = 0.0f;
-    bool kept = false;
   };
   mutable eAngleKept effectorAngle_;
+  // The cosine and sine kept at a value, while motionKept_ says so.
+  mutable float keptAt_ = 0.0f;
+  mutable float keptCos_ = 1.0f;
+  mutable float keptSin_ = 0.0f;
 };
 
 class eSocketBone : public eTemplateIkBone<eSocketValue, float> {

@@ -7,6 +7,7 @@
 
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
+#include "bone/skeleton.h"
 #include "bone/tests/bone_test_support.h"
 #include "math/mat3.h"
 #include "math/rotation.h"
@@ -175,6 +176,62 @@ TEST(BoneTree, InvalidateCountsEveryCallAndReachesTheSubtreeEvenWhenStale) {
   EXPECT_EQ(root->GetChangeCounter(), rootBefore + 2);
   EXPECT_EQ(grandchild->GetChangeCounter(), leafBefore + 2);
   EXPECT_TRUE(grandchild->HasFlag(eBone::FlagStale));
+}
+
+// A joint's step marks its subtree as Invalidate does (the step walks
+// children without a subtree of their own in place): on random trees under
+// a skeleton, with random bones fresh or stale and the skeleton told or not
+// before, a joint stepped and its twin invalidated and given the same value
+// leave every bone with the same flags and change count, and the skeletons
+// told alike.
+TEST(BoneTree, AJointsStepMarksItsSubtreeAsInvalidateDoes) {
+  std::mt19937 random(3131);
+  for (int i = 0; i < 500; ++i) {
+    struct eTree {
+      tRef<eSkeleton> skeleton;
+      std::vector<eBone*> bones;
+    };
+    const unsigned seed = 40000u + static_cast<unsigned>(i);
+    auto build = [seed](eTree& tree) {
+      std::mt19937 shape(seed);
+      tree.skeleton = tRef<eSkeleton>(new eSkeleton(), kAdoptRef);
+      tree.bones.push_back(tree.skeleton.Get());
+      const int count = 1 + static_cast<int>(shape() % 7);
+      for (int k = 0; k < count; ++k) {
+        tRef<eBone> bone = shape() % 2 == 0 ? tRef<eBone>(new eRevoluteBone(), kAdoptRef) : NamedBone("plain");
+        bone->AttachTo(tree.bones[shape() % tree.bones.size()]);
+        tree.bones.push_back(bone.Get());
+      }
+    };
+    eTree stepped, invalidated;
+    build(stepped);
+    build(invalidated);
+    std::vector<size_t> joints;
+    for (size_t k = 0; k < stepped.bones.size(); ++k) {
+      if (dynamic_cast<eRevoluteBone*>(stepped.bones[k])) joints.push_back(k);
+    }
+    if (joints.empty()) continue;
+    const size_t which = joints[random() % joints.size()];
+    // Some bones read (fresh), the skeleton told or not.
+    for (size_t k = 0; k < stepped.bones.size(); ++k) {
+      if (random() % 2 == 0) {
+        (void)stepped.bones[k]->GetWorldMatrix();
+        (void)invalidated.bones[k]->GetWorldMatrix();
+      }
+    }
+    const bool told = random() % 2 == 0;
+    stepped.skeleton->SetBonesChanged(told);
+    invalidated.skeleton->SetBonesChanged(told);
+    auto* joint = static_cast<eRevoluteBone*>(stepped.bones[which]);
+    auto* twin = static_cast<eRevoluteBone*>(invalidated.bones[which]);
+    joint->MoveTowards(std::uniform_real_distribution<float>(-3.0f, 3.0f)(random));
+    twin->SetValue(joint->GetValue());
+    for (size_t k = 0; k < stepped.bones.size(); ++k) {
+      EXPECT_EQ(stepped.bones[k]->GetFlags(), invalidated.bones[k]->GetFlags()) << i << " bone " << k;
+      EXPECT_EQ(stepped.bones[k]->GetChangeCounter(), invalidated.bones[k]->GetChangeCounter()) << i << " bone " << k;
+    }
+    EXPECT_EQ(stepped.skeleton->GetSkeletonFlags(), invalidated.skeleton->GetSkeletonFlags()) << i;
+  }
 }
 
 TEST(BoneTree, FindBoneLooksAtTheBoneFirstThenDepthFirst) {

@@ -900,3 +900,111 @@ TEST(IkSolvers, TheCosineAlongAKeptUnitGoalIsTheCosineTowardTheGoal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A revolute joint solved aside keeps its turn at the solved value for a
+// later world update there. Whatever happens between (stepped all the way, stepped part of it, moved
+// elsewhere and back, marked at another value, marked again at the same
+// value, updated twice), every world transform is the one a twin that
+// never solved aside computes at the same value.
+TEST(IkSolvers, AJointsKeptTurnIsTakenOnlyAtTheValueItWasKeptAt) {
+  std::mt19937 random(5151);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  int taken = 0;
+  for (int i = 0; i < 600; ++i) {
+    const unsigned seed = 9000u + static_cast<unsigned>(i);
+    std::mt19937 twinRandom(seed);
+    std::mt19937 chainRandom(seed);
+    eChain chain = MakeChain(chainRandom, tRef<eBone>(new eRevoluteBone(), kAdoptRef), false, false);
+    eChain twin = MakeChain(twinRandom, tRef<eBone>(new eRevoluteBone(), kAdoptRef), false, false);
+    auto* joint = static_cast<eRevoluteBone*>(chain.joint);
+    auto* twinJoint = static_cast<eRevoluteBone*>(twin.joint);
+    if (i % 3 == 0) {
+      joint->SetSpeed(1.0f);
+      twinJoint->SetSpeed(1.0f);
+    }
+    const float start = DrawAngle(random);
+    joint->SetValue(start);
+    twinJoint->SetValue(start);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 2);
+    target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+    (void)chain.effector->GetWorldMatrix();
+    Mat34 solved;
+    ASSERT_TRUE(chain.effector->IK_SolveChainAside(target, nullptr, 0, 1, solved)) << i;
+    const float marked = joint->GetSolution();
+    auto pose = [&](float value) {
+      joint->SetValue(value);
+      twinJoint->SetValue(value);
+    };
+    switch (i % 6) {
+      case 0:
+      case 1:
+        // Stepped: all the way when fast enough, else part of it.
+        chain.effector->IK_ChainApply(1);
+        twinJoint->SetValue(joint->GetValue());
+        break;
+      case 2:
+        pose(marked + 0.25f);
+        break;
+      case 3:
+        // Elsewhere and read there, then back.
+        pose(marked + 0.25f);
+        ASSERT_TRUE(BitEqual(chain.effector->GetWorldMatrix(), twin.effector->GetWorldMatrix())) << i;
+        pose(marked);
+        break;
+      case 4:
+        // Marked again at another value.
+        pose(marked - 0.5f);
+        joint->MarkPose();
+        break;
+      default:
+        // Marked again where it was solved to.
+        pose(marked);
+        joint->MarkPose();
+        break;
+    }
+    if (std::memcmp(&marked, &joint->GetValue(), sizeof(float)) == 0) ++taken;
+    for (int update = 0; update < 2; ++update) {
+      ASSERT_TRUE(BitEqual(chain.effector->GetWorldMatrix(), twin.effector->GetWorldMatrix())) << i << " " << update;
+      ASSERT_TRUE(BitEqual(chain.joint->GetWorldMatrix(), twin.joint->GetWorldMatrix())) << i << " " << update;
+      chain.root->Invalidate();
+      twin.root->Invalidate();
+    }
+  }
+  EXPECT_GT(taken, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The effector angle a revolute joint keeps starts as that of an x axis
+// with +0 across the joint's axis: a fresh joint whose effector looks
+// along that axis answers as one that solved for another effector first.
+TEST(IkSolvers, AFreshRevoluteJointAnswersAsOneThatKeptAnotherEffectorAngle) {
+  std::mt19937 random(6262);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < 200; ++i) {
+    const unsigned seed = 12000u + static_cast<unsigned>(i);
+    std::mt19937 freshRandom(seed);
+    std::mt19937 usedRandom(seed);
+    eChain fresh = MakeChain(freshRandom, tRef<eBone>(new eRevoluteBone(), kAdoptRef), false, true);
+    eChain used = MakeChain(usedRandom, tRef<eBone>(new eRevoluteBone(), kAdoptRef), false, true);
+    const Mat34 along = used.effector->GetLocalMatrix();
+    Bone::eIkTarget target{Vec3(unit(random), unit(random), unit(random)), Bone::eIkTarget::Direction};
+    used.effector->SetLocalMatrix(RandomFrame(random, false));
+    (void)used.effector->IK_SolveChain(target, nullptr, 0);
+    used.effector->IK_ChainApply(0);
+    used.effector->SetLocalMatrix(along);
+    static_cast<eRevoluteBone*>(used.joint)->SetValue(0.0f);
+    (void)fresh.effector->IK_SolveChain(target, nullptr, 0);
+    (void)used.effector->IK_SolveChain(target, nullptr, 0);
+    const auto* a = static_cast<eRevoluteBone*>(fresh.joint);
+    const auto* b = static_cast<eRevoluteBone*>(used.joint);
+    ASSERT_TRUE(BitEqual(a->GetSolution(), b->GetSolution())) << i;
+  }
+}
+
+}  // namespace
