@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <new>
 
+#include "core/cache_prefetch.h"
+
 namespace DDA {
 
 namespace Recycling {
@@ -41,6 +43,7 @@ constexpr bool kKeep = true;
 #endif
 
 constexpr size_t kGrain = 16;
+constexpr size_t kLineBytes = 64;
 constexpr size_t kClasses = kLargest / kGrain;
 
 struct eLink {
@@ -76,6 +79,12 @@ inline void* Allocate(size_t bytes) {
       if (Detail::eLink* link = kept.heads[index]) {
         kept.heads[index] = link->next;
         kept.bytes -= (index + 1) * Detail::kGrain;
+        // The next block of the class is usually taken soon (rows and paths
+        // are made by the thousand) from blocks long unread: its lines are
+        // asked for now, so that taking and filling it do not wait on them.
+        if (const auto* next = reinterpret_cast<const char*>(link->next)) {
+          for (size_t at = 0; at < (index + 1) * Detail::kGrain; at += Detail::kLineBytes) Core::PrefetchLine(next + at);
+        }
         return link;
       }
     }
