@@ -3,7 +3,12 @@
 // aim moves every quant), beside a plain loop that computes the same aim
 // directions straight from the sights' positions. Before timing, one quant
 // of each must give the same directions (within 1e-5 per component) for
-// every weapon; each side reports its weapons per quant.
+// every weapon, and the weaponries run until every weapon has turned onto
+// its aim (a turret at rest takes up to 2,000 quants of 1 ms to turn half
+// round at its 90 degrees a second): the timed quants are those of weapons
+// following their moving aims, the same in every repetition, rather than a
+// mix of turning and following that would depend on how many quants ran
+// before. Each side reports its weapons per quant.
 //
 //   taskset -c 2 build/bench/weaponry_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -151,8 +156,29 @@ bool SameDirections(std::string& why) {
   return true;
 }
 
+// Runs the weaponries until every weapon has aimed (once for the whole run:
+// the actors then move on a few degrees between repetitions, which their
+// turrets follow within a quant or two).
+bool Settled(std::string& why) {
+  static bool settled = false;
+  constexpr int kMostQuants = 20000;
+  for (int quant = 0; !settled && quant < kMostQuants; ++quant) {
+    Quant();
+    settled = true;
+    for (const eAimed& aimed : World().aimed) {
+      const int32_t aim = aimed.weapon->GetAimer()->GetState();
+      if (aim != Actor::Weapon::eAimer::StateAimed && aim != Actor::Weapon::eAimer::StateAimedFlag) {
+        settled = false;
+        break;
+      }
+    }
+  }
+  if (!settled) why = "the weapons did not turn onto their aims in " + std::to_string(kMostQuants) + " quants";
+  return settled;
+}
+
 void Run(benchmark::State& state, bool ours) {
-  if (std::string why; !SameDirections(why)) {
+  if (std::string why; !SameDirections(why) || !Settled(why)) {
     state.SkipWithError(why.c_str());
     return;
   }
