@@ -52,6 +52,24 @@ struct eAmmoDouble {
   }
 };
 
+// A state machine that never reaches the Fire state, so the shooter's
+// request stays pending; the requests it withdraws are recorded.
+struct ePendingFireState {
+  std::vector<std::string> cancelled;
+  ePendingFireState() {
+    auto& calls = Actor::Weapon::ActorCalls();
+    calls.fsmRequest.Bind([](eGameEntity*, int32_t, const eTag&, const char*) { return false; });
+    calls.fsmCancel.Bind([this](eGameEntity*, const char* text) { cancelled.push_back(text); });
+  }
+  ~ePendingFireState() {
+    auto& calls = Actor::Weapon::ActorCalls();
+    calls.fsmRequest.Unbind();
+    calls.fsmCancel.Unbind();
+  }
+  ePendingFireState(const ePendingFireState&) = delete;
+  ePendingFireState& operator=(const ePendingFireState&) = delete;
+};
+
 class Shooter : public ItemsTests::WeaponsTest {
  protected:
   void SetUp() override {
@@ -207,21 +225,15 @@ TEST_F(Shooter, AnEmptyWeaponReloadsAndAVehicleReloadsAfterItsLastRound) {
 
 TEST_F(Shooter, ABurstWhoseFireStateIsStillPendingEndsWithItsLastRound) {
   eAmmoDouble ammo;
-  // The state machine never reaches the Fire state: the request stays
-  // pending through the whole burst.
-  std::vector<std::string> cancelled;
-  auto& calls = Actor::Weapon::ActorCalls();
-  calls.fsmRequest.Bind([](eGameEntity*, int32_t, const eTag&, const char*) { return false; });
-  calls.fsmCancel.Bind([&cancelled](eGameEntity*, const char* text) { cancelled.push_back(text); });
+  // The request stays pending through the whole burst.
+  ePendingFireState fsm;
   eWeapon& weapon = Armed(R"({Place "gun" {Weapon "pending"}})");
   weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
   for (int i = 0; i < 4; ++i) weapon.GetShooter()->SetFiring(true);
   EXPECT_EQ(weapon.GetShooter()->GetShotCount(), 4);
   EXPECT_EQ(BulletShooter(weapon).GetRoundsLeft(), 0);
   EXPECT_FALSE(weapon.GetShooter()->IsFireRequestPending());
-  EXPECT_EQ(cancelled, std::vector<std::string>{"fire"});
-  calls.fsmRequest.Unbind();
-  calls.fsmCancel.Unbind();
+  EXPECT_EQ(fsm.cancelled, std::vector<std::string>{"fire"});
 }
 
 // The same when the trigger was never taken: pulled with nothing loaded
@@ -231,10 +243,7 @@ TEST_F(Shooter, ABurstWhoseFireStateIsStillPendingEndsWithItsLastRound) {
 TEST_F(Shooter, ABurstPulledBeforeItsRoundsWereLoadedEndsItsPendingFireStateToo) {
   eAmmoDouble ammo;
   ammo.loaded = 0;
-  std::vector<std::string> cancelled;
-  auto& calls = Actor::Weapon::ActorCalls();
-  calls.fsmRequest.Bind([](eGameEntity*, int32_t, const eTag&, const char*) { return false; });
-  calls.fsmCancel.Bind([&cancelled](eGameEntity*, const char* text) { cancelled.push_back(text); });
+  ePendingFireState fsm;
   eWeapon& weapon = Armed(R"({Place "gun" {Weapon "pending"}})");
   weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
   weapon.GetShooter()->SetFiring(true);
@@ -246,9 +255,7 @@ TEST_F(Shooter, ABurstPulledBeforeItsRoundsWereLoadedEndsItsPendingFireStateToo)
   EXPECT_EQ(weapon.GetShooter()->GetShotCount(), 4);
   EXPECT_EQ(BulletShooter(weapon).GetRoundsLeft(), 0);
   EXPECT_FALSE(weapon.GetShooter()->IsFireRequestPending());
-  EXPECT_EQ(cancelled, std::vector<std::string>{"fire"});
-  calls.fsmRequest.Unbind();
-  calls.fsmCancel.Unbind();
+  EXPECT_EQ(fsm.cancelled, std::vector<std::string>{"fire"});
 }
 
 TEST_F(Shooter, AFlameThrowerUsesFuelOnItsThirdFifthAndSeventhShots) {
