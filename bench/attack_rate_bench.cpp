@@ -29,6 +29,7 @@
 #include "items/item.h"
 #include "items/stuff.h"
 #include "side_by_side.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ void AddEntry(eRegistry::eNode& top, const char* tags, const char* human, const 
 
 struct eWorld {
   eWorld() {
-    std::string folder = (std::filesystem::temp_directory_path() / "kestrand-attack-rate-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) std::abort();
+    Bench::EnterTempFolder("kestrand-attack-rate-bench");
     WriteFile("resource/set/stuff/dummy_checker", "{item}");
     const char* stuffs[][2] = {
         {"rifle", R"({item {Tag "weapon" "rifle" "bolt"} {Filling "rifle_rounds" 5} {Inventory {Size 1 3} {Weight 4}}})"},

@@ -55,6 +55,7 @@
 #include "scene/terrain/territory.h"
 #include "scene/unbuilt_parts.h"
 #include "side_by_side.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -195,14 +196,7 @@ struct eHitWorld {
     // The tank stands in the flight benchmark's world (its storages).
     (void)World();
     // The interaction tables come from a game folder of the run's own.
-    std::string folder = "/tmp/kestrand-bullets-bench-XXXXXX";
-    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) std::abort();
-    static std::string made;
-    made = folder;
-    std::atexit([] {
-      std::error_code error;
-      std::filesystem::remove_all(made, error);
-    });
+    Bench::EnterTempFolder("kestrand-bullets-bench");
     WriteGameFile("resource/set/interaction_entity/entity.set",
                   R"({entities {"" {on bullet_hit {tally} {tally} {tally}}}})");
     WriteGameFile("resource/set/interaction_terrain/effects.set", "{effects}");

@@ -34,6 +34,7 @@
 #include "items/weapons/weapon.h"
 #include "items/weapons/weaponry.h"
 #include "side_by_side.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ struct eAimed {
 
 struct eWorld {
   eWorld() {
-    std::string folder = (std::filesystem::temp_directory_path() / "kestrand-weaponry-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) std::abort();
+    Bench::EnterTempFolder("kestrand-weaponry-bench");
     WriteFile("resource/set/stuff/dummy_checker", "{item}");
     WriteFile("resource/set/stuff/carbine",
               R"({weapon_bullet {Range 300 800} {AimingTolerance 2} {Speed 700} {Gravity 0}})");
