@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "entity/extenders/extender.h"
@@ -425,8 +427,17 @@ BENCHMARK(BM_JsonParseEntities)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // Stand-in notes go to a log of their own, not the user's.
+  // The folder is removed when the run ends.
   char folder[] = "/tmp/kestrand_game_entity_bench_XXXXXX";
-  if (!std::getenv("KESTRAND_DOCUMENTS_DIR") && mkdtemp(folder)) setenv("KESTRAND_DOCUMENTS_DIR", folder, 1);
+  static std::string made;
+  if (!std::getenv("KESTRAND_DOCUMENTS_DIR") && mkdtemp(folder)) {
+    setenv("KESTRAND_DOCUMENTS_DIR", folder, 1);
+    made = folder;
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(made, error);
+    });
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
