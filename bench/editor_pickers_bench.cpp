@@ -20,8 +20,7 @@
 // it listed (`rows`); the figure is the time of a round (ms per fill), the
 // goal at most three times the plain walk. A refill puts back the rows of
 // the previous fill where they still match, so two more rows show a
-// browser and a picker opened afresh, every row made: the picker with the
-// same goal, the browser (still well above it) without one.
+// browser and a picker opened afresh, every row made, with the same goal.
 //
 //   taskset -c 2 build/bench/editor_pickers_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -197,7 +196,7 @@ void BM_EntityBrowserFill(benchmark::State& state) {
 }
 
 // A browser opened afresh has no rows of an earlier fill to put back: every
-// row is made. Shown beside the refill, without a goal of its own.
+// row is made; the goal is the fill's.
 void BM_EntityBrowserFirstFill(benchmark::State& state) {
   if (!EntitiesAgree()) {
     state.SkipWithError("the listings differ");
@@ -352,7 +351,7 @@ int main(int argc, char** argv) {
       {{"entity tree built, filled and filtered / plain walk and sort", "BM_EntityBrowserFill", "BM_PlainEntityWalk",
         3.0},
        {"texture picker fill / plain walk and sort", "BM_TextureBrowserFill", "BM_PlainTextureWalk", 3.0},
-       {"entity browser opened afresh / plain walk and sort", "BM_EntityBrowserFirstFill", "BM_PlainEntityWalk", 0.0},
+       {"entity browser opened afresh / plain walk and sort", "BM_EntityBrowserFirstFill", "BM_PlainEntityWalk", 3.0},
        {"texture picker opened afresh / plain walk and sort", "BM_TextureBrowserFirstFill", "BM_PlainTextureWalk",
         3.0}});
 }
