@@ -1,5 +1,7 @@
 // The dialog's event table: notify codes, key and mouse bindings and global
 // events turned into commands for target dialogs.
+#include <algorithm>
+#include <cassert>
 #include <typeinfo>
 #include <vector>
 
@@ -47,6 +49,15 @@ void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
       return;
     }
   }
+  AppendBinding(bindings_, code, command, kNotifyMapping).target.Set(target);
+  answeredCodes_ |= code < 0 ? ~uint64_t{0} : CodeBit(code);
+}
+
+void eDialog::MapNewNotify(eDialog* target, int32_t code, int32_t command) {
+  assert(std::none_of(bindings_.begin(), bindings_.end(), [&](const eBinding& entry) {
+    return entry.kind == kNotifyMapping && entry.target.Get() == target && entry.code == code &&
+           entry.command == command;
+  }) && "MapNewNotify: the mapping is there already");
   AppendBinding(bindings_, code, command, kNotifyMapping).target.Set(target);
   answeredCodes_ |= code < 0 ? ~uint64_t{0} : CodeBit(code);
 }

@@ -656,6 +656,96 @@ TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
   }
 }
 
+// Whether the row is labelled and mapped as a row the tree made: its name
+// indented by its depth (a folder's one step more, '<' shown as it
+// stands), the mouse mapped to itself, then the hint, the list's codes and
+// the turn mapped to the tree, each once.
+testing::AssertionResult MadeAsARow(const eTreeView& tree, const eTreeViewItem& row) {
+  const bool folder = row.IsFolderLike();
+  std::string label = "<x(" + std::to_string((row.Depth() - 1 + (folder ? 1 : 0)) * 15 + 2) + ")>";
+  for (char c : row.path.IsEmpty() ? std::string() : std::string(row.path.Back().Name())) {
+    label += c == '<' ? std::string("<<") : std::string(1, c);
+  }
+  if (row.GetCaption() != label) return testing::AssertionFailure() << "label " << row.GetCaption() << ", not " << label;
+  const struct {
+    int32_t kind;
+    const eDialog* target;
+    int32_t code;
+    int32_t command;
+  } expected[] = {{eDialog::kMouseBinding, &row, 0x77 << 16, 3},
+                  {eDialog::kNotifyMapping, &tree, 0, eTreeView::kCommandHint},
+                  {eDialog::kNotifyMapping, &tree, -1, -1},
+                  {eDialog::kNotifyMapping, &tree, 12, eTreeView::kCommandTurn}};
+  const eDialog::tBindings& bindings = row.GetBindings();
+  if (bindings.size() != std::size(expected)) return testing::AssertionFailure() << bindings.size() << " mappings";
+  for (size_t i = 0; i < bindings.size(); ++i) {
+    const auto& entry = bindings[i];
+    if (entry.kind != expected[i].kind || entry.target.Get() != expected[i].target || entry.code != expected[i].code ||
+        entry.command != expected[i].command) {
+      return testing::AssertionFailure() << "mapping " << i << ": kind " << entry.kind << " code " << entry.code
+                                         << " command " << entry.command;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// The scroll bar's state, the top row and the item width.
+std::vector<int32_t> ScrollState(const eTreeView& tree) {
+  return {tree.options & eListbox::kScrollBarShown, tree.scrollBar->page,    tree.scrollBar->minimum,
+          tree.scrollBar->maximum,                 tree.scrollBar->value,   tree.topRow,
+          tree.itemWidth,                          tree.GetSize().x,        tree.selection};
+}
+
+TEST_F(TreeViewTest, RowsAddedAreLabelledAndMappedOnceAndTheScrollBarFollowsTheRowsShown) {
+  // Random trees of empty, indexed, repeated and '<' names, deep paths,
+  // folders and leaves, some folders closed and some rows selected: each
+  // row is made as a row, the selection stays on its row, and after each
+  // path the scroll range and the scroll bar's need are those of the rows
+  // shown then (laid out again, nothing changes).
+  std::mt19937 random(5150);
+  const char* names[] = {"", "a", "b<c", "d"};
+  for (int round = 0; round < 80; ++round) {
+    auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
+                                       (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    if (round % 4 == 1) flags &= static_cast<uint16_t>(~eTreeView::kExpandFolders);
+    eTreeView* tree = Make(flags);
+    if (round % 2 == 0) {
+      tree->options |= eListbox::kAutoScrollBar;
+      tree->options &= static_cast<uint16_t>(~eListbox::kScrollBarShown);
+      tree->UpdateLayout();
+    }
+    const int paths = 1 + static_cast<int>(random() % 80);
+    for (int p = 0; p < paths; ++p) {
+      if (tree->ItemCount() > 0 && random() % 6 == 0) {
+        tree->Select(static_cast<int32_t>(random() % static_cast<uint32_t>(tree->ItemCount())));
+      }
+      if (tree->ItemCount() > 0 && random() % 10 == 0) {
+        eTreeViewItem* row = tree->GetRow(static_cast<int32_t>(random() % static_cast<uint32_t>(tree->ItemCount())));
+        if (row->IsFolderLike()) row->SetOpen(!row->open);
+        tree->Renumber();
+      }
+      DDA::ePath path;
+      const int depth = random() % 30 == 0 ? 0 : 1 + static_cast<int>(random() % (round % 5 == 0 ? 9 : 4));
+      for (int d = 0; d < depth; ++d) {
+        const int index = random() % 4 == 0 ? static_cast<int>(random() % 2) : -1;
+        path.Push(DDA::ePathItem(names[random() % 4], index));
+      }
+      if (depth > 0 && random() % 3 == 0) path.SetGroup(true);
+      const eListboxItem* selected = tree->GetItem(-1);
+      tree->AddPath(path);
+      ASSERT_EQ(tree->GetItem(-1), selected) << "round " << round << " path " << p;
+      const std::vector<int32_t> made = ScrollState(*tree);
+      tree->UpdateScrollBarNeed();
+      tree->UpdateScrollRange();
+      ASSERT_EQ(made, ScrollState(*tree)) << "round " << round << " path " << p;
+      for (int32_t i = 0; i < tree->ItemCount(); ++i) {
+        ASSERT_TRUE(MadeAsARow(*tree, *tree->GetRow(i))) << "round " << round << " path " << p << " row " << i;
+      }
+    }
+    tree->Destroy();
+  }
+}
+
 TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {
   // The room of a lookup a tree gave up serves the next tree that grows
   // one: trees of many sizes, one to three alive at a time, destroyed in

@@ -666,7 +666,7 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
     row->Create();
     row->SetBuffered((flags & kBuffered) == 0);
     row->flags2 |= kHintOnDemand;
-    row->MapNotify(this, 0, kCommandHint);
+    row->MapNewNotify(this, 0, kCommandHint);
     if (treeFlags & kTreeSkin) {
       row->SetSkinner(this);
       row->flags &= ~kOwnSkinner;
@@ -678,16 +678,13 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   if (folder) row->open = InBrowse() ? SameNames(path, currentFolder) : (treeFlags & kExpandFolders) != 0;
 
   // The list neither renumbers nor lays out by its own rule; the tree
-  // numbers the new row below.
+  // numbers the new row below and, unless the owner keeps the values,
+  // brings the scroll range and bar up to date for it then.
   const bool keep = (options & kKeepValues) != 0;
   options |= kKeepValues;
-  if (again) {
-    PutBack(row, place.index);
-  } else {
-    InsertItem(row, place.index);
-  }
+  PlaceRow(row, place.index, again ? eRowPlacing::kHandedOver : eRowPlacing::kJustMade, !keep);
   if (!keep) options &= static_cast<uint16_t>(~kKeepValues);
-  if (!again) row->MapNotify(this, 12, kCommandTurn);
+  if (!again) row->MapNewNotify(this, 12, kCommandTurn);
   // Placed once the row has its size, which the far edge is measured from.
   if (!InBrowse() && row->IsSwitchable()) {
     const int32_t x = kTreeIndent * (row->Depth() - 1 + (folder ? 1 : 0));
