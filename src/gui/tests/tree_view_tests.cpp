@@ -703,7 +703,8 @@ TEST_F(TreeViewTest, RowsAddedAreLabelledAndMappedOnceAndTheScrollBarFollowsTheR
   // path the scroll range and the scroll bar's need are those of the rows
   // shown then (laid out again, nothing changes).
   std::mt19937 random(5150);
-  const char* names[] = {"", "a", "b<c", "d"};
+  const std::string longName(100, 'n');
+  const std::string names[] = {"", "a", "b<c", "d", longName, longName + "<"};
   for (int round = 0; round < 80; ++round) {
     auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
                                        (round % 3 ? 0 : eTreeView::kFoldersFirst));
@@ -728,7 +729,7 @@ TEST_F(TreeViewTest, RowsAddedAreLabelledAndMappedOnceAndTheScrollBarFollowsTheR
       const int depth = random() % 30 == 0 ? 0 : 1 + static_cast<int>(random() % (round % 5 == 0 ? 9 : 4));
       for (int d = 0; d < depth; ++d) {
         const int index = random() % 4 == 0 ? static_cast<int>(random() % 2) : -1;
-        path.Push(DDA::ePathItem(names[random() % 4], index));
+        path.Push(DDA::ePathItem(names[random() % std::size(names)], index));
       }
       if (depth > 0 && random() % 3 == 0) path.SetGroup(true);
       const eListboxItem* selected = tree->GetItem(-1);
@@ -744,6 +745,24 @@ TEST_F(TreeViewTest, RowsAddedAreLabelledAndMappedOnceAndTheScrollBarFollowsTheR
     }
     tree->Destroy();
   }
+
+  // Browse rows show their names as they stand, the folder's own row a dot
+  // more than its depth.
+  eTreeView* browse = Make(eTreeView::kDefaultFlags | eTreeView::kBrowse);
+  const std::vector<std::string> shown = {"a<b", longName, longName + "<", "x"};
+  owner_->onNotify = [&](eDialog::eNotifyInfo& info) {
+    if (info.code != 14) return;
+    for (const std::string& name : shown) {
+      DDA::ePath path("f/");
+      path.Push(name);
+      browse->AddPath(path);
+    }
+  };
+  browse->RebuildBrowse();
+  browse->SelectPath(Path("f/x"), true);
+  std::vector<std::string> captions;
+  for (int32_t i = 0; i < browse->ItemCount(); ++i) captions.push_back(browse->GetRow(i)->GetCaption());
+  EXPECT_EQ(captions, std::vector<std::string>({"..", "a<<b", longName, longName + "<<", "x"}));
 }
 
 TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {

@@ -580,22 +580,30 @@ eTreeView::ePlace eTreeView::FindPlace(const DDA::ePath& path, int32_t parent) c
 
 void eTreeView::SetRowLabel(eTreeViewItem* row, std::string_view name, bool folderIndent) {
   // A name is shown as it stands: a '<' in it opens no tag.
-  if (InBrowse()) {
-    row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.')
-                                                     : GUI::ShownAsItStands(name));
+  if (InBrowse() && SameNames(row->path, currentFolder)) {
+    row->SetText(std::string(row->path.Size() + 1, '.'));
     return;
   }
-  const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
-  // Built by hand: every row of a large tree is labelled on each refresh.
-  char indent[32] = "<x(";
-  char* end = std::to_chars(indent + 3, indent + sizeof indent - 2, x).ptr;
-  *end++ = ')';
-  *end++ = '>';
-  std::string label;
-  label.reserve(static_cast<size_t>(end - indent) + name.size());
-  label.append(indent, end);
-  GUI::AppendShownAsItStands(label, name);
-  row->SetText(label);
+  // Built by hand: every row of a large tree is labelled as it is made and
+  // on each refresh. A name without a '<' (nearly every one) is copied
+  // beside the indent in one buffer, the label made from it at once.
+  char label[96] = "<x(";
+  char* end = label;
+  if (!InBrowse()) {
+    const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
+    end = std::to_chars(label + 3, label + 32, x).ptr;
+    *end++ = ')';
+    *end++ = '>';
+  }
+  if (name.size() <= static_cast<size_t>(label + sizeof label - end) &&
+      (name.empty() || std::memchr(name.data(), '<', name.size()) == nullptr)) {
+    if (!name.empty()) std::memcpy(end, name.data(), name.size());
+    row->SetText(std::string(label, static_cast<size_t>(end - label) + name.size()));
+    return;
+  }
+  std::string text(label, end);
+  GUI::AppendShownAsItStands(text, name);
+  row->SetText(text);
 }
 
 bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
