@@ -656,11 +656,26 @@ TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
   }
 }
 
-// Whether the row is labelled and mapped as a row the tree made: its name
-// indented by its depth (a folder's one step more, '<' shown as it
-// stands), the mouse mapped to itself, then the hint, the list's codes and
-// the turn mapped to the tree, each once.
+// Whether the row is labelled, skinned and mapped as a row the tree made:
+// its name indented by its depth (a folder's one step more, '<' shown as
+// it stands), the tree's looks when the tree skins its rows (else the
+// class's, looked up first), drawn into the tree's buffer, the hint asked
+// for, the mouse mapped to itself, then the hint, the list's codes and the
+// turn mapped to the tree, each once.
 testing::AssertionResult MadeAsARow(const eTreeView& tree, const eTreeViewItem& row) {
+  const bool treeSkin = (tree.treeFlags & eTreeView::kTreeSkin) != 0;
+  auto& made = const_cast<eTreeViewItem&>(row);
+  if (row.GetSkinner() != (treeSkin ? &const_cast<eTreeView&>(tree) : made.GetDefaultSkinner())) {
+    return testing::AssertionFailure() << "skinner";
+  }
+  const uint32_t flags = eDialog::kVisible | eDialog::kEnabled | eDialog::kMouseBindings |
+                         ((tree.flags & eDialog::kBuffered) ? 0u : eDialog::kBuffered) |
+                         (treeSkin ? 0u : eDialog::kOwnSkinner);
+  const auto flags2 =
+      static_cast<uint16_t>(eDialog::kHitTestable | eDialog::kMayPool | eDialog::kCached | eDialog::kHintOnDemand);
+  if ((row.flags & ~eDialog::kValid) != flags || row.flags2 != flags2) {
+    return testing::AssertionFailure() << "flags " << row.flags << " " << row.flags2;
+  }
   const bool folder = row.IsFolderLike();
   std::string label = "<x(" + std::to_string((row.Depth() - 1 + (folder ? 1 : 0)) * 15 + 2) + ")>";
   for (char c : row.path.IsEmpty() ? std::string() : std::string(row.path.Back().Name())) {
@@ -709,6 +724,7 @@ TEST_F(TreeViewTest, RowsAddedAreLabelledAndMappedOnceAndTheScrollBarFollowsTheR
     auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
                                        (round % 3 ? 0 : eTreeView::kFoldersFirst));
     if (round % 4 == 1) flags &= static_cast<uint16_t>(~eTreeView::kExpandFolders);
+    if (round % 3 == 2) flags |= eTreeView::kTreeSkin;
     eTreeView* tree = Make(flags);
     if (round % 2 == 0) {
       tree->options |= eListbox::kAutoScrollBar;

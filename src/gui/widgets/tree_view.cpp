@@ -669,16 +669,15 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
     row->PlaceAt({0, 0});
     row->MarkInvalid();
   } else {
-    row = new eTreeViewItem();
-    row->path = path;
+    row = new eTreeViewItem(path);
+    // A row skinned by the tree gets the tree before it is created, which
+    // then leaves it (rather than looking up the class's own first).
+    if (treeFlags & kTreeSkin) row->SetSkinner(this);
     row->Create();
     row->SetBuffered((flags & kBuffered) == 0);
     row->flags2 |= kHintOnDemand;
     row->MapNewNotify(this, 0, kCommandHint);
-    if (treeFlags & kTreeSkin) {
-      row->SetSkinner(this);
-      row->flags &= ~kOwnSkinner;
-    }
+    if (treeFlags & kTreeSkin) row->flags &= ~kOwnSkinner;
   }
   row->turnAtFarEdge = (treeFlags & kTurnAtFarEdge) != 0;
   const bool folder = row->IsFolderLike();
