@@ -681,7 +681,9 @@ testing::AssertionResult MadeAsARow(const eTreeView& tree, const eTreeViewItem& 
   for (char c : row.path.IsEmpty() ? std::string() : std::string(row.path.Back().Name())) {
     label += c == '<' ? std::string("<<") : std::string(1, c);
   }
-  if (row.GetCaption() != label) return testing::AssertionFailure() << "label " << row.GetCaption() << ", not " << label;
+  if (row.GetCaption() != label) {
+    return testing::AssertionFailure() << "label " << row.GetCaption() << ", not " << label;
+  }
   const struct {
     int32_t kind;
     const eDialog* target;
@@ -704,11 +706,13 @@ testing::AssertionResult MadeAsARow(const eTreeView& tree, const eTreeViewItem& 
   return testing::AssertionSuccess();
 }
 
-// The scroll bar's state, the top row and the item width.
+// Whether the scroll bar shows, its page, range and value, the top row,
+// the widths of the rows and the tree, and the selection.
 std::vector<int32_t> ScrollState(const eTreeView& tree) {
-  return {tree.options & eListbox::kScrollBarShown, tree.scrollBar->page,    tree.scrollBar->minimum,
-          tree.scrollBar->maximum,                 tree.scrollBar->value,   tree.topRow,
-          tree.itemWidth,                          tree.GetSize().x,        tree.selection};
+  const eScrollBar& bar = *tree.scrollBar;
+  const int32_t shown = tree.options & eListbox::kScrollBarShown;
+  return {shown,       bar.page,       bar.minimum,      bar.maximum,   bar.value,
+          tree.topRow, tree.itemWidth, tree.GetSize().x, tree.selection};
 }
 
 TEST_F(TreeViewTest, RowsAddedAreLabelledAndMappedOnceAndTheScrollBarFollowsTheRowsShown) {
