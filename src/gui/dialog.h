@@ -228,7 +228,14 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   static void LoadSkinParameters(GUI::eStaticSkinner& skinner);
 
   // --- Event table and notification -------------------------------------------------------
+  // Warns and adds nothing when the table maps the code to the same
+  // command of the same target already.
   void MapNotify(eDialog* target, int32_t code, int32_t command);
+  // MapNotify for a dialog that cannot hold the mapping yet (one just made
+  // by its owner, which maps each code once): added without looking
+  // through the table for it, which the thousands of rows of a list filled
+  // afresh would each do for every mapping they get.
+  void MapNewNotify(eDialog* target, int32_t code, int32_t command);
   void MapMouse(eDialog* target, int32_t command, uint32_t mask);
   void MapEvent(int32_t eventId, int32_t command);
   void BindKey(uint32_t keyCode, int32_t command, eDialog* target);

@@ -1,5 +1,7 @@
 // The dialog's event table: notify codes, key and mouse bindings and global
 // events turned into commands for target dialogs.
+#include <algorithm>
+#include <cassert>
 #include <typeinfo>
 #include <vector>
 
@@ -22,9 +24,10 @@ constexpr int kEventQuitRequest = 2;
 // small reallocations, each of which would move every entry's weak link.
 // The entry is appended unset and filled in place, so its weak link joins
 // the target's chain once (an entry made aside and copied in would join it
-// twice and leave it once more).
-eDialog::eBinding& AppendBinding(eDialog::tBindings& bindings, int32_t code, int32_t command,
-                                 int32_t kind) {
+// twice and leave it once more). Inlined: the rows of a list filled afresh
+// get four entries each.
+[[gnu::always_inline]] inline eDialog::eBinding& AppendBinding(eDialog::tBindings& bindings, int32_t code,
+                                                               int32_t command, int32_t kind) {
   if (bindings.capacity() == 0) bindings.reserve(4);
   eDialog::eBinding& entry = bindings.emplace_back();
   entry.code = code;
@@ -47,6 +50,16 @@ void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
       return;
     }
   }
+  AppendBinding(bindings_, code, command, kNotifyMapping).target.Set(target);
+  answeredCodes_ |= code < 0 ? ~uint64_t{0} : CodeBit(code);
+}
+
+void eDialog::MapNewNotify(eDialog* target, int32_t code, int32_t command) {
+  [[maybe_unused]] const auto same = [&](const eBinding& entry) {
+    return entry.kind == kNotifyMapping && entry.target.Get() == target && entry.code == code &&
+           entry.command == command;
+  };
+  assert(std::none_of(bindings_.begin(), bindings_.end(), same) && "MapNewNotify: the mapping is there already");
   AppendBinding(bindings_, code, command, kNotifyMapping).target.Set(target);
   answeredCodes_ |= code < 0 ? ~uint64_t{0} : CodeBit(code);
 }

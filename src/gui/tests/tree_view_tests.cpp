@@ -656,6 +656,135 @@ TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
   }
 }
 
+// Whether the row is labelled, skinned and mapped as a row the tree made:
+// its name indented by its depth (a folder's one step more, '<' shown as
+// it stands), the tree's looks when the tree skins its rows (else the
+// class's, looked up first), drawn into the tree's buffer, the hint asked
+// for, the mouse mapped to itself, then the hint, the list's codes and the
+// turn mapped to the tree, each once.
+testing::AssertionResult MadeAsARow(const eTreeView& tree, const eTreeViewItem& row) {
+  const bool treeSkin = (tree.treeFlags & eTreeView::kTreeSkin) != 0;
+  auto& made = const_cast<eTreeViewItem&>(row);
+  if (row.GetSkinner() != (treeSkin ? &const_cast<eTreeView&>(tree) : made.GetDefaultSkinner())) {
+    return testing::AssertionFailure() << "skinner";
+  }
+  const uint32_t flags = eDialog::kVisible | eDialog::kEnabled | eDialog::kMouseBindings |
+                         ((tree.flags & eDialog::kBuffered) ? 0u : eDialog::kBuffered) |
+                         (treeSkin ? 0u : eDialog::kOwnSkinner);
+  const auto flags2 =
+      static_cast<uint16_t>(eDialog::kHitTestable | eDialog::kMayPool | eDialog::kCached | eDialog::kHintOnDemand);
+  if ((row.flags & ~eDialog::kValid) != flags || row.flags2 != flags2) {
+    return testing::AssertionFailure() << "flags " << row.flags << " " << row.flags2;
+  }
+  const bool folder = row.IsFolderLike();
+  std::string label = "<x(" + std::to_string((row.Depth() - 1 + (folder ? 1 : 0)) * 15 + 2) + ")>";
+  for (char c : row.path.IsEmpty() ? std::string() : std::string(row.path.Back().Name())) {
+    label += c == '<' ? std::string("<<") : std::string(1, c);
+  }
+  if (row.GetCaption() != label) {
+    return testing::AssertionFailure() << "label " << row.GetCaption() << ", not " << label;
+  }
+  const struct {
+    int32_t kind;
+    const eDialog* target;
+    int32_t code;
+    int32_t command;
+  } expected[] = {{eDialog::kMouseBinding, &row, 0x77 << 16, 3},
+                  {eDialog::kNotifyMapping, &tree, 0, eTreeView::kCommandHint},
+                  {eDialog::kNotifyMapping, &tree, -1, -1},
+                  {eDialog::kNotifyMapping, &tree, 12, eTreeView::kCommandTurn}};
+  const eDialog::tBindings& bindings = row.GetBindings();
+  if (bindings.size() != std::size(expected)) return testing::AssertionFailure() << bindings.size() << " mappings";
+  for (size_t i = 0; i < bindings.size(); ++i) {
+    const auto& entry = bindings[i];
+    if (entry.kind != expected[i].kind || entry.target.Get() != expected[i].target || entry.code != expected[i].code ||
+        entry.command != expected[i].command) {
+      return testing::AssertionFailure() << "mapping " << i << ": kind " << entry.kind << " code " << entry.code
+                                         << " command " << entry.command;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// Whether the scroll bar shows, its page, range and value, the top row,
+// the widths of the rows and the tree, and the selection.
+std::vector<int32_t> ScrollState(const eTreeView& tree) {
+  const eScrollBar& bar = *tree.scrollBar;
+  const int32_t shown = tree.options & eListbox::kScrollBarShown;
+  return {shown,       bar.page,       bar.minimum,      bar.maximum,   bar.value,
+          tree.topRow, tree.itemWidth, tree.GetSize().x, tree.selection};
+}
+
+TEST_F(TreeViewTest, RowsAddedAreLabelledAndMappedOnceAndTheScrollBarFollowsTheRowsShown) {
+  // Random trees of empty, indexed, repeated and '<' names, deep paths,
+  // folders and leaves, some folders closed and some rows selected: each
+  // row is made as a row, the selection stays on its row, and after each
+  // path the scroll range and the scroll bar's need are those of the rows
+  // shown then (laid out again, nothing changes).
+  std::mt19937 random(5150);
+  const std::string longName(100, 'n');
+  const std::string names[] = {"", "a", "b<c", "d", longName, longName + "<"};
+  for (int round = 0; round < 80; ++round) {
+    auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
+                                       (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    if (round % 4 == 1) flags &= static_cast<uint16_t>(~eTreeView::kExpandFolders);
+    if (round % 3 == 2) flags |= eTreeView::kTreeSkin;
+    eTreeView* tree = Make(flags);
+    if (round % 2 == 0) {
+      tree->options |= eListbox::kAutoScrollBar;
+      tree->options &= static_cast<uint16_t>(~eListbox::kScrollBarShown);
+      tree->UpdateLayout();
+    }
+    const int paths = 1 + static_cast<int>(random() % 80);
+    for (int p = 0; p < paths; ++p) {
+      if (tree->ItemCount() > 0 && random() % 6 == 0) {
+        tree->Select(static_cast<int32_t>(random() % static_cast<uint32_t>(tree->ItemCount())));
+      }
+      if (tree->ItemCount() > 0 && random() % 10 == 0) {
+        eTreeViewItem* row = tree->GetRow(static_cast<int32_t>(random() % static_cast<uint32_t>(tree->ItemCount())));
+        if (row->IsFolderLike()) row->SetOpen(!row->open);
+        tree->Renumber();
+      }
+      DDA::ePath path;
+      const int depth = random() % 30 == 0 ? 0 : 1 + static_cast<int>(random() % (round % 5 == 0 ? 9 : 4));
+      for (int d = 0; d < depth; ++d) {
+        const int index = random() % 4 == 0 ? static_cast<int>(random() % 2) : -1;
+        path.Push(DDA::ePathItem(names[random() % std::size(names)], index));
+      }
+      if (depth > 0 && random() % 3 == 0) path.SetGroup(true);
+      const eListboxItem* selected = tree->GetItem(-1);
+      tree->AddPath(path);
+      ASSERT_EQ(tree->GetItem(-1), selected) << "round " << round << " path " << p;
+      const std::vector<int32_t> made = ScrollState(*tree);
+      tree->UpdateScrollBarNeed();
+      tree->UpdateScrollRange();
+      ASSERT_EQ(made, ScrollState(*tree)) << "round " << round << " path " << p;
+      for (int32_t i = 0; i < tree->ItemCount(); ++i) {
+        ASSERT_TRUE(MadeAsARow(*tree, *tree->GetRow(i))) << "round " << round << " path " << p << " row " << i;
+      }
+    }
+    tree->Destroy();
+  }
+
+  // Browse rows show their names as they stand, the folder's own row a dot
+  // more than its depth.
+  eTreeView* browse = Make(eTreeView::kDefaultFlags | eTreeView::kBrowse);
+  const std::vector<std::string> shown = {"a<b", longName, longName + "<", "x"};
+  owner_->onNotify = [&](eDialog::eNotifyInfo& info) {
+    if (info.code != 14) return;
+    for (const std::string& name : shown) {
+      DDA::ePath path("f/");
+      path.Push(name);
+      browse->AddPath(path);
+    }
+  };
+  browse->RebuildBrowse();
+  browse->SelectPath(Path("f/x"), true);
+  std::vector<std::string> captions;
+  for (int32_t i = 0; i < browse->ItemCount(); ++i) captions.push_back(browse->GetRow(i)->GetCaption());
+  EXPECT_EQ(captions, std::vector<std::string>({"..", "a<<b", longName, longName + "<<", "x"}));
+}
+
 TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {
   // The room of a lookup a tree gave up serves the next tree that grows
   // one: trees of many sizes, one to three alive at a time, destroyed in

@@ -288,23 +288,27 @@ eListboxItem* eListbox::InsertItem(eListboxItem* item, int32_t index) {
     item = new eListboxItem();
     item->Create();
   }
-  return Place(item, index, true);
+  return Place(item, index, eMapping::kChecked, false);
 }
 
-void eListbox::PutBack(eListboxItem* item, int32_t index) { Place(item, index, false); }
+void eListbox::PlaceRow(eListboxItem* item, int32_t index, eRowPlacing placing, bool scrollLater) {
+  Place(item, index, placing == eRowPlacing::kJustMade ? eMapping::kNew : eMapping::kThere, scrollLater);
+}
 
-eListboxItem* eListbox::Place(eListboxItem* item, int32_t index, bool mapToList) {
+eListboxItem* eListbox::Place(eListboxItem* item, int32_t index, eMapping mapping, bool scrollLater) {
   if (index < 0 || index > ItemCount()) index = ItemCount();
   items_.insert(items_.begin() + index, item);
   item->Resize(itemWidth, rowHeight);
-  if (mapToList) item->MapNotify(this, -1, -1);
+  if (mapping == eMapping::kChecked) item->MapNotify(this, -1, -1);
+  if (mapping == eMapping::kNew) item->MapNewNotify(this, -1, -1);
   options &= static_cast<uint16_t>(~kPressed);
-  UpdateScrollRange();
   // The same item stays selected.
-  if (selection >= 0 && selection >= index) Select(selection + 1);
+  const bool selectionMoves = selection >= 0 && selection >= index;
+  if (!scrollLater || selectionMoves) UpdateScrollRange();
+  if (selectionMoves) Select(selection + 1);
   if ((options & kKeepValues) == 0) Renumber(index);
   RaiseNotify(4);
-  UpdateScrollBarNeed();
+  if (!scrollLater) UpdateScrollBarNeed();
   FollowLast();
   if (GetCount() > 0) {
     flags2 |= kFocusable;

@@ -200,18 +200,30 @@ class eListbox : public ePictureDialog {
  protected:
   // Clear, except that the rows are handed over detached rather than
   // destroyed: for a derived list that takes some of them back with
-  // PutBack. None of them may be busy (the hint source, the focus, the
-  // capture, the hover, on the dispatch stack, or hold one of those).
+  // PlaceRow (kHandedOver). None of them may be busy (the hint source, the
+  // focus, the capture, the hover, on the dispatch stack, or hold one of
+  // those).
   void ClearInto(std::vector<eListboxItem*>& rows);
-  // InsertItem for a row this list handed over: its mapping to the list is
-  // there already.
-  void PutBack(eListboxItem* item, int32_t index);
+  // How a derived list that numbers its rows itself places one.
+  enum class eRowPlacing {
+    kHandedOver,  // a row this list handed over: its mapping to the list is there already
+    kJustMade,    // a row just made, mapped to nothing yet: mapped without a search of its table
+  };
+  // InsertItem for a row of the placing. With scrollLater the scroll range
+  // and the scroll bar's need, which follow the count of rows shown, are
+  // left to the caller, which brings them up to date once it has numbered
+  // the row (done here as well, they would be done twice, the first time
+  // for the count before the row); the range is still brought up to date
+  // before a selection below the row moves down and is scrolled to.
+  void PlaceRow(eListboxItem* item, int32_t index, eRowPlacing placing, bool scrollLater);
 
  private:
   // Clear's work; the rows are destroyed unless handed over.
   void ClearRows(std::vector<eListboxItem*>* handOver);
+  // What Place does with the item's mapping to the list.
+  enum class eMapping { kChecked, kNew, kThere };
   // InsertItem's work once the item exists.
-  eListboxItem* Place(eListboxItem* item, int32_t index, bool mapToList);
+  eListboxItem* Place(eListboxItem* item, int32_t index, eMapping mapping, bool scrollLater);
   int32_t ScrollBarWidth() const;
   bool ReservesScrollBar() const { return (options & kScrollBarShown) && (options & kScrollBarPlacedByOwner) == 0; }
   // Attaches the rows whose values lie from the top row through the rows in

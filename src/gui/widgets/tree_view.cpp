@@ -580,22 +580,30 @@ eTreeView::ePlace eTreeView::FindPlace(const DDA::ePath& path, int32_t parent) c
 
 void eTreeView::SetRowLabel(eTreeViewItem* row, std::string_view name, bool folderIndent) {
   // A name is shown as it stands: a '<' in it opens no tag.
-  if (InBrowse()) {
-    row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.')
-                                                     : GUI::ShownAsItStands(name));
+  if (InBrowse() && SameNames(row->path, currentFolder)) {
+    row->SetText(std::string(row->path.Size() + 1, '.'));
     return;
   }
-  const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
-  // Built by hand: every row of a large tree is labelled on each refresh.
-  char indent[32] = "<x(";
-  char* end = std::to_chars(indent + 3, indent + sizeof indent - 2, x).ptr;
-  *end++ = ')';
-  *end++ = '>';
-  std::string label;
-  label.reserve(static_cast<size_t>(end - indent) + name.size());
-  label.append(indent, end);
-  GUI::AppendShownAsItStands(label, name);
-  row->SetText(label);
+  // Built by hand: every row of a large tree is labelled as it is made and
+  // on each refresh. A name without a '<' (nearly every one) is copied
+  // beside the indent in one buffer, the label made from it at once.
+  char label[96] = "<x(";
+  char* end = label;
+  if (!InBrowse()) {
+    const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
+    end = std::to_chars(label + 3, label + 32, x).ptr;
+    *end++ = ')';
+    *end++ = '>';
+  }
+  if (name.size() <= static_cast<size_t>(label + sizeof label - end) &&
+      (name.empty() || std::memchr(name.data(), '<', name.size()) == nullptr)) {
+    if (!name.empty()) std::memcpy(end, name.data(), name.size());
+    row->SetText(std::string(label, static_cast<size_t>(end - label) + name.size()));
+    return;
+  }
+  std::string text(label, end);
+  GUI::AppendShownAsItStands(text, name);
+  row->SetText(text);
 }
 
 bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
@@ -661,16 +669,15 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
     row->PlaceAt({0, 0});
     row->MarkInvalid();
   } else {
-    row = new eTreeViewItem();
-    row->path = path;
+    row = new eTreeViewItem(path);
+    // A row skinned by the tree gets the tree before it is created, which
+    // then leaves it (rather than looking up the class's own first).
+    if (treeFlags & kTreeSkin) row->SetSkinner(this);
     row->Create();
     row->SetBuffered((flags & kBuffered) == 0);
     row->flags2 |= kHintOnDemand;
-    row->MapNotify(this, 0, kCommandHint);
-    if (treeFlags & kTreeSkin) {
-      row->SetSkinner(this);
-      row->flags &= ~kOwnSkinner;
-    }
+    row->MapNewNotify(this, 0, kCommandHint);
+    if (treeFlags & kTreeSkin) row->flags &= ~kOwnSkinner;
   }
   row->turnAtFarEdge = (treeFlags & kTurnAtFarEdge) != 0;
   const bool folder = row->IsFolderLike();
@@ -678,16 +685,13 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   if (folder) row->open = InBrowse() ? SameNames(path, currentFolder) : (treeFlags & kExpandFolders) != 0;
 
   // The list neither renumbers nor lays out by its own rule; the tree
-  // numbers the new row below.
+  // numbers the new row below and, unless the owner keeps the values,
+  // brings the scroll range and bar up to date for it then.
   const bool keep = (options & kKeepValues) != 0;
   options |= kKeepValues;
-  if (again) {
-    PutBack(row, place.index);
-  } else {
-    InsertItem(row, place.index);
-  }
+  PlaceRow(row, place.index, again ? eRowPlacing::kHandedOver : eRowPlacing::kJustMade, !keep);
   if (!keep) options &= static_cast<uint16_t>(~kKeepValues);
-  if (!again) row->MapNotify(this, 12, kCommandTurn);
+  if (!again) row->MapNewNotify(this, 12, kCommandTurn);
   // Placed once the row has its size, which the far edge is measured from.
   if (!InBrowse() && row->IsSwitchable()) {
     const int32_t x = kTreeIndent * (row->Depth() - 1 + (folder ? 1 : 0));

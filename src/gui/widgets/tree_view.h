@@ -42,6 +42,10 @@ class eTreeViewItem : public eListboxItem {
   // The path's flag bit of a row that can be switched on and off.
   static constexpr uint8_t kSwitchable = 0x02;
 
+  eTreeViewItem() = default;
+  // A row of the path (copied as it is made, not made empty and assigned).
+  explicit eTreeViewItem(const DDA::ePath& rowPath) : path(rowPath) {}
+
   // --- Added operations, in this order ------------------------------------------------
   // Whenever the on state changed: the turn picture shows while the row is
   // off, and the row raises 12.
