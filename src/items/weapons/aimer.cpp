@@ -258,10 +258,14 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   // solves aside when it can (its bones untouched until the step); else
   // it is solved in place, measured and put back.
   float solvedCosine;
-  Mat34 solvedWorld;
   // The direction goal's unit vector, once for both errors.
   const Vec3 unitGoal = closeMode_ ? Vec3() : eBone::IK_AimUnit(goal.vector);
-  if (applyMode >= 0 && bone->IK_SolveChainAside(goal, this, 0, iterations_, solvedWorld)) {
+  // A direction's error reads nothing of the solved pose but the aim axis.
+  Mat34 solvedWorld;
+  Vec3 solvedAxis;
+  if (applyMode >= 0 && !closeMode_ && bone->IK_SolveChainAsideAxis(goal, this, 0, iterations_, solvedAxis)) {
+    solvedCosine = eBone::IK_AimCosineAlongAxis(solvedAxis, unitGoal);
+  } else if (applyMode >= 0 && closeMode_ && bone->IK_SolveChainAside(goal, this, 0, iterations_, solvedWorld)) {
     solvedCosine = CosineAt(solvedWorld, unitGoal, point);
   } else {
     bone->IK_SaveChain();
