@@ -26,6 +26,7 @@
 // what keeps the model's boxes up to date.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -265,11 +266,19 @@ class eBone : public eResource {
   // The same for a direction target through the unit vector of its
   // direction (IK_AimUnit of it), which a caller that asks for several
   // poses toward one target computes once.
-  static Vec3 IK_AimUnit(const Vec3& direction);
+  // Both inline: an aimer asks for a unit goal and a cosine or two every
+  // quant.
+  static Vec3 IK_AimUnit(const Vec3& direction) {
+    Vec3 out;
+    ScaleToLength(out, direction, 1.0f);
+    return out;
+  }
   static float IK_AimCosineAlong(const Mat34& world, const Vec3& unitWanted);
   // The same for an effector whose aim axis (the x row of its world
   // transform) is given alone.
-  static float IK_AimCosineAlongAxis(const Vec3& axis, const Vec3& unitWanted);
+  static float IK_AimCosineAlongAxis(const Vec3& axis, const Vec3& unitWanted) {
+    return std::clamp(DotProduct(IK_AimUnit(axis), unitWanted), -1.0f, 1.0f);
+  }
 
   // --- Drawing (bone_draw.cpp) -------------------------------------------------------
   // The diagnostics, the views of the current level of detail when visible

@@ -378,13 +378,6 @@ float eBone::IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target) {
   return IK_AimCosineAlong(world, UnitOrZ(wanted));
 }
 
-Vec3 eBone::IK_AimUnit(const Vec3& direction) { return UnitOrZ(direction); }
-
 float eBone::IK_AimCosineAlong(const Mat34& world, const Vec3& unitWanted) {
   return IK_AimCosineAlongAxis(world.R0, unitWanted);
-}
-
-float eBone::IK_AimCosineAlongAxis(const Vec3& axis, const Vec3& unitWanted) {
-  const float cosine = DotProduct(UnitOrZ(axis), unitWanted);
-  return std::clamp(cosine, -1.0f, 1.0f);
 }
