@@ -128,8 +128,16 @@ class eAimer {
     if (historyStart_ >= history_.size()) return;
     // As integers: the lines asked for may run past the block.
     const uintptr_t first = reinterpret_cast<uintptr_t>(history_.data() + historyStart_);
-    for (uintptr_t line = 0; line < 3; ++line) Core::PrefetchLine(reinterpret_cast<const void*>(first + 64 * line));
+    for (uintptr_t line = 0; line < kHistoryLines; ++line) {
+      Core::PrefetchLine(reinterpret_cast<const void*>(first + 64 * line));
+    }
   }
+  // Where those samples lie now (null without any), for a caller that asks
+  // for their lines a quant ahead.
+  const void* GetHistoryAhead() const {
+    return historyStart_ < history_.size() ? history_.data() + historyStart_ : nullptr;
+  }
+  static constexpr uintptr_t kHistoryLines = 3;
   void LockChain(bool on);
   bool IsChainLocked() const { return locked_; }
   bool IsFollowMode() const { return follow_; }

@@ -207,8 +207,9 @@ bool eBulletAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget
   // range).
   if (stuff && stuff->GetAimType() == eStuffWeaponBullet::kAimDirect &&
       std::fabs(stuff->GetGravity()) < kKindEpsilon) [[likely]] {
+    // The distance is above zero exactly when its square is: no root.
     const Vec3 fromBase = Difference(aimPoint, chainBase);
-    out = UnitFromTo(std::sqrt(DotProduct(fromBase, fromBase)) > 0.0f ? start : chainBase, aimPoint);
+    out = UnitFromTo(DotProduct(fromBase, fromBase) > 0.0f ? start : chainBase, aimPoint);
     return true;
   }
   return SolveFlight(out, aimPoint, stuff, chainBase, start);

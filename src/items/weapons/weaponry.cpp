@@ -360,7 +360,8 @@ void eWeaponry::StopBySource(int32_t source) {
   }
 }
 
-int32_t eWeaponry::StatusOf(eWeapon& weapon) const {
+// Inlined: the update asks for every weapon every quant.
+[[gnu::always_inline]] inline int32_t eWeaponry::StatusOf(eWeapon& weapon) const {
   if (!weapon.IsReadyToAim()) return StatusNotReady;
   if (!weapon.IsAiming()) return StatusNoTarget;
   return IsPrepared(&weapon) ? StatusAim : StatusNotPrepared;
@@ -371,6 +372,23 @@ void eWeaponry::Update() {
   // list by the rebuild that waits for the end of the update. The few
   // weapons of most weaponries are copied onto the stack, the update of
   // every actor every quant allocating nothing.
+  // Every weapon's update reads its aimer and the bones at both ends of its
+  // aim chain (the world transforms, a joint's value and limits), objects
+  // apart in memory, each reached through the one before. Their lines are
+  // asked for first, at the addresses the last update kept, so that they
+  // arrive side by side instead of one miss after another.
+  constexpr size_t kWeaponBytes = sizeof(eWeapon);
+  constexpr size_t kAimerBytes = 256;
+  constexpr size_t kBoneBytes = 320;
+  constexpr size_t kJointBytes = 512;
+  for (size_t i = 0; i < readAheadCount_; ++i) {
+    const eReadAhead& ahead = readAhead_[i];
+    Prefetch(ahead.weapon, kWeaponBytes);
+    if (ahead.aimer) Prefetch(ahead.aimer, kAimerBytes);
+    if (ahead.aimBone) Prefetch(ahead.aimBone, kBoneBytes);
+    if (ahead.chainRoot) Prefetch(ahead.chainRoot, kJointBytes);
+    if (ahead.history) Prefetch(ahead.history, 64 * Weapon::eAimer::kHistoryLines);
+  }
   constexpr size_t kStackWeapons = 8;
   std::array<eWeapon*, kStackWeapons> stackCopy;
   std::vector<eWeapon*> heapCopy;
@@ -384,31 +402,38 @@ void eWeaponry::Update() {
     heapCopy = weapons_;
     weapons = heapCopy;
   }
-  // Every weapon's update reads its aimer and the bones at both ends of its
-  // aim chain (the world transforms, a joint's value and limits), objects
-  // apart in memory, each reached through the one before. Their lines are
-  // asked for first, for every weapon, so that they arrive side by side
-  // instead of one miss after another. Only the aimer's first line is read
-  // here: reading further would wait for another line before the next
+  // Weapons other than those kept (the first update, or the weapons
+  // changed) are walked for their lines: only the aimer's first line is
+  // read here, reading further would wait for another line before the next
   // weapon's are asked for.
-  constexpr size_t kAimerBytes = 256;
-  constexpr size_t kBoneBytes = 320;
-  constexpr size_t kJointBytes = 512;
-  for (eWeapon* weapon : weapons) {
-    if (const Weapon::eAimer* aimer = weapon->GetAimer()) {
-      Prefetch(aimer, kAimerBytes);
-      if (aimer->GetAimBone()) Prefetch(aimer->GetAimBone(), kBoneBytes);
-      if (aimer->GetChainRoot()) Prefetch(aimer->GetChainRoot(), kJointBytes);
+  bool kept = readAheadCount_ == weapons.size();
+  for (size_t i = 0; kept && i < weapons.size(); ++i) kept = readAhead_[i].weapon == weapons[i];
+  if (!kept) {
+    for (eWeapon* weapon : weapons) {
+      if (const Weapon::eAimer* aimer = weapon->GetAimer()) {
+        Prefetch(aimer, kAimerBytes);
+        if (aimer->GetAimBone()) Prefetch(aimer->GetAimBone(), kBoneBytes);
+        if (aimer->GetChainRoot()) Prefetch(aimer->GetChainRoot(), kJointBytes);
+      }
     }
-  }
-  // The histories' samples lie in blocks of their own; where is in the
-  // aimers' second lines, asked for above.
-  for (eWeapon* weapon : weapons) {
-    if (const Weapon::eAimer* aimer = weapon->GetAimer()) aimer->PrefetchHistory();
+    // The histories' samples lie in blocks of their own; where is in the
+    // aimers' second lines, asked for above.
+    for (eWeapon* weapon : weapons) {
+      if (const Weapon::eAimer* aimer = weapon->GetAimer()) aimer->PrefetchHistory();
+    }
   }
   for (eWeapon* weapon : weapons) weapon->Update();
   updating_ = 1;
-  for (eWeapon* weapon : weapons) {
+  readAheadCount_ = weapons.size() <= kReadAhead ? weapons.size() : 0;
+  for (size_t i = 0; i < weapons.size(); ++i) {
+    eWeapon* weapon = weapons[i];
+    // Kept while the weapon is there to read: a weapon's update may remove
+    // another weapon.
+    if (i < readAheadCount_) {
+      const Weapon::eAimer* aimer = weapon->GetAimer();
+      readAhead_[i] = {weapon, aimer, aimer ? aimer->GetAimBone() : nullptr, aimer ? aimer->GetChainRoot() : nullptr,
+                       aimer ? aimer->GetHistoryAhead() : nullptr};
+    }
     ePlace* place = weapon->GetPlace();
     if (weapon->IsReadyToAim()) {
       if (weapon->IsAiming() && place && !place->ReserveGunners()) continue;

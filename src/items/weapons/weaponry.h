@@ -18,6 +18,8 @@
 // mounted or removed from inside an update) waits until the update ends.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -128,6 +130,23 @@ class eWeaponry : public Entity::eExtender {
   uint32_t queue_ = 0;
   std::vector<tRef<Weapon::ePlace>> places_;
   std::vector<eWeapon*> weapons_;
+  // Where the last update found the objects of each of its first weapons:
+  // the weapon, its aimer, the two ends of its aim chain and the aimer's
+  // next history samples. The next update asks for all their lines at once,
+  // before it reads any of them, instead of one object after another as
+  // each leads to the next. Only ever asked for, never read: an address gone
+  // stale costs a line nobody uses, and the update walks the weapons'
+  // objects as before whenever the weapons are not those kept.
+  struct eReadAhead {
+    const void* weapon;
+    const void* aimer;
+    const void* aimBone;
+    const void* chainRoot;
+    const void* history;
+  };
+  static constexpr size_t kReadAhead = 2;
+  std::array<eReadAhead, kReadAhead> readAhead_{};
+  size_t readAheadCount_ = 0;
   int32_t updating_ = 0;
   int32_t current_ = -1;
   int32_t previous_ = -1;
