@@ -1191,8 +1191,13 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
     const std::string_view shown = row->path.Back().Name();
     if (plainStart) {
       if (shown.empty()) return false;
+      // A plain byte that is no capital nor '\\' is its own normal form:
+      // only the others (few in most trees) are normalised.
       char first = shown.front();
-      eResourceName::NormalizeBytes(&first, 1);
+      const auto byte = static_cast<unsigned char>(first);
+      if (byte >= 0x80 || static_cast<unsigned>(byte - 'A') < 26u || first == '\\') {
+        eResourceName::NormalizeBytes(&first, 1);
+      }
       if (first != mask.front()) return false;
     }
     name.assign(shown);
