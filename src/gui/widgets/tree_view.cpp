@@ -1176,17 +1176,16 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   const std::vector<eListboxItem*>& items = GetItems();
   constexpr int32_t kRowsAhead = 8;
   constexpr int32_t kNameAhead = 4;
-  auto readAhead = [&items, count](int32_t i) {
-    if (i + kRowsAhead < count) {
-      Core::PrefetchLine(&static_cast<const eTreeViewItem*>(items[static_cast<size_t>(i + kRowsAhead)])->path);
-    }
+  // The rows read straight from the list (every index here is one).
+  auto rowAt = [&items](int32_t i) { return static_cast<const eTreeViewItem*>(items[static_cast<size_t>(i)]); };
+  auto readAhead = [&rowAt, count](int32_t i) {
+    if (i + kRowsAhead < count) Core::PrefetchLine(&rowAt(i + kRowsAhead)->path);
     if (i + kNameAhead < count) {
-      const DDA::ePath& path = static_cast<const eTreeViewItem*>(items[static_cast<size_t>(i + kNameAhead)])->path;
+      const DDA::ePath& path = rowAt(i + kNameAhead)->path;
       if (!path.IsEmpty()) Core::PrefetchLine(&path.Back());
     }
   };
-  auto matches = [&](int32_t i) {
-    const eTreeViewItem* row = GetRow(i);
+  auto matches = [&](const eTreeViewItem* row) {
     if (row->IsFolderLike()) return false;
     const std::string_view shown = row->path.Back().Name();
     if (plainStart) {
@@ -1209,21 +1208,21 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
     for (int32_t step = 1; step < count && found < 0; ++step) {
       const int32_t i = (selection + step) % count;
       readAhead(i);
-      if (matches(i)) found = i;
+      if (matches(rowAt(i))) found = i;
     }
   } else if (next) {
     for (int32_t i = 0; i < count && found < 0; ++i) {
       readAhead(i);
-      if (matches(i)) found = i;
+      if (matches(rowAt(i))) found = i;
     }
   } else {
     size_t shortest = 0;
     for (int32_t i = 0; i < count; ++i) {
       readAhead(i);
       // A name no shorter than the one found cannot take its place.
-      const eTreeViewItem* row = GetRow(i);
+      const eTreeViewItem* row = rowAt(i);
       if (found >= 0 && (row->IsFolderLike() || row->path.Back().Name().size() >= shortest)) continue;
-      if (!matches(i)) continue;
+      if (!matches(row)) continue;
       found = i;
       shortest = row->path.Back().Name().size();
     }
