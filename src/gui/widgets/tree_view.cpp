@@ -794,7 +794,30 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   // The key looked for last, when nothing was filed under it: the row made
   // for it is filed without looking again.
   std::optional<size_t> absent;
+  // Owners mostly add paths in order, each sharing its folders with the one
+  // before: while no key has more than one row filed under it, the row at
+  // the depth on the last row's chain (its depths rise), when filed under
+  // the key looked for, is the only row there, found without the look-up.
+  const bool keysUnshared = sharedRows_.empty();
+  auto onLastChain = [this](size_t depth) -> eTreeViewItem* {
+    for (eTreeViewItem* row : lastChain_) {
+      const auto at = static_cast<size_t>(row->Depth());
+      if (at == depth) return row;
+      if (at > depth) break;
+    }
+    return nullptr;
+  };
   while (matched < path.Size()) {
+    if (keysUnshared) {
+      eTreeViewItem* chained = onLastChain(matched + 1);
+      if (chained && chained->indexParent_ == found && chained->path[matched].Matches(path[matched]) &&
+          (matched + 1 == path.Size() || chained->IsFolderLike())) {
+        absent.reset();
+        found = chained;
+        ++matched;
+        continue;
+      }
+    }
     eTreeViewItem* next = nullptr;
     const size_t hash = KeyHash(found, path[matched].Name());
     const std::span<eTreeViewItem* const> filed = Filed(found, path[matched].Name(), hash);
