@@ -250,6 +250,16 @@ bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
 bool JoinedBefore(std::string_view a, std::string_view b) {
   const size_t size = std::min(a.size(), b.size());
   size_t i = 0;
+  // The items in front that most folders share ("entity/" and the folders
+  // above) are passed a word at a time, the first differing byte then
+  // found in the word that differs.
+  for (; i + 8 <= size; i += 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
   while (i < size && a[i] == b[i]) ++i;
   if (i == size) return a.size() < b.size();
   const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; };

@@ -362,8 +362,15 @@ std::string eFileBrowserBox::MakeRelative(const std::string& name, const std::st
     if (!BeginsWith(relative.str(), folder)) return {};
     return relative.str();
   }
-  // Normalising works byte by byte: the rest after the root is normalised
-  // alone, on its way out of the name, and the whole name is never copied.
+  // A fill's names are normal already (normalising again changes no byte):
+  // the rest after the root is copied. Any other name is normalised byte by
+  // byte: the rest alone, on its way out of the name, the whole name never
+  // copied.
+  if (handingNormal_) {
+    std::string relative(name.data() + root.size(), name.size() - root.size());
+    if (!BeginsWith(relative, folder)) return {};
+    return relative;
+  }
   std::string relative(name.size() - root.size(), '\0');
   eResourceName::NormalizeBytes(name.data() + root.size(), relative.data(), relative.size());
   if (!BeginsWith(relative, folder)) return {};
@@ -380,8 +387,21 @@ void eFileBrowserBox::Populate(const std::string& ext) {
   // starts there rather than at the root.
   const eResourceName below(GetRoot().str() + folder);
   DDA::ePath path;
+  // Each name handed over is a resource name's text; the mark goes with
+  // the call, however it ends.
+  struct eHandingNormal {
+    bool& mark;
+    explicit eHandingNormal(bool& mark) : mark(mark) { mark = true; }
+    ~eHandingNormal() { mark = false; }
+    eHandingNormal(const eHandingNormal&) = delete;
+    eHandingNormal& operator=(const eHandingNormal&) = delete;
+  };
+  const auto relativeOf = [&](const eResourceName& name) {
+    const eHandingNormal handing(handingNormal_);
+    return MakeRelative(name.str(), folder);
+  };
   const auto add = [&](const eResourceName& name, const IO::eStorage* storage) {
-    const std::string relative = MakeRelative(name.str(), folder);
+    const std::string relative = relativeOf(name);
     if (relative.empty()) return;
     FillTreePath(relative, path);
     eTreeViewItem* row = tree->AddPath(path);

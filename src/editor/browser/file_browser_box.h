@@ -106,6 +106,10 @@ class eFileBrowserBox : public eDialogBox {
   // The folder's entries sorted by extension, walked once for the fill
   // under way; null outside a fill.
   std::unique_ptr<eFillWalk> walk_;
+  // While Populate hands MakeRelative the texts of resource names, which are
+  // normalised already: the part after the root is taken as it stands
+  // rather than normalised a second time.
+  bool handingNormal_ = false;
 };
 
 // The folder picker: every folder that holds a matching file is one item,

@@ -5,6 +5,7 @@
 // document editor saving under a name typed into the real picker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -232,6 +233,47 @@ TEST_F(FileBrowser, ARebuildListsAsOneWalkPerExtensionWould) {
         EXPECT_EQ(listed, Labelled(*box)) << picker << " " << exts << " round " << round;
         box->EndDialog(eDialogBox::kCancel);
       }
+    }
+  }
+}
+
+TEST_F(FileBrowser, AFillCutsItsNamesAsANameCutOutsideAFillIsNormalised) {
+  // Names in other cases, with accented letters of both cases, several
+  // dots or none; a root written in another case. The fill takes
+  // its names from the repository, normal already: they must come out as a
+  // name handed over outside a fill (normalised on its way) does.
+  const char* const pieces[] = {"a", "B", "\xC0", "\xE0", "\xDE", "c.D", ".A", "x", "\xD7", "Z.b"};
+  const char* const lists[] = {"", ".a .b", ".A"};
+  std::mt19937 random(94);
+  for (int round = 0; round < 12; ++round) {
+    IO::Repository::Remove(eResourceName("/cut/"));
+    std::vector<std::string> raw;
+    for (int i = static_cast<int>(random() % 30); i >= 0; --i) {
+      std::string name;
+      for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) name += pieces[random() % std::size(pieces)];
+      raw.push_back(name);
+      // Filed under its key, as a mounted file is.
+      IoTests::PutMemoryFile(eResourceName("/cut/" + name).GetRepositoryKey(), "x");
+    }
+    for (const char* exts : lists) {
+      eFileBrowserBox* box = Open("file_browser", "/Cut/", exts, true);
+      ASSERT_NE(box, nullptr);
+      std::vector<std::string> listed = Rows(*box);
+      std::vector<std::string> expected;
+      std::istringstream words(exts);
+      std::vector<std::string> suffixes;
+      for (std::string ext; words >> ext;) suffixes.push_back(eResourceName(ext).str());
+      for (const std::string& name : raw) {
+        const std::string relative = box->MakeRelative("/CUT/" + name, "");
+        bool wanted = suffixes.empty();
+        for (const std::string& suffix : suffixes) wanted = wanted || relative.ends_with(suffix);
+        if (wanted) expected.push_back(relative);
+      }
+      std::sort(listed.begin(), listed.end());
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      EXPECT_EQ(listed, expected) << exts << " round " << round;
+      box->EndDialog(eDialogBox::kCancel);
     }
   }
 }

@@ -358,8 +358,9 @@ int32_t PlainSearch(const eTreeView& tree, const std::string& mask, bool next) {
 }
 
 // Random trees of names in both cases, with '\\', high bytes and empty
-// names, searched with masks that begin with a plain byte (in either case),
-// with '*' or without one: the row chosen is the plain scan's.
+// names (some with the root's row), searched with masks that begin with a
+// plain byte (in either case), with '*' or without one: the row chosen is
+// the plain scan's.
 TEST_F(TreeViewTest, TheSearchChoosesThePlainScansRowOnRandomTreesAndMasks) {
   std::mt19937 random(3012);
   const std::string bytes = "aAbB\\/t3T_\xC4\xE4";
@@ -372,6 +373,8 @@ TEST_F(TreeViewTest, TheSearchChoosesThePlainScansRowOnRandomTreesAndMasks) {
   int chosen = 0;
   for (int round = 0; round < 40; ++round) {
     eTreeView* tree = Make();
+    // Sometimes the root's own row, whose path has no last name.
+    if (pick(6) == 0) tree->AddPath(DDA::ePath());
     for (int rows = 3 + pick(30); rows > 0; --rows) {
       DDA::ePath path;
       for (int depth = 1 + pick(3); depth > 0; --depth) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/cache_prefetch.h"
 #include "dda/handlers.h"
 #include "dda/value.h"
 #include "device/key_code.h"
@@ -797,7 +798,30 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   // The key looked for last, when nothing was filed under it: the row made
   // for it is filed without looking again.
   std::optional<size_t> absent;
+  // Owners mostly add paths in order, each sharing its folders with the one
+  // before: while no key has more than one row filed under it, the row at
+  // the depth on the last row's chain (its depths rise), when filed under
+  // the key looked for, is the only row there, found without the look-up.
+  const bool keysUnshared = sharedRows_.empty();
+  auto onLastChain = [this](size_t depth) -> eTreeViewItem* {
+    for (eTreeViewItem* row : lastChain_) {
+      const auto at = static_cast<size_t>(row->Depth());
+      if (at == depth) return row;
+      if (at > depth) break;
+    }
+    return nullptr;
+  };
   while (matched < path.Size()) {
+    if (keysUnshared) {
+      eTreeViewItem* chained = onLastChain(matched + 1);
+      if (chained && chained->indexParent_ == found && chained->path[matched].Matches(path[matched]) &&
+          (matched + 1 == path.Size() || chained->IsFolderLike())) {
+        absent.reset();
+        found = chained;
+        ++matched;
+        continue;
+      }
+    }
     eTreeViewItem* next = nullptr;
     const size_t hash = KeyHash(found, path[matched].Name());
     const std::span<eTreeViewItem* const> filed = Filed(found, path[matched].Name(), hash);
@@ -1172,14 +1196,34 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   // A mask that begins with a plain byte matches only names whose first
   // byte normalises to it: most names fail there, without a copy.
   const bool plainStart = mask.front() != '*';
-  auto matches = [&](int32_t i) {
-    const eTreeViewItem* row = GetRow(i);
+  // A large tree's rows lie far apart and long unread, and each is read
+  // for its path's last name, in a block of its own: each row's path is
+  // asked for a few rows ahead, and its last name once the row is there,
+  // so that the misses overlap rather than stall one after another.
+  const std::vector<eListboxItem*>& items = GetItems();
+  constexpr int32_t kRowsAhead = 8;
+  constexpr int32_t kNameAhead = 4;
+  // The rows read straight from the list (every index here is one).
+  auto rowAt = [&items](int32_t i) { return static_cast<const eTreeViewItem*>(items[static_cast<size_t>(i)]); };
+  auto readAhead = [&rowAt, count](int32_t i) {
+    if (i + kRowsAhead < count) Core::PrefetchLine(&rowAt(i + kRowsAhead)->path);
+    if (i + kNameAhead < count) {
+      const DDA::ePath& path = rowAt(i + kNameAhead)->path;
+      if (!path.IsEmpty()) Core::PrefetchLine(&path.Back());
+    }
+  };
+  auto matches = [&](const eTreeViewItem* row) {
     if (row->IsFolderLike()) return false;
     const std::string_view shown = row->path.Back().Name();
     if (plainStart) {
       if (shown.empty()) return false;
+      // A plain byte that is no capital nor '\\' is its own normal form:
+      // only the others (few in most trees) are normalised.
       char first = shown.front();
-      eResourceName::NormalizeBytes(&first, 1);
+      const auto byte = static_cast<unsigned char>(first);
+      if (byte >= 0x80 || static_cast<unsigned>(byte - 'A') < 26u || first == '\\') {
+        eResourceName::NormalizeBytes(&first, 1);
+      }
       if (first != mask.front()) return false;
     }
     name.assign(shown);
@@ -1190,19 +1234,22 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   if (next && selection >= 0) {
     for (int32_t step = 1; step < count && found < 0; ++step) {
       const int32_t i = (selection + step) % count;
-      if (matches(i)) found = i;
+      readAhead(i);
+      if (matches(rowAt(i))) found = i;
     }
   } else if (next) {
     for (int32_t i = 0; i < count && found < 0; ++i) {
-      if (matches(i)) found = i;
+      readAhead(i);
+      if (matches(rowAt(i))) found = i;
     }
   } else {
     size_t shortest = 0;
     for (int32_t i = 0; i < count; ++i) {
+      readAhead(i);
       // A name no shorter than the one found cannot take its place.
-      const eTreeViewItem* row = GetRow(i);
+      const eTreeViewItem* row = rowAt(i);
       if (found >= 0 && (row->IsFolderLike() || row->path.Back().Name().size() >= shortest)) continue;
-      if (!matches(i)) continue;
+      if (!matches(row)) continue;
       found = i;
       shortest = row->path.Back().Name().size();
     }
