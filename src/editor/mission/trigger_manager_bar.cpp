@@ -93,9 +93,12 @@ eTriggerManagerBar::eCollage::eCollage() {
 
 eTriggerManagerBar::eCollage::~eCollage() = default;
 
+// Every waypoint the tree reaches is one of the fake list's (the collage
+// lists no other, and one made through it joins the list as it is
+// appended), and no trigger is a waypoint: the type tells, without a
+// search of the list for every row.
 bool eTriggerManagerBar::eCollage::IsWaypoint(DDA::eServer* item) const {
-  const std::vector<Helper::eWaypoint*>& held = waypoints;
-  return std::find(held.begin(), held.end(), item) != held.end();
+  return dynamic_cast<const Helper::eWaypoint*>(item) != nullptr;
 }
 
 void eTriggerManagerBar::eCollage::GetItemFlags(DDA::eServer* item, int32_t& flags) {
