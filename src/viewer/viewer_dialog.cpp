@@ -263,7 +263,12 @@ void eViewerDialog::LoadModel() {
 
 void eViewerDialog::LoadMesh() {
   ReleaseSkeleton();
-  const eResourceName file(fileName_);
+  eResourceName file(fileName_);
+  // A name relative to the current folder (as the command line gives it)
+  // is made whole first: it would read below the mesh's folder otherwise.
+  if (!file.str().empty() && file.str()[0] != '/' && file.str()[0] != '@') {
+    file = eResourceName::FromFileName(file.ToFileName());
+  }
   // A mesh names its materials relative to its own folder: that folder is
   // the current one while it loads, whatever the load throws.
   struct eFolderScope {

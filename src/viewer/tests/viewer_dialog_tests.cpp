@@ -143,7 +143,8 @@ TEST_F(Viewer, AFileItCannotShowSaysWhyAndClosingTheMessageQuits) {
 
 // A mesh names its materials by file names relative to its own folder: the
 // viewer opens it with that folder current, as the scene does, whether the
-// mesh is a crafted one beside its material or the shipped sky dome.
+// mesh is a crafted one beside its material (named from the game folder or
+// from the working folder) or the shipped sky dome.
 TEST_F(Viewer, AMeshFindsTheMaterialsBesideIt) {
   ViewTests::ePlyWriter dome;
   dome.Bounds(0, 0, 0, 1, 1, 0).Mesh(ViewTests::kFormatXyzNormal, 0, 2, 0x401).Str("dome.mtl").Vert(4, 24, 0);
@@ -154,7 +155,8 @@ TEST_F(Viewer, AMeshFindsTheMaterialsBesideIt) {
   IoTests::PutMemoryFile("resource/test/dome/dome.mtl", "{material simple}");
   IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/interface/scene/sky/",
                         "resource/interface/scene/sky/");
-  for (const char* file : {"/test/dome/dome.ply", "/interface/scene/sky/sky.ply"}) {
+  // The command line's form too: relative to the working folder.
+  for (const char* file : {"/test/dome/dome.ply", "resource/test/dome/dome.ply", "/interface/scene/sky/sky.ply"}) {
     SCOPED_TRACE(file);
     eViewerDialog& page = Open(file);
     EXPECT_EQ(page.errorText, "");
