@@ -6,6 +6,7 @@
 #include "core/rgba_color.h"
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
+#include "editor/history.h"
 #include "gui/dialog_factory.h"
 #include "scene/players.h"
 
@@ -27,14 +28,22 @@ std::string ePlayerAliases::AliasName(int32_t slot) {
 }
 
 void ePlayerAliases::ePlayers::DDA_Handle() {
+  // The players are stored with the mission; no operation records them, so
+  // a write that changes them marks the mission changed.
+  const auto changed = [] { History::MarkChangedOutside(History::kKindMission); };
   int32_t count = Scene::GetPlayerCount();
-  if (DDA::Parameter<int>("count", &count)) Scene::SetPlayerCount(std::clamp(count, 1, Scene::kMaxPlayers));
+  if (DDA::Parameter<int>("count", &count)) {
+    const int32_t clamped = std::clamp(count, 1, Scene::kMaxPlayers);
+    if (clamped != Scene::GetPlayerCount()) changed();
+    Scene::SetPlayerCount(clamped);
+  }
   if (!DDA::BeginGroup("aliases")) return;
   Scene::ePlayersState& state = Scene::Players();
   for (int32_t slot = 0; slot < Scene::kMaxPlayers; ++slot) {
     std::string& alias = state.aliases[static_cast<size_t>(slot)];
     const std::string name = AliasName(slot);
-    (void)DDA::NonEmptyStringParameter(name.c_str(), &alias);
+    const std::string before = alias;
+    if (DDA::NonEmptyStringParameter(name.c_str(), &alias) && alias != before) changed();
   }
   DDA::EndGroup();
 }

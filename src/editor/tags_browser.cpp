@@ -7,6 +7,7 @@
 #include "core/tag.h"
 #include "core/tags.h"
 #include "editor/editor_selection.h"
+#include "editor/history.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/dialog_factory.h"
 #include "gui/input_root.h"
@@ -14,6 +15,7 @@
 #include "gui/widgets/frame_panel.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/listbox.h"
+#include "gui/widgets/standard_boxes.h"
 #include "io/localised_text.h"
 #include "platform/char_table.h"
 
@@ -98,6 +100,7 @@ void eTagsBrowser::RefreshList() {
 }
 
 void eTagsBrowser::ApplyTag(const eTag& tag, bool add) {
+  bool changed = false;
   for (eEntity* entity : SelectedEntities()) {
     auto* game = dynamic_cast<eGameEntity*>(entity);
     if (!game) continue;
@@ -113,12 +116,23 @@ void eTagsBrowser::ApplyTag(const eTag& tag, bool add) {
       continue;
     }
     game->SetTags(tags);
+    changed = true;
   }
+  // The mission stores every entity's tags, the map's entities' too; no
+  // operation records them.
+  if (changed) History::MarkChangedOutside(History::kKindMission);
 }
 
 bool eTagsBrowser::AddTyped() {
   if (!tagLine || tagLine->GetCaption().empty()) return false;
-  const eTag tag(LowerTagText(tagLine->GetCaption()));
+  const std::string text = LowerTagText(tagLine->GetCaption());
+  if (text.front() == '-') {
+    // A saved tag with a leading '-' reads back as the removal of a tag:
+    // it would be gone after the next load. The line keeps the text.
+    (void)GUI::ShowMessage(kRefusedMinus);
+    return true;
+  }
+  const eTag tag(text);
   ApplyTag(tag, true);
   RefreshList();
   tagLine->SetText("");

@@ -4,7 +4,9 @@
 // them or a button to remove the selected one from all of them. Tags are
 // stored lower-cased and never twice on one entity; the entities change at
 // once (no undo record), through SetTags, so the scene's list of tagged
-// entities follows.
+// entities follows, and the mission (which stores every entity's tags) is
+// marked changed. A tag beginning with '-' is refused: saved, it would read
+// back as the removal of a tag.
 //
 // While the browser is open the scene labels every entity with its tags
 // (the console variable v_tags is switched on, and put back as it was when
@@ -33,6 +35,7 @@ class eTagsBrowser : public eDialogBox {
   static constexpr int32_t kCommandAdd = 10;
   static constexpr int32_t kCommandRemove = 11;
   static constexpr int32_t kCommandLineChanged = 12;
+  static constexpr const char* kRefusedMinus = "A tag can't begin with '-'";
 
   eTagsBrowser();
   ~eTagsBrowser() override;
@@ -45,7 +48,8 @@ class eTagsBrowser : public eDialogBox {
   void RefreshList();
   // Adds (or removes) the tag on every selected entity.
   void ApplyTag(const eTag& tag, bool add);
-  // Adds the typed tag; false when the line is empty.
+  // Adds the typed tag; false when the line is empty. A tag beginning with
+  // '-' is refused with a message (true: the browser stays open).
   bool AddTyped();
 
   static std::vector<eEntity*> SelectedEntities();

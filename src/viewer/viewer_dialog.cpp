@@ -23,6 +23,7 @@
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
 #include "io/active_template.h"
+#include "io/file_system.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
@@ -262,7 +263,27 @@ void eViewerDialog::LoadModel() {
 
 void eViewerDialog::LoadMesh() {
   ReleaseSkeleton();
-  tRef<eResource> resource = IO::Repository::GetResource(eResourceName(fileName_));
+  eResourceName file(fileName_);
+  // A name relative to the current folder (as the command line gives it)
+  // is made whole first: it would read below the mesh's folder otherwise.
+  if (!file.str().empty() && file.str()[0] != '/' && file.str()[0] != '@') {
+    file = eResourceName::FromFileName(file.ToFileName());
+  }
+  // A mesh names its materials relative to its own folder: that folder is
+  // the current one while it loads, whatever the load throws.
+  struct eFolderScope {
+    explicit eFolderScope(const eResourceName& name) {
+      IO::System::PushPath(eResourceName(name.GetPart(eResourceName::PartFolder)).ToFileName());
+    }
+    ~eFolderScope() { IO::System::PopPath(); }
+    eFolderScope(const eFolderScope&) = delete;
+    eFolderScope& operator=(const eFolderScope&) = delete;
+  };
+  tRef<eResource> resource;
+  {
+    const eFolderScope folder(file);
+    resource = IO::Repository::GetResource(file);
+  }
   auto* view = dynamic_cast<ePolyView*>(resource.Get());
   if (!view) return;
   skeleton = new eSkeleton();

@@ -138,7 +138,9 @@ void eColorControl::OnNotify(eNotifyInfo& info) {
       }
       if (taken != value) {
         value = taken;
+        typing_ = info.command == kCommandTyped;
         Update();
+        typing_ = false;
       }
       return;
     }
@@ -154,7 +156,7 @@ void eColorControl::OnNotify(eNotifyInfo& info) {
 void eColorControl::Update() {
   // A typed value arrives clamped to 0..255; the slider's own report of
   // the move comes back as command 4 with the same value and stops there.
-  input->SetText(std::to_string(value));
+  if (!typing_) input->SetText(std::to_string(value));
   if (slider->value != value) slider->SetValue(value);
   RaiseNotify(3);
 }

@@ -53,12 +53,19 @@ class eColorControl : public eDialog {
   void OnNotify(eNotifyInfo& info) override;
 
   // --- Added operations, in this order ------------------------------------------------
-  // Shows `value` in the field and on the slider; raises 3.
+  // Shows `value` in the field (not while the user types there: the field
+  // keeps their text until the editing ends) and on the slider; raises 3.
   virtual void Update();
 
   eScrollBar* slider = nullptr;
   eInputLine* input = nullptr;
   int32_t value = 0;
+
+ private:
+  // Set while a typed text is taken: rewritten in decimal after each key,
+  // a hexadecimal value typed key by key would lose its prefix ("0x8"
+  // would turn "8", and the next key make it "80").
+  bool typing_ = false;
 };
 
 // The brightness strip.

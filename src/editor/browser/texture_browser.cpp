@@ -209,8 +209,11 @@ void eTextureBrowserBox::CreateExtraControls() {
   typeList->SetName("type");
   for (const char* name : {"Bitmaps", "Materials", "Presets"}) typeList->AddItem(name);
   // Selected before the change is mapped: no type change at creation, so
-  // the extensions stay what the opener writes.
+  // the extensions stay what the opener writes. The value is a bitmap's
+  // name now, whatever type an earlier picker was left on: the next type
+  // change converts it from Bitmaps.
   typeList->SetSelection(kBitmaps);
+  PreviousType() = kBitmaps;
   typeList->MapNotify(this, 3, kCommandType);
   fromScene = false;
 }
@@ -266,6 +269,9 @@ void eTextureBrowserBox::DetectType() {
     typeList->flags |= kNotifyOff;
     typeList->SetSelection(kPresets);
     typeList->flags = (typeList->flags & ~kNotifyOff) | saved;
+    // No type change ran: the value is a preset's key from here on, which
+    // the next change must turn back into a bitmap's name.
+    PreviousType() = kPresets;
     value = text.substr(text.starts_with("#/") ? 2 : 1);
   }
 }

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "device/key_code.h"
 #include "editor/control/pick_point.h"
+#include "editor/history.h"
 #include "gui/cursors.h"
 #include "math/box2.h"
 #include "scene/camera/clip_regions.h"
@@ -55,6 +56,13 @@ eClippingManager::~eClippingManager() {
 Scene::eClipper& eClippingManager::CurrentPreset() {
   Scene::eClippers& presets = Scene::Clippers();
   return presets.FindByName(presets.GetEditedName());
+}
+
+void eClippingManager::PresetEdited() {
+  Scene::eClippers& presets = Scene::Clippers();
+  const eTag& name = presets.GetEditedName();
+  if (name.IsEmpty() || presets.FindByName(name.GetText().c_str()) < 0) return;
+  History::MarkChangedOutside(History::kKindMap);
 }
 
 Box2& eClippingManager::BoxOf(Scene::eClipper& preset, int index) {
@@ -113,8 +121,10 @@ void eClippingManager::HoverAt(const Vec3& ground) {
 
 void eClippingManager::DragTo(const Vec3& ground) {
   Scene::eClipper& preset = CurrentPreset();
+  bool moved = false;
   for (int index = kBoxCamera; index <= kBoxWorld; ++index) {
     Box2& box = BoxOf(preset, index);
+    const Box2 before = box;
     switch (edges_[static_cast<size_t>(index)]) {
       case kEdgeLeft:
         if (ground.x < box.max.x) box.min.x = ground.x;
@@ -131,7 +141,10 @@ void eClippingManager::DragTo(const Vec3& ground) {
       default:
         break;
     }
+    moved = moved || box.min.x != before.min.x || box.min.y != before.min.y || box.max.x != before.max.x ||
+            box.max.y != before.max.y;
   }
+  if (moved) PresetEdited();
 }
 
 bool eClippingManager::OnInputDown(const eInputEvent& event) {

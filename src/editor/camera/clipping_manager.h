@@ -68,6 +68,10 @@ class eClippingManager : public eSceneEditor {
 
   // The preset the bar made current (the common one's copy when none).
   static Scene::eClipper& CurrentPreset();
+  // The current preset was edited: when it is one of the map's (not the
+  // scratch region of no name), the map is marked changed; no operation
+  // records preset edits.
+  static void PresetEdited();
   // The box of an index (kBoxCamera, kBoxPather, kBoxWorld) of a preset.
   static Box2& BoxOf(Scene::eClipper& preset, int index);
 

@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/string_helpers.h"
 #include "dda/path.h"
+#include "editor/history.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/button_looks.h"
@@ -82,6 +83,8 @@ void eClippingManagerBar::Create() {
     rows->MapNotify(this, kClipRowLeaf, kCommandChoose);
     rows->MapNotify(this, kClipRowFolder, kCommandChoose);
   }
+  // A preset added, renamed or deleted, or one of its values changed.
+  presets_->MapNotify(this, 4, kCommandPresetsEdited);
 
   // The list fits whole rows, so it may end a little above its nominal
   // height; the group keeps its place below that height.
@@ -137,6 +140,11 @@ void eClippingManagerBar::OnNotify(eNotifyInfo& info) {
   }
   if (command == kCommandChoose) {
     ChoosePreset();
+    return;
+  }
+  if (command == kCommandPresetsEdited) {
+    // The presets are the map's; no operation records their edits.
+    History::MarkChangedOutside(History::kKindMap);
     return;
   }
   if (command >= kCommandFirstRow && command < kCommandFirstRow + 3 * kLimitCount) {
@@ -231,7 +239,14 @@ bool eClippingManagerBar::TakeTyped(int32_t limit) {
     ShowKept();
     return false;
   }
-  ApplyLimit(eClippingManager::CurrentPreset(), limit, value);
+  Scene::eClipper& preset = eClippingManager::CurrentPreset();
+  const tRange<float> distance = preset.distance;
+  const tRange<float> angle = preset.viewAngle;
+  ApplyLimit(preset, limit, value);
+  if (preset.distance.min != distance.min || preset.distance.max != distance.max ||
+      preset.viewAngle.min != angle.min || preset.viewAngle.max != angle.max) {
+    eClippingManager::PresetEdited();
+  }
   Refresh();
   return true;
 }

@@ -56,6 +56,8 @@ class eClippingManagerBar : public eSceneControlBar<eClippingManager> {
   static constexpr int32_t kCommandChoose = 4;
   // Per limit i: Set 5 + 3i, typed 6 + 3i, show the kept value 7 + 3i.
   static constexpr int32_t kCommandFirstRow = 5;
+  // The preset list's code 4: a preset or a value of it edited.
+  static constexpr int32_t kCommandPresetsEdited = 30;
   static constexpr int32_t SetCommand(int32_t limit) { return kCommandFirstRow + 3 * limit; }
   static constexpr int32_t TypedCommand(int32_t limit) { return kCommandFirstRow + 3 * limit + 1; }
   static constexpr int32_t ShowCommand(int32_t limit) { return kCommandFirstRow + 3 * limit + 2; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dda/path.h"
+#include "editor/history.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/button_looks.h"
@@ -56,6 +57,9 @@ bool ReadPositiveScale(const std::string& text, double& out) {
   while (*end == ' ' || *end == '\t') ++end;
   return *end == '\0' && std::isfinite(out) && out > 0.0;
 }
+
+// The camera paths are the mission's; no operation records their edits.
+void PathsEdited() { SceneEditor::History::MarkChangedOutside(SceneEditor::History::kKindMission); }
 
 }  // namespace
 
@@ -192,6 +196,7 @@ void eCameraManagerBar::SceneInitialised() {
 }
 
 void eCameraManagerBar::PathsChanged() {
+  PathsEdited();
   if (mode == nullptr || mode->GetCurrentPathName().IsEmpty() || mode->GetCurrentPath() != nullptr) return;
   mode->SetCurrentPathName(eTag());
   mode->SetChosenKey(-1);
@@ -321,11 +326,13 @@ void eCameraManagerBar::StoreCamera(int32_t index) {
   key.position = view.position;
   key.fov = view.fov;
   path->ComputeTangents();
+  PathsEdited();
 }
 
 void eCameraManagerBar::KeysChanged() {
   Helper::Camera::eTrajectory* path = mode ? mode->GetCurrentPath() : nullptr;
   if (path == nullptr) return;
+  PathsEdited();
   size_t added = path->size();
   for (size_t i = 0; i < path->size(); ++i) {
     if (std::find(listedKeys_.begin(), listedKeys_.end(), (*path)[i]) == listedKeys_.end()) {
@@ -367,6 +374,7 @@ bool eCameraManagerBar::ScaleTimes(const std::string& text) {
     key->time = static_cast<int32_t>(std::clamp(scaled, double{INT32_MIN}, double{INT32_MAX}));
   }
   path->ComputeTangents();
+  PathsEdited();
   ShowKeys();
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "device/input_event.h"
+#include "editor/history.h"
 #include "gui/context_menu.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/widgets/input_line.h"
@@ -35,7 +36,7 @@ void eConditionWizard::Create() {
   terms_->SetParent(this);
   terms_->SetName("terms");
   if (terms_->GetTree()) terms_->GetTree()->MapNotify(this, 3, kCommandRefresh);
-  terms_->MapNotify(this, 4, kCommandRefresh);
+  terms_->MapNotify(this, 4, kCommandTermsEdited);
   Layout();
   SetCondition(nullptr);
 }
@@ -82,10 +83,18 @@ void eConditionWizard::Refresh() {
 
 void eConditionWizard::SetMode(int32_t mode) {
   if (condition_ == nullptr) return;
-  condition_->SetType(static_cast<Helper::eCondition::eType>(std::clamp(mode, 0, 2)));
+  const auto type = static_cast<Helper::eCondition::eType>(std::clamp(mode, 0, 2));
+  if (condition_->GetType() != type) {
+    condition_->SetType(type);
+    ConditionChanged();
+  }
   Refresh();
   RedrawLine();
 }
+
+// The condition is a trigger's, and so the mission's; no operation records
+// its edits.
+void eConditionWizard::ConditionChanged() { History::MarkChangedOutside(History::kKindMission); }
 
 void eConditionWizard::RedrawLine() {
   if (!line_) return;
@@ -146,11 +155,17 @@ void eConditionWizard::OnNotify(eNotifyInfo& info) {
     case kCommandRefresh:
       Refresh();
       break;
+    case kCommandTermsEdited:
+      ConditionChanged();
+      Refresh();
+      break;
     case kCommandApplyFormula:
       // A malformed formula stays on the line in red; the condition keeps
       // the last valid one.
-      if (condition_ != nullptr && condition_->GetType() == Helper::eCondition::TypeExpression && !IsLineInvalid()) {
+      if (condition_ != nullptr && condition_->GetType() == Helper::eCondition::TypeExpression && !IsLineInvalid() &&
+          condition_->GetExpression() != line_->GetCaption()) {
         condition_->SetExpression(line_->GetCaption());
+        ConditionChanged();
       }
       RedrawLine();
       break;

@@ -44,6 +44,8 @@ class eConditionWizard : public eDialog {
   static constexpr int32_t kCommandModeAll = 9;
   static constexpr int32_t kCommandModeAny = 10;
   static constexpr int32_t kCommandModeFormula = 11;
+  // The terms editor changed a term (its code 4).
+  static constexpr int32_t kCommandTermsEdited = 12;
   static constexpr int32_t kRightButton = 512;
   static constexpr int32_t kSkinTextStyle = 2;
   static constexpr const char* kInvalidStyle = "c(255 0 0)";
@@ -76,6 +78,8 @@ class eConditionWizard : public eDialog {
 
  private:
   void Layout();
+  // Marks the mission changed.
+  static void ConditionChanged();
   void RedrawLine();
 
   Helper::eCondition* condition_ = nullptr;

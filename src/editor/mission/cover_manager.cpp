@@ -4,6 +4,7 @@
 
 #include "bone/bone.h"
 #include "editor/control/pick_point.h"
+#include "editor/history.h"
 #include "editor/services.h"
 #include "gui/cursors.h"
 #include "gui/device_state.h"
@@ -161,6 +162,7 @@ void eCoverManager::OnLeftRelease(uint32_t modifiers) {
       record.x = ground.x;
       record.y = ground.y;
       CoverList().push_back(record);
+      CoversChanged();
       PostCoversChanged();
       return;
     }

@@ -8,6 +8,7 @@
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
+#include "editor/history.h"
 #include "editor/services.h"
 #include "math/mat34.h"
 #include "math/mat44.h"
@@ -33,6 +34,8 @@ const char* const* TypeNames() {
 }
 
 }  // namespace
+
+void CoversChanged() { History::MarkChangedOutside(History::kKindMission); }
 
 void PostCoversChanged() {
   eEvent event;
@@ -83,6 +86,8 @@ void eCoverDesc::DDA_Handle() {
   typeHints.SetFlag(DDA::eParamHints::FlagFreeText, false);
   // The property window shows a group item's value read-only.
   if (automatic) typeHints.SetFlag(DDA::eParamHints::FlagGroupItem, true);
+  // Whatever a write changes is the mission's: covers are stored with it.
+  const Cover::eRecord before = *record;
   int type = record->GetKind() + 1;
   // An automatic cover's kind is the database's: a set is ignored.
   if (DDA::Parameter<int>("type", &type, &typeHints) && !automatic) record->SetKind(type - 1);
@@ -105,6 +110,10 @@ void eCoverDesc::DDA_Handle() {
       record->x = position.x;
       record->y = position.y;
     }
+  }
+  if (record->flags != before.flags || !(record->name == before.name) || record->priority != before.priority ||
+      record->x != before.x || record->y != before.y) {
+    CoversChanged();
   }
 }
 
@@ -159,6 +168,7 @@ void eSelectionCover::Clear() {
 
 void eSelectionCover::DeleteItems() {
   std::vector<Cover::eRecord>& list = CoverList();
+  if (!empty()) CoversChanged();
   while (!empty()) {
     const int32_t index = back()->GetIndex();
     pop_back();
@@ -184,8 +194,10 @@ void eSelectionCover::SetPosition(int index, const Vec3& position) {
   if (index < 0 || index >= static_cast<int>(size())) return;
   Cover::eRecord* record = (*this)[static_cast<size_t>(index)]->GetRecord();
   if (record == nullptr || record->IsAutomatic()) return;
+  if (record->x == position.x && record->y == position.y) return;
   record->x = position.x;
   record->y = position.y;
+  CoversChanged();
 }
 
 Vec3 eSelectionCover::GetPosition(int index) {
@@ -197,8 +209,9 @@ Vec3 eSelectionCover::GetPosition(int index) {
 void eSelectionCover::Rotate(int index, float angle) {
   if (index < 0 || index >= static_cast<int>(size())) return;
   Cover::eRecord* record = (*this)[static_cast<size_t>(index)]->GetRecord();
-  if (record == nullptr || record->IsAutomatic()) return;
+  if (record == nullptr || record->IsAutomatic() || angle == 0.0f) return;
   record->direction += angle;
+  CoversChanged();
 }
 
 DDA::eServer* eSelectionCover::GetServer(int index) {

@@ -86,6 +86,9 @@ Vec3 CoverGround(const Cover::eRecord& record);
 
 // Posts event 1029: the covers or their selection changed.
 void PostCoversChanged();
+// The working list was edited: the mission, which stores the covers, is
+// marked changed (no operation records cover edits).
+void CoversChanged();
 
 // The first cover in list order whose sphere of radius 10 around its ground
 // point the segment meets; -1 for none.

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/format.h"
 #include "editor/editor_selection.h"
+#include "editor/history.h"
 #include "editor/selection.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity/game_entity.h"
@@ -38,6 +39,9 @@ constexpr int kEdificeRowLeaf = 8;
 constexpr int kEdificeRowFolder = 10;
 
 Core::eConsoleVariable* Interiors() { return Core::FindVariable("v_interior"); }
+
+// The buildings are written with the map; no operation records their edits.
+void EdificesChanged() { SceneEditor::History::MarkChangedOutside(SceneEditor::History::kKindMap); }
 
 }  // namespace
 
@@ -139,6 +143,7 @@ void eEdificeManagerBar::OnNotify(eNotifyInfo& info) {
       UpdateButtons();
       break;
     case kCommandEdificesChanged:
+      EdificesChanged();
       if (GetChosen() == nullptr) {
         chosen_ = eTag();
         itemsGroup_->SetText(kItemsCaption);
@@ -241,10 +246,12 @@ void eEdificeManagerBar::AddSelected() {
   if (edifice == nullptr) return;
   std::vector<eEntity*> selected;
   GetEditorSelection(selected);
+  const size_t before = edifice->GetEntityCount();
   for (eEntity* entity : selected) {
     // Only game entities can be parts of a building.
     if (auto* part = dynamic_cast<eGameEntity*>(entity)) edifice->AddEntity(part);
   }
+  if (edifice->GetEntityCount() != before) EdificesChanged();
   FillItems();
 }
 
@@ -254,6 +261,7 @@ void eEdificeManagerBar::DeleteChosen() {
   if (edifice == nullptr || row == nullptr) return;
   const int32_t rowIndex = items_->selection;
   edifice->RemoveEntity(static_cast<size_t>(row->value));
+  EdificesChanged();
   FillItems();
   const auto count = static_cast<int32_t>(items_->GetItems().size());
   if (count > 0) items_->Select(std::min(rowIndex, count - 1));

@@ -8,6 +8,7 @@
 #include "dda/path.h"
 #include "dda/server.h"
 #include "editor/desktop_state.h"
+#include "editor/history.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/child_layout.h"
@@ -125,6 +126,21 @@ std::string eEnvironmentManager::GetFileName() const {
 
 bool eEnvironmentManager::IsModified() { return DDA::IsModified(Scene::Environment::Presets()); }
 
+namespace {
+
+// Applies the preset of that name; the mission, which stores the name of
+// the scene's preset, is marked changed when the name changes (no operation
+// records it).
+void ApplyNamedPreset(const std::string& name) {
+  const eTag before = Scene::Environment::GetCurrentPresetName();
+  (void)Scene::Environment::ApplyPreset(eTag(name.c_str()));
+  if (!(Scene::Environment::GetCurrentPresetName() == before)) {
+    SceneEditor::History::MarkChangedOutside(SceneEditor::History::kKindMission);
+  }
+}
+
+}  // namespace
+
 void eEnvironmentManager::SelectPreset() {
   GUI::eWindowState::eEditorState* entry = PresetEditorEntry(LastState(), kParametersEntry);
   if (parameters->GetServer() && entry) parameters->SaveState(&entry->state);
@@ -134,7 +150,7 @@ void eEnvironmentManager::SelectPreset() {
   if (preset && entry) parameters->Refresh(&entry->state);
   // A folder applies nothing; a name without a preset falls back to the
   // defaults with a warning.
-  if (!name.empty()) (void)Scene::Environment::ApplyPreset(eTag(name.c_str()));
+  if (!name.empty()) ApplyNamedPreset(name);
 }
 
 void eEnvironmentManager::SelectCurrentPreset() {
@@ -153,7 +169,7 @@ void eEnvironmentManager::Apply() {
     parameters->Refresh(nullptr);
   }
   const std::string name = SelectedPresetName();
-  if (!name.empty()) (void)Scene::Environment::ApplyPreset(eTag(name.c_str()));
+  if (!name.empty()) ApplyNamedPreset(name);
 }
 
 void eEnvironmentManager::Reload() {
@@ -190,7 +206,10 @@ void eEnvironmentManager::DiscardChanges() {
 void eEnvironmentManager::DDA_Handle() {
   GUI::eRsc<eDialogBox>::DDA_Handle();
   std::string value = Scene::Environment::GetCurrentPresetName().GetText();
-  if (DDA::Parameter<std::string>("value", &value)) Scene::Environment::Presets().SetCurrentName(eTag(value.c_str()));
+  if (DDA::Parameter<std::string>("value", &value) && value != Scene::Environment::GetCurrentPresetName().GetText()) {
+    Scene::Environment::Presets().SetCurrentName(eTag(value.c_str()));
+    SceneEditor::History::MarkChangedOutside(SceneEditor::History::kKindMission);
+  }
 }
 
 void eEnvironmentManager::OnTimer(int key) {

@@ -8,6 +8,7 @@
 #include "dda/param_hints.h"
 #include "dda/path.h"
 #include "dda/value_buffer.h"
+#include "editor/history.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/tree_view.h"
@@ -39,6 +40,9 @@ bool TakeNewName(const char* text, eTag& out) {
   }
   return true;
 }
+
+// The events are declared by the mission; no operation records them.
+void EventsChanged() { SceneEditor::History::MarkChangedOutside(SceneEditor::History::kKindMission); }
 
 }  // namespace
 
@@ -73,13 +77,17 @@ bool eEventsWrapper::SetItemName(DDA::eServer* item, const char* name) {
   Helper::Processor::ReplaceName(Helper::Processor::AtomEvent, old, renamed);
   Helper::Processor::NotifyRenamed();
   wrapper->name = renamed;
+  EventsChanged();
   return true;
 }
 
 void eEventsWrapper::DeleteItem(DDA::eServer* item) {
   auto* wrapper = static_cast<eEventWrapper*>(item);
   const Helper::eEventId name(wrapper->name);
-  if (!name.IsEmpty() && Helper::Events().Find(name)) Helper::Events().Remove(name);
+  if (!name.IsEmpty() && Helper::Events().Find(name)) {
+    Helper::Events().Remove(name);
+    EventsChanged();
+  }
   delete wrapper;
 }
 
@@ -87,6 +95,7 @@ DDA::eServer* eEventsWrapper::CreateItem(const char* name) {
   eTag created;
   if (!TakeNewName(name, created)) return nullptr;
   Helper::Events().Declare(Helper::eEventId(created));
+  EventsChanged();
   auto* item = new eEventWrapper();
   item->name = created;
   return item;

@@ -1,6 +1,7 @@
 #include "editor/mission/helper_console.h"
 
 #include "core/eventable.h"
+#include "editor/history.h"
 #include "editor/mission/trigger_manager_bar.h"
 #include "gui/cursors.h"
 #include "gui/dda/dda_editor.h"
@@ -42,6 +43,18 @@ const char* PrefixOf(Helper::Processor::eMatchedIn kind) {
       break;
   }
   return "";
+}
+
+// Whether a replace with these parameters changes what it matches: commands
+// and texts are never replaced, and a name replaced by itself stays.
+bool ReplaceChanges(Helper::Processor::eParams& params) {
+  using Helper::Processor::eAtomType;
+  if (params.request != Helper::Processor::OperationReplace) return false;
+  if (params.atom == eAtomType::AtomCommand || params.atom == eAtomType::AtomText) return false;
+  if (params.atom == eAtomType::AtomMids) return params.find.mids != params.replaceWith.mids;
+  const eTag* find = params.find.Name(params.atom);
+  const eTag* with = params.replaceWith.Name(params.atom);
+  return find != nullptr && with != nullptr && !(*find == *with);
 }
 
 }  // namespace
@@ -93,9 +106,14 @@ void eHelperProcessingConsole::RunPass() {
   if (!params.IsValid()) {
     AddMessageRow(kInvalid);
   } else {
-    (void)Helper::Processor::Run(params, [this](Helper::Processor::eMatchedIn kind, const std::string& name) {
+    size_t matched = 0;
+    (void)Helper::Processor::Run(params, [this, &matched](Helper::Processor::eMatchedIn kind, const std::string& name) {
       results->AddItem(PrefixOf(kind) + name, -1);
+      ++matched;
     });
+    // A replace rewrote the mission's helpers, where it matched a kind that
+    // can be replaced by another name.
+    if (matched > 0 && ReplaceChanges(params)) History::MarkChangedOutside(History::kKindMission);
   }
   if (results->ItemCount() == 0) AddMessageRow(kNoMatches);
   SendMissionChanged(nullptr);

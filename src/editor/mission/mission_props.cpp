@@ -12,6 +12,7 @@
 #include "dda/value.h"
 #include "editor/control/scene_control.h"
 #include "editor/dialogs_by_name.h"
+#include "editor/history.h"
 #include "editor/mission/cover_record.h"
 #include "editor/mission_parameters.h"
 #include "editor/services.h"
@@ -38,6 +39,10 @@ const GUI::eItemPresentationFunctionBrowser g_functions;
 const GUI::eItemPresentationEnvironmentBrowser g_environment;
 const GUI::eItemPresentationModifierBrowser g_modifiers;
 const GUI::eItemPresentationAzimuthBrowser g_azimuth;
+
+// The mission holds the fog switch, the environment's name and the azimuth;
+// no operation records them.
+void MissionPropsChanged() { SceneEditor::History::MarkChangedOutside(SceneEditor::History::kKindMission); }
 
 // Answers the modified question of the current request.
 void MarkModifiedIf(bool changed) {
@@ -105,7 +110,10 @@ void eMissionProps::DDA_Handle() {
     DDA::EndGroup();
   }
   bool fog = Scene::FogOfWar::IsOn();
-  if (DDA::Parameter<bool>("fog", &fog)) Scene::FogOfWar::SetBase(fog ? 1 : 0);
+  if (DDA::Parameter<bool>("fog", &fog)) {
+    if (fog != Scene::FogOfWar::IsOn()) MissionPropsChanged();
+    Scene::FogOfWar::SetBase(fog ? 1 : 0);
+  }
   if (DDA::BeginGroup("helpers")) {
     PresentationParameter("tasks", &g_tasks);
     PresentationParameter("events", &g_events);
@@ -125,7 +133,10 @@ void eMissionProps::DDA_Handle() {
     hints.SetFlag(DDA::eParamHints::FlagBrowserKeepsValue, true);
     hints.SetFlag(DDA::eParamHints::FlagFreeText, true);
     // The name only: the designer applies the preset in its own window.
-    if (DDA::Parameter<eTag>("environment", &name, &hints)) presets.SetCurrentName(name);
+    if (DDA::Parameter<eTag>("environment", &name, &hints) && !(name == presets.GetCurrentName())) {
+      presets.SetCurrentName(name);
+      MissionPropsChanged();
+    }
   }
   if (DDA::BeginGroup("modifiers")) {
     LaunchRow();
@@ -134,13 +145,18 @@ void eMissionProps::DDA_Handle() {
   }
   {
     float degrees = Scene::GetAzimuth() * kDegreesPerRadian;
+    const float shown = degrees;
     DDA::eParamHints hints;
     DDA::MakeBrowserHints(hints, nullptr);
     hints.packed = static_cast<uint8_t>((hints.packed & ~0x38) | (DDA::eParamHints::SourcePresenter << 3));
     hints.sourceData = &g_azimuth;
     hints.SetFlag(DDA::eParamHints::FlagBrowserKeepsValue, true);
     hints.SetFlag(DDA::eParamHints::FlagFreeText, true);
-    if (DDA::Parameter<float>("azimuth", &degrees, &hints)) Scene::SetAzimuth(degrees * (1.0f / kDegreesPerRadian));
+    // The value shown written back unchanged keeps the stored radians.
+    if (DDA::Parameter<float>("azimuth", &degrees, &hints) && degrees != shown) {
+      Scene::SetAzimuth(degrees * (1.0f / kDegreesPerRadian));
+      MissionPropsChanged();
+    }
   }
 }
 
@@ -233,6 +249,22 @@ eNamedServerWindow::eNamedServerWindow(const char* name, const char* title, DDA:
   desc.options |= eDDAEditor::eDesc::kEnterEdits;
 }
 
+void eNamedServerWindow::Create() {
+  eDDAServerWindow<eServerWindowDesc>::Create();
+  // A changed value, a function run or an item added, renamed or deleted.
+  if (editor) editor->MapNotify(this, 4, kCommandEdited);
+}
+
+void eNamedServerWindow::OnNotify(eNotifyInfo& info) {
+  if (info.command == kCommandEdited) {
+    if (editor && EditsMission(editor->SelectedPath())) {
+      SceneEditor::History::MarkChangedOutside(SceneEditor::History::kKindMission);
+    }
+    return;
+  }
+  eDDAServerWindow<eServerWindowDesc>::OnNotify(info);
+}
+
 void eNamedServerWindow::SaveWindowState() {
   eDDAServerWindow<eServerWindowDesc>::SaveWindowState();
   if (windowState) windowState->opened = false;
@@ -241,6 +273,13 @@ void eNamedServerWindow::SaveWindowState() {
 eMissionPropsWindow::eMissionPropsWindow()
     : eNamedServerWindow(SceneEditor::eMissionProps::kName, "Mission properties",
                          &SceneEditor::eMissionProps::Instance()) {}
+
+bool eMissionPropsWindow::EditsMission(const DDA::ePath& edited) const {
+  // The display switches and the local player are the editor's own state.
+  if (edited.Size() == 0) return true;
+  const std::string_view top = edited[0].Name();
+  return top != "show" && !(top == "player" && edited.Size() == 1);
+}
 
 eMissionTasksWindow::eMissionTasksWindow() : eNamedServerWindow("mission_tasks", "Mission tasks", &Helper::Tasks()) {}
 

@@ -135,10 +135,24 @@ class eItemPresentationAzimuthBrowser : public DDA::eItemPresentationExtended {
 // of its own under its dialog name (the single editor entry "editor"). The
 // state records the window as closed when it closes, so the saved desktop
 // does not reopen it.
+//
+// An edit in the window's editor (its code 4) marks the mission changed
+// when the edited row is the mission's (EditsMission): no operation records
+// these edits.
 class eNamedServerWindow : public eDDAServerWindow<eServerWindowDesc> {
  public:
+  static constexpr int32_t kCommandEdited = 30;
+
   eNamedServerWindow(const char* name, const char* title, DDA::eServer* server);
+  void Create() override;
+  void OnNotify(eNotifyInfo& info) override;
   void SaveWindowState() override;
+  // Whether an edit of the row at the path changes the mission; none does
+  // unless the window says so.
+  virtual bool EditsMission(const DDA::ePath& edited) const {
+    (void)edited;
+    return false;
+  }
 
   // The window state of that name, made and registered on first use.
   static eWindowState& StateOf(const std::string& name);
@@ -147,18 +161,23 @@ class eNamedServerWindow : public eDDAServerWindow<eServerWindowDesc> {
 class eMissionPropsWindow : public eNamedServerWindow {
  public:
   eMissionPropsWindow();
+  // Every row but the display switches and the local player.
+  bool EditsMission(const DDA::ePath& edited) const override;
 };
 class eMissionTasksWindow : public eNamedServerWindow {
  public:
   eMissionTasksWindow();
+  bool EditsMission(const DDA::ePath&) const override { return true; }
 };
 class eMissionVarsWindow : public eNamedServerWindow {
  public:
   eMissionVarsWindow();
+  bool EditsMission(const DDA::ePath&) const override { return true; }
 };
 class eMissionFunctionsWindow : public eNamedServerWindow {
  public:
   eMissionFunctionsWindow();
+  bool EditsMission(const DDA::ePath&) const override { return true; }
 };
 
 }  // namespace GUI

@@ -4,6 +4,7 @@
 
 #include "core/format.h"
 #include "core/rgba_color.h"
+#include "editor/history.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/color_view.h"
 #include "gui/widgets/frame_panel.h"
@@ -118,9 +119,15 @@ void ePlayerDiplomacy::OnNotify(eNotifyInfo& info) {
   switch (info.command) {
     case kOk: {
       Scene::ePlayersState& players = Scene::Players();
+      bool changed = false;
       for (int32_t i = 0; i < relations_.Width(); ++i) {
-        for (int32_t j = 0; j < relations_.Height(); ++j) players.Cell(i, j) = relations_.At(i, j);
+        for (int32_t j = 0; j < relations_.Height(); ++j) {
+          changed = changed || players.Cell(i, j) != relations_.At(i, j);
+          players.Cell(i, j) = relations_.At(i, j);
+        }
       }
+      // The relations are stored with the mission; no operation records them.
+      if (changed) History::MarkChangedOutside(History::kKindMission);
       eDialogBox::OnNotify(info);
       return;
     }

@@ -10,6 +10,7 @@
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
 #include "dda/value_list.h"
+#include "editor/history.h"
 #include "editor/selection.h"
 #include "editor/services.h"
 #include "entity/entity.h"
@@ -33,6 +34,9 @@ namespace {
 Services::eActorServices& Squads() { return Services::Actors(); }
 
 eEntity* EntityOf(eActor* actor) { return actor ? Scene::ActorCalls().toEntity(actor) : nullptr; }
+
+// The squads are stored with the mission; no operation records their edits.
+void SquadsChanged() { History::MarkChangedOutside(History::kKindMission); }
 
 // The entities selected in the entity manager mode (none while that mode is
 // not registered).
@@ -150,6 +154,7 @@ DDA::eServer* eSquads::CreateItem(const char* name) {
   const eBusyScope busy(busy_);
   Actor::eSquad* squad = Squads().createSquad(lower);
   if (!squad) return nullptr;
+  SquadsChanged();
   created = 1;
   return new eSquadRow(squad, lower);
 }
@@ -160,6 +165,7 @@ void eSquads::DeleteItem(DDA::eServer* item) {
     const eBusyScope busy(busy_);
     Squads().dissolveSquad(row->squad);
   }
+  SquadsChanged();
   deleted = 1;
   delete row;
 }
@@ -169,6 +175,7 @@ bool eSquads::SetItemName(DDA::eServer* item, const char* name) {
   std::string lower(name ? name : "");
   Core::ToLower(lower);
   const eBusyScope busy(busy_);
+  if (Squads().squadName(row->squad) != lower) SquadsChanged();
   Squads().renameSquad(row->squad, lower);
   row->SetName(lower.c_str());
   return true;
@@ -232,7 +239,10 @@ void eUnits::GetItemName(DDA::eValueBuffer& name, DDA::eServer* item) {
 
 void eUnits::DeleteItem(DDA::eServer* item) {
   auto* row = static_cast<eUnitRow*>(item);
-  if (squad_) Squads().removeMember(squad_, row->actor);
+  if (squad_) {
+    Squads().removeMember(squad_, row->actor);
+    SquadsChanged();
+  }
   if (eEntity* entity = EntityOf(row->actor)) entity->SendEvent(20);
   delete row;
 }
@@ -253,6 +263,7 @@ DDA::eServer* eUnits::CreateItem(const char* name) {
     }
     if (Holds(actor) || (last && last->actor == actor)) continue;
     Squads().addMember(squad_, actor);
+    SquadsChanged();
     // The previous new row joins the list now; the last one the caller
     // appends.
     if (last) AppendItem(last);
@@ -276,6 +287,7 @@ void eUnits::WriteCommander(const std::string& text) {
       if (UnitId(row->actor) == id) chosen = row->actor;
     }
   }
+  if (Squads().commander(squad_) != chosen) SquadsChanged();
   Squads().setCommander(squad_, chosen);
   std::vector<eActor*> selected;
   if (chosen) {
@@ -321,6 +333,8 @@ void eSquadManagerBar::Create() {
   unitTree_->SetName("unit_tree");
   unitTree_->SetLocation(tPoint2<int>(0, captionTop + caption_->GetSize().y + 1));
   unitTree_->Resize(width, 250);
+  // The squad's own properties and its members.
+  unitTree_->MapNotify(this, 4, kCommandUnitsEdited);
   MapEvent(kEventSceneInitialised, kCommandRefresh);
   MapEvent(kEventSquadsChanged, kCommandRefresh);
   eEvent initialised;
@@ -338,6 +352,9 @@ void eSquadManagerBar::OnNotify(eNotifyInfo& info) {
       break;
     case kCommandRefresh:
       Refresh();
+      break;
+    case kCommandUnitsEdited:
+      SquadsChanged();
       break;
     default:
       eSceneControlBar<eSceneControl>::OnNotify(info);
@@ -372,13 +389,17 @@ void eSquadManagerBar::TakeMembers(eSquadRow& row) {
   eActor* active = unit ? Scene::ActorCalls().fromEntity(unit) : nullptr;
   if (Actor::eSquad* automatic = active ? squads.squadOf(active) : nullptr) {
     if (!squads.squadName(automatic).empty()) return;
+    SquadsChanged();
     // An automatic squad becomes the named one.
     for (eActor* member : squads.squadMembers(automatic)) squads.addMember(row.squad, member);
     if (eActor* commander = squads.commander(automatic)) squads.setCommander(row.squad, commander);
     squads.deleteEmptyUnnamedSquads();
   } else {
     for (eEntity* entity : EntityManagerSelection()) {
-      if (eActor* actor = Scene::ActorCalls().fromEntity(entity)) squads.addMember(row.squad, actor);
+      if (eActor* actor = Scene::ActorCalls().fromEntity(entity)) {
+        squads.addMember(row.squad, actor);
+        SquadsChanged();
+      }
     }
   }
   Choose();

@@ -138,6 +138,8 @@ class eSquadManagerBar : public eSceneControlBar<eSceneControl> {
   static constexpr int32_t kCommandChoose = 3;
   static constexpr int32_t kCommandActivate = 4;
   static constexpr int32_t kCommandRefresh = 5;
+  // The unit tree changed the chosen squad (its code 4).
+  static constexpr int32_t kCommandUnitsEdited = 6;
 
   eSquadManagerBar();
   ~eSquadManagerBar() override;

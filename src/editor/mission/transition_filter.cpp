@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/format.h"
+#include "editor/history.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/standard_boxes.h"
@@ -121,7 +122,7 @@ void eSE_TransitionFilter::Create() {
 
 void eSE_TransitionFilter::OnNotify(eNotifyInfo& info) {
   if (info.command == kOk) {
-    if (FindLink(owner_.Get(), target_) != nullptr) {
+    if (const Helper::eWaypointLink* link = FindLink(owner_.Get(), target_)) {
       std::vector<uint16_t> mids;
       std::string error;
       if (!ReadMids(mids_->GetCaption(), mids, error)) {
@@ -129,8 +130,13 @@ void eSE_TransitionFilter::OnNotify(eNotifyInfo& info) {
         (void)GUI::ShowMessage(error);
         return;
       }
-      (void)owner_.Get()->SetLinkFilter(target_, std::move(mids), eTag(tag_->GetCaption()),
-                                        inverse_->state == eCheckbox::kChecked);
+      const eTag tag(tag_->GetCaption());
+      const bool inverse = inverse_->state == eCheckbox::kChecked;
+      const bool changed = link->mids != mids || !(link->tag == tag) || link->inverse != inverse;
+      // The filter is the mission's; no operation records it.
+      if (owner_.Get()->SetLinkFilter(target_, std::move(mids), tag, inverse) && changed) {
+        History::MarkChangedOutside(History::kKindMission);
+      }
     }
   }
   eDialogBox::OnNotify(info);

@@ -4,6 +4,7 @@
 
 #include "core/tag.h"
 #include "core/string_helpers.h"
+#include "editor/history.h"
 #include "editor/mission/condition_wizard.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
@@ -93,9 +94,12 @@ eTriggerManagerBar::eCollage::eCollage() {
 
 eTriggerManagerBar::eCollage::~eCollage() = default;
 
+// Every waypoint the tree reaches is one of the fake list's (the collage
+// lists no other, and one made through it joins the list as it is
+// appended), and no trigger is a waypoint: the type tells, without a
+// search of the list for every row.
 bool eTriggerManagerBar::eCollage::IsWaypoint(DDA::eServer* item) const {
-  const std::vector<Helper::eWaypoint*>& held = waypoints;
-  return std::find(held.begin(), held.end(), item) != held.end();
+  return dynamic_cast<const Helper::eWaypoint*>(item) != nullptr;
 }
 
 void eTriggerManagerBar::eCollage::GetItemFlags(DDA::eServer* item, int32_t& flags) {
@@ -231,7 +235,8 @@ void eTriggerManagerBar::Create() {
     rows->MapNotify(this, 8, kCommandRefresh);
     rows->MapNotify(this, 10, kCommandRefresh);
   }
-  tree_->MapNotify(this, 4, kCommandRefresh);
+  // A trigger added, renamed, deleted or turned on or off.
+  tree_->MapNotify(this, 4, kCommandTreeEdited);
 
   lower_ = GUI::CreateGroup(this, "", tPoint2<int>(0, triggers->GetLocation().y + triggers->GetSize().y + 10));
   lower_->SetName("lower");
@@ -261,6 +266,7 @@ void eTriggerManagerBar::Create() {
   commands_->SetLocation(tPoint2<int>(0, commandsTop + caption->GetSize().y + 2));
   const int32_t rest = std::max(h - tree_->GetSize().y - commandsTop - caption->GetSize().y, 120);
   commands_->Resize(width - 8, rest);
+  commands_->MapNotify(this, 4, kCommandCommandsEdited);
   below->Resize(width - 8, commands_->GetLocation().y + commands_->GetSize().y);
   lower_->SetSize(-1, -1);
 
@@ -387,9 +393,20 @@ void eTriggerManagerBar::OnNotify(eNotifyInfo& info) {
     case kCommandRefresh:
       RefreshPanel();
       break;
-    case kCommandAutoreset:
-      if (current_ != nullptr) current_->SetFlag(Helper::eTrigger::FlagAutoreset, autoreset_->state == eCheckbox::kChecked);
+    case kCommandTreeEdited:
+      History::MarkChangedOutside(History::kKindMission);
+      RefreshPanel();
       break;
+    case kCommandCommandsEdited:
+      History::MarkChangedOutside(History::kKindMission);
+      break;
+    case kCommandAutoreset: {
+      const bool on = autoreset_->state == eCheckbox::kChecked;
+      if (current_ == nullptr || current_->IsAutoreset() == on) break;
+      current_->SetFlag(Helper::eTrigger::FlagAutoreset, on);
+      History::MarkChangedOutside(History::kKindMission);
+      break;
+    }
     case kCommandActivate: {
       const DDA::ePath path = ChosenPath();
       if (path.IsGroup() || !StartsWith(path, kWaypointPrefix)) break;

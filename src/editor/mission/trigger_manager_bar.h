@@ -47,6 +47,9 @@ class eTriggerManagerBar : public eSceneControlBar<eSceneControl> {
   static constexpr int32_t kCommandRefresh = 3;
   static constexpr int32_t kCommandAutoreset = 4;
   static constexpr int32_t kCommandActivate = 5;
+  // The tree or the command editor changed the mission (their code 4).
+  static constexpr int32_t kCommandTreeEdited = 6;
+  static constexpr int32_t kCommandCommandsEdited = 7;
 
   // The waypoints with commands, in the order the collection registers
   // them; held, never owned. A new element asked for by the tree is a new

@@ -8,7 +8,9 @@
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
 #include "dda/request.h"
+#include "editor/history.h"
 #include "editor/property_browser.h"
+#include "entity/entity.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/group.h"
 #include "gui/widgets/radio_button.h"
@@ -71,6 +73,7 @@ void eViewManagerBar::Create() {
   browser_->Create();
   browser_->SetLocation(tPoint2<int>(0, speedGroup->GetLocation().y + speedGroup->GetSize().y + 15));
   browser_->Resize(width, 400);
+  browser_->MapNotify(this, ePropertyBrowser::kNotifyApplied, kCommandPropertiesApplied);
 
   camera_ = GUI::CreateGroup(this, " Camera ", tPoint2<int>(0, browser_->GetLocation().y + 400 + 10));
   camera_->SetName("camera");
@@ -100,6 +103,16 @@ void eViewManagerBar::HandleEvent(eEvent& event) {
 }
 
 void eViewManagerBar::OnNotify(eNotifyInfo& info) {
+  if (info.command == kCommandPropertiesApplied) {
+    // Outside the actors' mode no editing layer gives the recorded
+    // operation a document: each edited entity marks the one that stores it.
+    for (DDA::eServer* object : ePropertyBrowser::SelectedObjects()) {
+      if (const auto* entity = dynamic_cast<const eEntity*>(object)) {
+        History::MarkChangedOutside(entity->GetLayer() == 1 ? History::kKindMap : History::kKindMission);
+      }
+    }
+    return;
+  }
   if (info.command == kCommandSpeed) {
     const float factor = speeds_ ? SpeedOf(speeds_->index) : 0.0f;
     if (factor <= 0.0f) return;

@@ -31,6 +31,8 @@ class eViewManagerBar : public eSceneControlBar<eSceneControl> {
   static constexpr const char* kStateName = "view_manager";
   static constexpr int kEventUnitSelectionChanged = 1026;
   static constexpr int32_t kCommandSpeed = 3;
+  // The property browser applied an edit to the shown units.
+  static constexpr int32_t kCommandPropertiesApplied = 4;
   static constexpr int32_t kNormalSpeed = 3;
   static constexpr int32_t kSpeedCount = 8;
 

@@ -1,6 +1,7 @@
 #include "editor/mission/waypoint_info.h"
 
 #include "core/format.h"
+#include "editor/history.h"
 #include "editor/mission/transition_filter.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/widgets/button_looks.h"
@@ -29,6 +30,8 @@ void eWaypointInfo::Create() {
   commands_->SetParent(this);
   commands_->SetLocation(tPoint2<int>(0, editorTop));
   commands_->Resize(GetSize().x, GetSize().y / 2);
+  // A changed statement is a change of the mission.
+  commands_->MapNotify(this, 4, kCommandCommandsEdited);
   const int32_t transitionsTop = editorTop + commands_->GetSize().y + 7;
   eStaticText* transitions = GUI::CreateStaticText(this, "Transitions:", tPoint2<int>(0, transitionsTop));
   const int32_t listTop = transitionsTop + transitions->GetSize().y + 3;
@@ -144,8 +147,8 @@ void eWaypointInfo::OnNotify(eNotifyInfo& info) {
       std::string error;
       if (link != nullptr && !ReadWeight(weight_->GetCaption(), weight, error)) {
         (void)GUI::ShowMessage(error);
-      } else if (link != nullptr) {
-        (void)waypoint_.Get()->SetLinkWeight(chosen_, weight);
+      } else if (link != nullptr && link->weight != weight) {
+        if (waypoint_.Get()->SetLinkWeight(chosen_, weight)) History::MarkChangedOutside(History::kKindMission);
       }
       RowChosen();
       break;
@@ -155,6 +158,9 @@ void eWaypointInfo::OnNotify(eNotifyInfo& info) {
       break;
     case kCommandMissionChanged:
       if (commands_ && commands_->GetServer()) commands_->Rebuild(true);
+      break;
+    case kCommandCommandsEdited:
+      History::MarkChangedOutside(History::kKindMission);
       break;
     default:
       eDialog::OnNotify(info);

@@ -36,6 +36,7 @@ class eWaypointInfo : public eDialog {
   static constexpr int32_t kCommandWeightEntered = 5;
   static constexpr int32_t kCommandWeightAbandoned = 6;
   static constexpr int32_t kCommandMissionChanged = 7;
+  static constexpr int32_t kCommandCommandsEdited = 8;
   static constexpr int kEventMissionChanged = 1074;
   static constexpr int kEventSelectionChanged = 1027;
   static constexpr const char* kRowFormat = "[%1%] ---> [%2%]";

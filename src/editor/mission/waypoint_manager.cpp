@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/log_message.h"
 #include "editor/control/pick_point.h"
+#include "editor/history.h"
 #include "gui/clipboard.h"
 #include "gui/device_state.h"
 #include "io/buffer_stream.h"
@@ -47,6 +48,9 @@ void AppendLink(Helper::eWaypoint& from, const Helper::eWaypoint& to) {
   link.target = to.GetWaypointName();
   from.AddLink(link);
 }
+
+// Waypoints are the mission's; no operation records their edits.
+void WaypointsChanged() { History::MarkChangedOutside(History::kKindMission); }
 
 }  // namespace
 
@@ -158,6 +162,7 @@ void eWaypointManager::OnLeftRelease(uint32_t modifiers) {
 void eWaypointManager::PlaceWaypoint() {
   Helper::eWaypoint* created = Helper::eWaypoints::Instance().Create();
   created->MoveTo(MouseGround());
+  WaypointsChanged();
   if (!autolink || selection_.GetCount() == 0) return;
   AppendLink(*selection_.At(0), *created);
   selection_.Clear();
@@ -257,6 +262,7 @@ bool eWaypointManager::PasteText(std::string text) {
   }
   const int count = selection_.GetCount();
   if (count == 0) return ok;
+  WaypointsChanged();
   const Vec3 centre(sum.x / static_cast<float>(count), sum.y / static_cast<float>(count),
                     sum.z / static_cast<float>(count));
   const Vec3 ground = MouseGround();
@@ -277,17 +283,23 @@ bool eWaypointManager::PasteText(std::string text) {
 
 void eWaypointManager::Link(bool link) {
   const std::vector<Helper::eWaypoint*> selected = selection_.GetWaypoints();
+  bool changed = false;
   if (link) {
     for (size_t i = 0; i + 1 < selected.size(); ++i) {
-      if (!HasLinkTo(*selected[i], selected[i + 1]->GetWaypointName())) AppendLink(*selected[i], *selected[i + 1]);
+      if (HasLinkTo(*selected[i], selected[i + 1]->GetWaypointName())) continue;
+      AppendLink(*selected[i], *selected[i + 1]);
+      changed = true;
     }
-    return;
-  }
-  for (Helper::eWaypoint* a : selected) {
-    for (const Helper::eWaypoint* b : selected) {
-      a->RemoveLinksIf([&](const Helper::eWaypointLink& each) { return each.target == b->GetWaypointName(); });
+  } else {
+    for (Helper::eWaypoint* a : selected) {
+      const size_t before = a->GetLinks().size();
+      for (const Helper::eWaypoint* b : selected) {
+        a->RemoveLinksIf([&](const Helper::eWaypointLink& each) { return each.target == b->GetWaypointName(); });
+      }
+      changed = changed || a->GetLinks().size() != before;
     }
   }
+  if (changed) WaypointsChanged();
 }
 
 void eWaypointManager::SelectRoute(const Helper::eRemapableId& name, bool isStart) {

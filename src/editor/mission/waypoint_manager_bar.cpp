@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "editor/history.h"
 #include "editor/mission/waypoint_info.h"
 #include "editor/property_browser.h"
 #include "gui/dialog_factory.h"
@@ -34,6 +35,10 @@ bool IsListed(const Helper::eRemapableId& name) {
 void ShowExists(const Helper::eRemapableId& name) {
   (void)GUI::ShowMessage((eFormat("group '%s' already exists") << name.GetText()).GetText());
 }
+
+// The groups and the waypoints' properties are the mission's; no operation
+// records their edits.
+void WaypointGroupsChanged() { History::MarkChangedOutside(History::kKindMission); }
 
 }  // namespace
 
@@ -101,6 +106,7 @@ void eWaypointManagerBar::Create() {
     properties_->Resize(width, static_cast<int32_t>(static_cast<float>(rest) * 0.3f));
     // It always shows the waypoint selection's properties.
     properties_->MapEvent(kEventSelectionChanged, ePropertyBrowser::kCommandRebuild);
+    properties_->MapNotify(this, ePropertyBrowser::kNotifyApplied, kCommandPropertiesApplied);
     infoTop += properties_->GetSize().y;
   }
   infoGroup_ = GUI::CreateGroup(this, "", tPoint2<int>(0, infoTop));
@@ -243,6 +249,7 @@ void eWaypointManagerBar::AddGroup(const Helper::eRemapableId& name) {
     ShowExists(name);
   } else {
     waypoints.AddGroup(name);
+    WaypointGroupsChanged();
   }
   waypoints.SetCurrentGroup(name);
   FillGroupList(false);
@@ -264,6 +271,7 @@ void eWaypointManagerBar::RenameGroup(const Helper::eRemapableId& from, const He
     for (const auto& [name, waypoint] : waypoints.GetWaypoints()) {
       if (waypoint->GetGroup() == from) waypoint->SetGroup(to);
     }
+    WaypointGroupsChanged();
   }
   FillGroupList(false);
   SelectGroupRow(to);
@@ -274,6 +282,7 @@ void eWaypointManagerBar::DeleteGroup(const Helper::eRemapableId& name) {
   eWaypointSelection* selection = Selection();
   if (selection) selection->Clear();
   waypoints.RemoveGroup(name);
+  WaypointGroupsChanged();
   FillGroupList(false);
   for (const auto& [key, waypoint] : waypoints.GetWaypoints()) {
     if (!(waypoint->GetGroup() == name)) continue;
@@ -336,7 +345,11 @@ void eWaypointManagerBar::OnNotify(eNotifyInfo& info) {
       const Helper::eRemapableId group(text == kDefaultRow ? std::string() : text);
       if (!group.IsEmpty() && group == Helper::eWaypoints::Instance().GetCurrentGroup()) break;
       if ((group.IsEmpty() || IsListed(group)) && selection) {
-        for (Helper::eWaypoint* waypoint : selection->GetWaypoints()) waypoint->SetGroup(group);
+        for (Helper::eWaypoint* waypoint : selection->GetWaypoints()) {
+          if (waypoint->GetGroup() == group) continue;
+          waypoint->SetGroup(group);
+          WaypointGroupsChanged();
+        }
       }
       ApplyGroup(true);
       break;
@@ -374,6 +387,9 @@ void eWaypointManagerBar::OnNotify(eNotifyInfo& info) {
       }
       break;
     }
+    case kCommandPropertiesApplied:
+      WaypointGroupsChanged();
+      break;
     case kCommandSceneInitialised: {
       const bool showAll = showAll_->state == eCheckbox::kChecked;
       FillGroupList(false);

@@ -55,6 +55,8 @@ class eWaypointManagerBar : public eSceneControlBar<eWaypointManager> {
   static constexpr int32_t kCommandUnitEntered = 19;
   static constexpr int32_t kCommandSceneInitialised = 20;
   static constexpr int32_t kCommandSelectionChanged = 21;
+  // The property group applied an edit to the selected waypoints.
+  static constexpr int32_t kCommandPropertiesApplied = 22;
 
   eWaypointManagerBar();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/history.h"
 #include "io/resource.h"
 #include "math/mat44.h"
 #include "mission/waypoints/waypoint.h"
@@ -93,9 +94,12 @@ void eWaypointSelection::Clear() {
 
 void eWaypointSelection::DeleteItems() {
   Helper::eWaypoints& waypoints = Helper::eWaypoints::Instance();
-  for (Helper::eWaypoint* waypoint : GetWaypoints()) waypoints.Remove(waypoint);
+  const std::vector<Helper::eWaypoint*> deleted = GetWaypoints();
+  for (Helper::eWaypoint* waypoint : deleted) waypoints.Remove(waypoint);
   waypoints.RemoveDanglingLinks();
   clear();
+  // Not in the undo history: the mission is marked changed beside it.
+  if (!deleted.empty()) History::MarkChangedOutside(History::kKindMission);
   Update();
 }
 
@@ -105,6 +109,7 @@ void eWaypointSelection::SetPosition(int index, const Vec3& position) {
   const Vec3& at = waypoint->GetPosition();
   if (at.x == position.x && at.y == position.y && at.z == position.z) return;
   waypoint->MoveTo(position);
+  History::MarkChangedOutside(History::kKindMission);
 }
 
 Vec3 eWaypointSelection::GetPosition(int index) {

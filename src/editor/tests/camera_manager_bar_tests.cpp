@@ -3,6 +3,7 @@
 // (and its preview while the mission is simulated), and the mode's shutter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/input_line.h"
+#include "editor/tests/history_marks.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/tree_view.h"
 #include "mission/objects/camera_paths.h"
@@ -279,6 +281,58 @@ TEST_F(CameraManagerBar, DeactivationRestoresTheShutter) {
   auto plain = std::make_unique<eSceneView>();
   bar_->mode->Activate(true);
   bar_->mode->Activate(false);
+}
+
+// The camera paths are stored with the mission and no operation records
+// their edits: the lists' changes, a stored view and a time scale mark the
+// mission changed; choosing, and a refused scale, do not.
+TEST_F(CameraManagerBar, PathEditsMarkTheMission) {
+  eTrajectory* path = nullptr;
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a path added or renamed", [&] { bar_->GetPathList()->RaiseNotify(4); }, "mission"},
+      {"a key added",
+       [&] {
+         (void)Insert(*path, 1, 0);
+         bar_->GetKeyList()->RaiseNotify(4);
+       },
+       "mission"},
+      {"the view stored into a key",
+       [&] {
+         bar_->GetKeyList()->GetTree()->SelectPath(DDA::ePath(path->ItemName((*path)[1])), false);
+         bar_->SendNotify(eCameraManagerBar::kCommandStoreCamera, nullptr);
+       },
+       "mission"},
+      {"the view stored with no key chosen", [&] { bar_->SendNotify(eCameraManagerBar::kCommandStoreCamera, nullptr); },
+       "none"},
+      {"the times scaled",
+       [&] {
+         bar_->SendNotify(eCameraManagerBar::kCommandTimescale, nullptr);
+         Answer("2");
+       },
+       "mission"},
+      {"a refused scale",
+       [&] {
+         bar_->SendNotify(eCameraManagerBar::kCommandTimescale, nullptr);
+         Answer("0");
+         EXPECT_NE(TakeMessage(*desktop_), "");
+       },
+       "none"},
+      {"a path chosen", [&] { Choose("intro"); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Helper::Camera::Trajectories().Clear();
+    path = MakePath("intro", {0, 4000});
+    Choose("intro");
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace

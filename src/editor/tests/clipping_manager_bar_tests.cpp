@@ -4,11 +4,13 @@
 // events showing the values again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/eventable.h"
 #include "editor/camera/clipping_manager.h"
 #include "editor/camera/clipping_manager_bar.h"
+#include "editor/tests/history_marks.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
@@ -230,6 +232,32 @@ TEST_F(ClippingManagerBar, ShowingTheBarMakesItsModeCurrent) {
   bar_->SetVisible(false);
   bar_->SetVisible(true);
   EXPECT_EQ(eSceneControl::Current(), bar_->mode);
+}
+
+// Typed limits and the list's edits change the map's presets, which no
+// operation records: they mark the map changed; a limit typed as it is,
+// and refused text, do not.
+TEST_F(ClippingManagerBar, EditedPresetsMarkTheMap) {
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a limit typed", [&] { Type(eClippingManagerBar::kMaxDistance, "900"); }, "map"},
+      {"a limit typed as it is", [&] { Type(eClippingManagerBar::kMaxDistance, "800"); }, "none"},
+      {"refused text", [&] { Type(eClippingManagerBar::kMaxDistance, "abc"); }, "none"},
+      {"a preset changed in the list", [&] { bar_->GetPresetList()->RaiseNotify(4); }, "map"},
+      {"a preset chosen", [&] { Choose("far"); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    near_->distance.max = 800.0f;
+    Choose("near");
+    const EditorTests::eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(EditorTests::MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 // and ending a drag, its cursor, and v_boxWorld kept and given back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "core/console.h"
 #include "device/input_event.h"
 #include "editor/camera/clipping_manager.h"
 #include "editor/control/pick_point.h"
+#include "editor/tests/history_marks.h"
 #include "scene/camera/clip_regions.h"
 #include "testsupport/core/state_guards.h"
 
@@ -220,6 +222,40 @@ TEST_F(ClippingManager, WithoutAChosenPresetNoPresetChanges) {
   mode_.HoverAt(Vec3(-100.0f, 0.0f, 0.0f));
   mode_.DragTo(Vec3(-40.0f, 0.0f, 0.0f));
   EXPECT_FLOAT_EQ(preset_->camera.min.x, -100.0f);
+}
+
+// The presets are written with the map and no operation records their
+// edits: a dragged edge of the map's preset marks the map changed (not the
+// mission); a hover, a drag that moves nothing and one of the scratch
+// region of no preset do not.
+TEST_F(ClippingManager, ADraggedEdgeOfTheMapsPresetMarksTheMap) {
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"an edge dragged", [&] { mode_.HoverAt(Vec3(-100.0f, 0.0f, 0.0f)); mode_.DragTo(Vec3(-40.0f, 0.0f, 0.0f)); },
+       "map"},
+      {"an edge dragged where it is",
+       [&] { mode_.HoverAt(Vec3(-100.0f, 0.0f, 0.0f)); mode_.DragTo(Vec3(-100.0f, 0.0f, 0.0f)); }, "none"},
+      {"a hover", [&] { Hover(-100, 0); }, "none"},
+      {"the scratch region dragged",
+       [&] {
+         Scene::Clippers().SetEditedName(eTag());
+         mode_.HoverAt(Vec3(-100.0f, 0.0f, 0.0f));
+         mode_.DragTo(Vec3(-40.0f, 0.0f, 0.0f));
+       },
+       "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Scene::Clippers().SetEditedName(eTag("edited"));
+    preset_->camera = Box2({-100.0f, -100.0f}, {100.0f, 100.0f});
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace

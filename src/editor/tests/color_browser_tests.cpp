@@ -138,6 +138,40 @@ TEST_F(ColorBrowser, ChannelFieldsClampParseHexAndIgnoreText) {
   }
 }
 
+// Typed key by key, each key lands after what the field shows: the field
+// keeps the text being typed, so a hexadecimal value reads whole ("0x80"
+// is 128, not 80) and the channel follows every key; when the editing
+// ends the field shows the value in decimal.
+TEST_F(ColorBrowser, AChannelTypedKeyByKeyReadsHexadecimalWhole) {
+  eColorBrowser* browser = MakeBrowser();
+  struct eCase {
+    const char* keys;
+    std::vector<int> values;  // after each key
+  };
+  const eCase cases[] = {
+      {"0x80", {0, 0, 8, 128}},
+      {"0x1f", {0, 0, 1, 31}},
+      {"0XfF", {0, 0, 15, 255}},
+      {"200", {2, 20, 200}},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    browser->SetColor(eRGBAColor(0xFF000000u), true);
+    SceneEditor::eColorControl& red = *browser->red;
+    red.input->SetText("");
+    const std::string keys = c.keys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      Type(red, red.input->GetCaption() + keys[i]);
+      EXPECT_EQ(red.value, c.values[i]) << "after " << keys.substr(0, i + 1);
+      EXPECT_EQ(red.slider->value, c.values[i]);
+    }
+    EXPECT_EQ(red.input->GetCaption(), c.keys);
+    EXPECT_EQ(browser->GetColor().GetValue(), 0xFF000000u | (static_cast<uint32_t>(c.values.back()) << 16));
+    red.input->RaiseNotify(8);
+    EXPECT_EQ(red.input->GetCaption(), std::to_string(c.values.back()));
+  }
+}
+
 TEST_F(ColorBrowser, APaletteClickTakesThePixelAndADragOffItTheScreenPixel) {
   eColorBrowser* browser = MakeBrowser();
   eColorPicker& picker = *browser->picker;

@@ -3,11 +3,13 @@
 // and the line's context menu.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "device/input_event.h"
 #include "editor/mission/condition_wizard.h"
+#include "editor/tests/history_marks.h"
 #include "gui/context_menu.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/widgets/input_line.h"
@@ -143,6 +145,51 @@ TEST_F(ConditionWizard, AnInvalidFormulaIsRedAndNeverApplied) {
   Command(eConditionWizard::kCommandRestoreFormula);
   EXPECT_EQ(wizard_->GetLine()->GetCaption(), "2 | 1");
   EXPECT_EQ(LineStyle(), plain);
+}
+
+// The condition is a trigger's, stored with the mission, and no operation
+// records its edits: a new mode, an applied formula that differs and an
+// edited term mark the mission changed; what changes nothing does not.
+TEST_F(ConditionWizard, EditsOfTheConditionMarkTheMission) {
+  AddTerm(1);
+  AddTerm(2);
+  const auto apply = [&](const char* formula) {
+    wizard_->GetLine()->SetText(formula);
+    Command(eConditionWizard::kCommandApplyFormula);
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"switched to any", [&] { Command(eConditionWizard::kCommandModeAny); }, "mission"},
+      {"switched to the formula", [&] { Command(eConditionWizard::kCommandModeFormula); }, "mission"},
+      {"the mode it has chosen", [&] { Command(eConditionWizard::kCommandModeAll); }, "none"},
+      {"a formula applied",
+       [&] {
+         Command(eConditionWizard::kCommandModeFormula);
+         CleanHistory();
+         apply("2 | !1");
+       },
+       "mission"},
+      {"a malformed formula",
+       [&] {
+         Command(eConditionWizard::kCommandModeFormula);
+         CleanHistory();
+         apply("2 |");
+       },
+       "none"},
+      {"a term edited", [&] { wizard_->GetTerms()->RaiseNotify(4); }, "mission"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    condition_.SetType(Helper::eCondition::TypeAll);
+    wizard_->SetCondition(&condition_);
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 // While simulating, the hint shows every term's fresh answer after its

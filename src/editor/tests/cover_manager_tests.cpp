@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "editor/control/pick_point.h"
 #include "editor/mission/cover_manager.h"
 #include "editor/services.h"
+#include "editor/tests/history_marks.h"
 #include "gui/device_state.h"
 #include "io/memory_stream.h"
 #include "io/sdl_writer.h"
@@ -401,6 +403,51 @@ TEST_F(CoverManager, ARightClickMovesTheSelectionCentreToTheGround) {
   EXPECT_NEAR(CoverList()[1].y, target.y, 1e-2f);
   EXPECT_EQ(mode_->GetState(), eCoverManager::kStateNone);
   EXPECT_EQ(mode_->GetDragState(), 0);
+}
+
+// The covers are stored with the mission and no operation records their
+// edits: adding, moving, turning, renaming and deleting mark the mission
+// changed; picking, a refused move of an automatic cover and a value
+// written back unchanged do not.
+TEST_F(CoverManager, CoverEditsMarkTheMission) {
+  const auto select = [&](int32_t index) { mode_->Selection().Add(index); };
+  const auto name = [&](const char* text) {
+    DDA::eValue value;
+    DDA::eValueTraits<eTag>::Store(value, eTag(text));
+    EXPECT_TRUE(DDA::Set(*mode_->Selection().GetServer(0), DDA::ePath("name"), value, nullptr));
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"added", [&] { mode_->BeginHold(); Click(eCoverManager::kLeftButton, 300, 300); mode_->CancelHold(); },
+       "mission"},
+      {"moved", [&] { select(0); Click(eCoverManager::kRightButton, 400, 300); }, "mission"},
+      {"an automatic one moved", [&] { select(1); Click(eCoverManager::kRightButton, 400, 300); }, "none"},
+      {"turned",
+       [&] {
+         select(0);
+         mouse_ = tPoint2<int>(420, 240);
+         EXPECT_TRUE(Down(eCoverManager::kKeyZ));
+         Move(320, 100);
+         Up(eCoverManager::kKeyZ);
+       },
+       "mission"},
+      {"renamed", [&] { select(1); name("ridge"); }, "mission"},
+      {"its name written back", [&] { select(1); name("hill"); }, "none"},
+      {"deleted", [&] { select(0); EXPECT_TRUE(Down(eCoverManager::kKeyDelete)); }, "mission"},
+      {"picked", [&] { Click(eCoverManager::kLeftButton, 100, 100); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    mode_->Selection().Clear();
+    CoverList() = {Manual(-10, 0), Automatic(0, 50, "hill")};
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 // row's own entity, and "Show interiors".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
 #include "editor/mission/edifice_manager_bar.h"
 #include "editor/selection.h"
+#include "editor/tests/history_marks.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/dda/dda_editor.h"
@@ -234,6 +236,42 @@ TEST_F(EdificeManagerBar, ShowInteriorsMirrorsTheConsoleVariable) {
     bar->Destroy();
   }
   interior->SetInt(before);
+}
+
+// The buildings are written with the map and no operation records their
+// edits: adding a part, deleting one and the tree's changes mark the map
+// changed (not the mission); choosing, and adding what is there, do not.
+TEST_F(EdificeManagerBar, EdificeEditsMarkTheMap) {
+  eGameEntity* a = Make(0.0f, 0.0f);
+  eGameEntity* b = Make(10.0f, 0.0f);
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a part added", [&] { Select({b}); bar_->SendNotify(eEdificeManagerBar::kCommandAdd, nullptr); }, "map"},
+      {"a part added again", [&] { Select({a}); bar_->SendNotify(eEdificeManagerBar::kCommandAdd, nullptr); },
+       "none"},
+      {"a part deleted",
+       [&] {
+         bar_->GetItems()->Select(0);
+         bar_->SendNotify(eEdificeManagerBar::kCommandDelete, nullptr);
+       },
+       "map"},
+      {"an edifice changed in the tree", [&] { bar_->GetTree()->RaiseNotify(4); }, "map"},
+      {"an edifice chosen", [&] { Choose("house"); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Selection().Clear();
+    Helper::Edifices().Clear();
+    MakeEdifice("house", {a});
+    Choose("house");
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // only the changed presets with one event 1061, and `value`.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dda/server.h"
 #include "dda/value.h"
 #include "editor/mission/environment_manager.h"
+#include "editor/tests/history_marks.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
@@ -192,6 +194,38 @@ TEST_F(EnvironmentManager, ValueIsTheScenesCurrentPresetName) {
   written.PackStr("dusk", &typeid(std::string));
   ASSERT_TRUE(DDA::Set(*box_, DDA::ePath("value"), written, &typeid(std::string)));
   EXPECT_EQ(Current(), "dusk");
+}
+
+// The mission stores the name of the scene's preset, and no operation
+// records it: choosing another preset, or writing another name, marks the
+// mission changed; the same one again, a folder and an edit of a preset's
+// values (the presets' own files) do not.
+TEST_F(EnvironmentManager, AnotherPresetForTheSceneMarksTheMission) {
+  const auto write = [&](const char* name) {
+    DDA::eValue written;
+    written.PackStr(name, &typeid(std::string));
+    ASSERT_TRUE(DDA::Set(*box_, DDA::ePath("value"), written, &typeid(std::string)));
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"another preset chosen", [&] { Select("night"); }, "mission"},
+      {"the same preset chosen", [&] { Select("dusk"); }, "none"},
+      {"a folder chosen", [&] { Select("sub/"); }, "none"},
+      {"another name written", [&] { write("night"); }, "mission"},
+      {"the same name written", [&] { write("dusk"); }, "none"},
+      {"a preset's value edited", [&] { EditShadowAlpha("dusk", 0.3f); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Select("dusk");
+    const EditorTests::eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(EditorTests::MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace EnvironmentManagerTests

@@ -5,6 +5,7 @@
 // closing as Cancel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "dda/value_buffer.h"
 #include "editor/mission/event_browser.h"
 #include "gui/dda/dda_editor.h"
+#include "editor/tests/history_marks.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/tree_view.h"
@@ -151,6 +153,37 @@ TEST_F(EventBrowser, OkHandsTheSelectedEventToTheOpener) {
   EXPECT_EQ(closer_.codes, std::vector<int32_t>{eDialogBox::kOk});
   EXPECT_EQ(closer_.values, std::vector<std::string>{"dawn"});
   GUI::DestroyDeferredDialogs();
+}
+
+// The events are declared by the mission and no operation records them:
+// one added, renamed or deleted marks the mission changed; a refused name
+// does not.
+TEST_F(EventBrowser, DeclaredEventsChangedMarkTheMission) {
+  const CoreTests::eConsoleLines errors({"con_errors"});
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"an event added", [&] { ASSERT_NE(box_->events.CreateItem("siren"), nullptr); }, "mission"},
+      {"one that exists added", [&] { EXPECT_EQ(box_->events.CreateItem("Dawn"), nullptr); }, "none"},
+      {"an event renamed", [&] { ASSERT_TRUE(box_->events.SetItemName(box_->events[1], "storm")); }, "mission"},
+      {"a refused rename", [&] { EXPECT_FALSE(box_->events.SetItemName(box_->events[1], "dawn")); }, "none"},
+      {"an event deleted",
+       [&] {
+         SceneEditor::eEventWrapper* dawn = box_->events[2];
+         box_->events.erase(box_->events.begin() + 2);
+         box_->events.DeleteItem(dawn);
+       },
+       "mission"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const EditorTests::eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(EditorTests::MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // is announced with 1074.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/eventable.h"
 #include "dda/handlers.h"
 #include "editor/mission/helper_console.h"
+#include "editor/tests/history_marks.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/input_line.h"
@@ -208,6 +210,48 @@ TEST_F(HelperConsole, AMidsReplaceTypedInTheBoxNeedsMatchingListsOrDeletes) {
   const std::string after = Saved();
   EXPECT_EQ(after.find("mids 3 7 5"), std::string::npos) << after;
   EXPECT_NE(after.find("mids 5"), std::string::npos) << after;
+}
+
+// A replace rewrites the mission's helpers, which no operation records:
+// one that changed something marks the mission changed; a search, a replace
+// that matched nothing or put a name in its own place, and a refused
+// replace of commands do not.
+TEST_F(HelperConsole, AReplaceThatChangesTheHelpersMarksTheMission) {
+  const auto run = [&](Helper::Processor::eOperation request, Helper::Processor::eAtomType atom,
+                       Helper::eMids find, Helper::eMids with) {
+    Params() = eParams();
+    Params().request = request;
+    Params().atom = atom;
+    Params().find.mids = std::move(find);
+    Params().replaceWith.mids = std::move(with);
+    Params().find.command = "test_log";
+    Params().replaceWith.command = "other";
+    Reopen();
+    Start();
+  };
+  using Helper::Processor::AtomCommand;
+  using Helper::Processor::AtomMids;
+  using Helper::Processor::OperationReplace;
+  using Helper::Processor::OperationSearch;
+  struct eCase {
+    const char* pass;
+    std::function<void()> start;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a search", [&] { run(OperationSearch, AtomMids, {3, 7}, {}); }, "none"},
+      {"a replace that matches nothing", [&] { run(OperationReplace, AtomMids, {9}, {8}); }, "none"},
+      {"a replace", [&] { run(OperationReplace, AtomMids, {3, 7}, {7, 3}); }, "mission"},
+      {"a replace by the same", [&] { run(OperationReplace, AtomMids, {7, 3}, {7, 3}); }, "none"},
+      {"a refused replace", [&] { run(OperationReplace, AtomCommand, {}, {}); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.pass);
+    const CoreTests::eConsoleLines warnings({"con_warnings"});
+    const EditorTests::eCleanHistoryScope clean;
+    c.start();
+    EXPECT_EQ(EditorTests::MarkedDocuments(), c.marked);
+  }
 }
 
 // A kind chosen with a value of the old kind still in the rows: the old

@@ -5,25 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "dda/handlers.h"
 #include "dda/path.h"
 #include "dda/server.h"
 #include "dda/value.h"
 #include "editor/mission/cover_record.h"
 #include "editor/mission/mission_props.h"
 #include "editor/mission/mission_state.h"
+#include "editor/mission/player_diplomacy.h"
 #include "editor/mission/modifiers_window.h"
+#include "editor/player_aliases.h"
 #include "editor/services.h"
+#include "editor/tests/history_marks.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
+#include "gui/widgets/tree_view.h"
 #include "mission/objects/modifier_files.h"
 #include "mission/objects/triggers.h"
 #include "mission/objects/vars.h"
 #include "mission/objects/zones.h"
 #include "render/context.h"
+#include "scene/environment/environment_presets.h"
+#include "scene/play/fog_of_war.h"
 #include "scene/players.h"
 #include "scene/scene_storage.h"
 
@@ -167,6 +175,87 @@ TEST_F(MissionWindows, TheCoversSwitchDrawsTheNamedCovers) {
   EXPECT_EQ(drawn, (std::vector<std::string>{"ridge", "ford"}));
   SceneEditor::Services::Covers().drawRecord.Unbind();
   list = kept;
+}
+
+// What the mission properties and their windows change is the mission's,
+// and no operation records it: the fog, the environment's name, the
+// azimuth, the players' count, aliases and relations, and any row of the
+// task, variable and function windows mark the mission changed; the
+// display switches and the local player (the editor's own state) and a
+// value written back as it was do not.
+TEST_F(MissionWindows, MissionSettingsChangedMarkTheMission) {
+  eMissionProps& props = eMissionProps::Instance();
+  const Scene::ePlayersState kept = Scene::Players();
+  const auto set = [&](DDA::eServer& server, const char* path, auto value) {
+    DDA::eValue written;
+    written.Set(value);
+    EXPECT_TRUE(SetPath(server, path, written, &typeid(decltype(value)))) << path;
+  };
+  const auto setName = [&](DDA::eServer& server, const char* path, const char* name) {
+    DDA::eValue written;
+    DDA::eValueTraits<eTag>::Store(written, eTag(name));
+    EXPECT_TRUE(SetPath(server, path, written, nullptr)) << path;
+  };
+  // A row of the window chosen and edited as its editor reports an edit.
+  const auto editRow = [&](const char* window, const char* row) {
+    auto* shown = dynamic_cast<GUI::eNamedServerWindow*>(GUI::CreateDialogOnDesktop(window));
+    ASSERT_NE(shown, nullptr) << window;
+    shown->editor->GetTree()->SelectPath(DDA::ePath(row), false);
+    shown->editor->RaiseNotify(4);
+    shown->Destroy();
+  };
+  SceneEditor::ePlayerAliases::ePlayers players;
+  const auto relations = [&](bool click) {
+    auto* box = dynamic_cast<SceneEditor::ePlayerDiplomacy*>(GUI::CreateDialogOnDesktop("player_diplomacy"));
+    ASSERT_NE(box, nullptr);
+    if (click) {
+      eDialog::eNotifyInfo cycle;
+      cycle.command = SceneEditor::ePlayerDiplomacy::kCommandCycle;
+      cycle.source = box->CellButton(0, 1);
+      cycle.code = 0x100;
+      box->OnNotify(cycle);
+    }
+    box->SendNotify(eDialogBox::kOk, nullptr);
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"the fog switched", [&] { set(props, "fog", !Scene::FogOfWar::IsOn()); }, "mission"},
+      {"the fog written as it is", [&] { set(props, "fog", Scene::FogOfWar::IsOn()); }, "none"},
+      {"the azimuth typed", [&] { set(props, "azimuth", 90.0f); }, "mission"},
+      {"the azimuth written as shown", [&] { set(props, "azimuth", 0.0f); }, "none"},
+      {"the environment named", [&] { setName(props, "environment", "dusk"); }, "mission"},
+      {"a display switch", [&] { set(props, "show/zones", true); }, "none"},
+      {"the local player", [&] {
+         DDA::eValue value;
+         const int32_t shown = 2;
+         value.Assign(&shown, &typeid(Scene::ePlayerId), sizeof(shown));
+         EXPECT_TRUE(SetPath(props, "player/", value, &typeid(Scene::ePlayerId)));
+       }, "none"},
+      {"the players counted", [&] { set(players, "count", 6); }, "mission"},
+      {"the players counted as they are", [&] { set(players, "count", Scene::GetPlayerCount()); }, "none"},
+      {"the relations changed", [&] { relations(true); }, "mission"},
+      {"the relations confirmed", [&] { relations(false); }, "none"},
+      {"a task row", [&] { editRow("mission_tasks", "x"); }, "mission"},
+      {"a variable row", [&] { editRow("mission_variables", "x"); }, "mission"},
+      {"a function row", [&] { editRow("mission_functions", "x"); }, "mission"},
+      {"the fog's row", [&] { editRow(eMissionProps::kName, "fog"); }, "mission"},
+      {"a display switch's row", [&] { editRow(eMissionProps::kName, "show/zones"); }, "none"},
+      {"the local player's row", [&] { editRow(eMissionProps::kName, "player/"); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Scene::SetAzimuth(0.0f);
+    Scene::Environment::Presets().SetCurrentName(eTag::Empty());
+    const EditorTests::eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(EditorTests::MarkedDocuments(), c.marked);
+  }
+  Scene::Environment::Presets().SetCurrentName(eTag::Empty());
+  Scene::Players() = kept;
 }
 
 // Saving a file the mission does not list still reads the listed files

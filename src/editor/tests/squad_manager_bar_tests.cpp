@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "gui/dda/dda_editor.h"
 #include "editor/tests/dialog_boxes.h"
+#include "editor/tests/history_marks.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
 #include "gui/event_queue.h"
@@ -355,6 +357,71 @@ TEST_F(SquadManagerBar, ANewSquadTakesOverTheActiveUnitsAutomaticSquad) {
   EXPECT_FALSE(bar_->GetSquads().deleted);
   SendEvent(eSquadManagerBar::kEventSquadsChanged);
   EXPECT_EQ(Rows(bar_->GetSquadTree()), (std::vector<std::string>{"beta", "delta", "epsilon"}));
+}
+
+// The squads are stored with the mission and no operation records their
+// edits: adding, renaming and deleting a squad, its members, its commander
+// and its own properties mark the mission changed; choosing a squad, a
+// member already there and the same commander do not. One after another
+// on the fixture's squads.
+TEST_F(SquadManagerBar, SquadEditsMarkTheMission) {
+  const auto squadPath = [](const char* name) {
+    DDA::ePath path(name);
+    path.SetGroup(false);
+    return path;
+  };
+  const auto addUnits = [&](const char* ids) {
+    DDA::ePath path("x");
+    path.Back().SetName(ids);
+    path.SetGroup(false);
+    (void)DDA::AddVectorItem(bar_->GetUnits(), path);
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a squad chosen", [&] { Choose("alpha"); }, "none"},
+      {"a member removed",
+       [&] {
+         DDA::ePath row;
+         row.Push(SceneEditor::UnitText(Actor(12)), 1);
+         row.SetGroup(false);
+         ASSERT_TRUE(DDA::DeleteVectorItem(bar_->GetUnits(), row));
+       },
+       "mission"},
+      {"a member added", [&] { addUnits("12"); }, "mission"},
+      {"a member added that is there", [&] { addUnits("12"); }, "none"},
+      {"the commander written", [&] { bar_->GetUnits().WriteCommander("11"); }, "mission"},
+      {"the same commander written", [&] { bar_->GetUnits().WriteCommander("11"); }, "none"},
+      {"the squad's properties edited", [&] { bar_->GetUnitTree()->RaiseNotify(4); }, "mission"},
+      {"a squad renamed",
+       [&] {
+         DDA::ePath beta = squadPath("beta");
+         ASSERT_TRUE(DDA::RenameVectorItem(bar_->GetSquads(), beta, "Bravo", false));
+       },
+       "mission"},
+      {"a squad added",
+       [&] {
+         DDA::ePath delta = squadPath("delta");
+         ASSERT_TRUE(DDA::AddVectorItem(bar_->GetSquads(), delta));
+         GUI::FlushEvents();
+       },
+       "mission"},
+      {"a squad deleted",
+       [&] {
+         DDA::ePath delta = squadPath("delta");
+         ASSERT_TRUE(DDA::DeleteVectorItem(bar_->GetSquads(), delta));
+       },
+       "mission"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // selected tag from all of them, and puts v_tags back when it closes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "editor/property_browser.h"
 #include "editor/selection.h"
 #include "editor/tags_browser.h"
+#include "editor/tests/dialog_boxes.h"
 #include "editor/tests/editor_pictures.h"
+#include "editor/tests/history_marks.h"
 #include "editor/tests/shell_fixture.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/dda/dda_editor.h"
@@ -157,6 +160,62 @@ TEST_F(TagsBrowser, RemovingTheLastRowSelectsTheNewLastRowAndAddOnARowSpreadsIt)
   Type(*box, "delta");
   box->SendNotify(eDialogBox::kOk, nullptr);
   EXPECT_EQ(crate_->GetTags().ToString(' '), "alpha");
+}
+
+// A saved tag that begins with '-' reads back as "remove that tag": such a
+// tag is refused with a message, by OK and by Add alike; nothing changes,
+// the browser stays open and the line keeps the text to be corrected.
+TEST_F(TagsBrowser, ATagBeginningWithMinusIsRefusedWithAMessage) {
+  eTagsBrowser* box = Open();
+  ASSERT_NE(box, nullptr);
+  for (const int32_t command : {int32_t{eDialogBox::kOk}, eTagsBrowser::kCommandAdd}) {
+    SCOPED_TRACE(command);
+    const EditorTests::eCleanHistoryScope clean;
+    Type(*box, "-Delta");
+    box->SendNotify(command, nullptr);
+    EXPECT_NE(EditorTests::TakeMessage(*desktop_).find(eTagsBrowser::kRefusedMinus), std::string::npos);
+    GUI::DestroyDeferredDialogs();
+    EXPECT_TRUE(IsOpen());
+    EXPECT_EQ(box->tagLine->GetCaption(), "-Delta");
+    EXPECT_EQ(crate_->GetTags().ToString(' '), "alpha");
+    EXPECT_EQ(other_->GetTags().ToString(' '), "bravo alpha");
+    EXPECT_EQ(EditorTests::MarkedDocuments(), "none");
+  }
+  // Elsewhere in the tag a '-' is a plain character.
+  Type(*box, "north-east");
+  box->SendNotify(eDialogBox::kOk, nullptr);
+  EXPECT_EQ(crate_->GetTags().ToString(' '), "alpha north-east");
+}
+
+// Every entity's tags are stored with the mission, those of the map's
+// entities too (the crate is one), and no operation records them: a tag
+// added or removed marks the mission changed; one every entity has already
+// does not.
+TEST_F(TagsBrowser, AddingAndRemovingATagMarksTheMission) {
+  eTagsBrowser* box = Open();
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(crate_->GetLayer(), 1) << "a map entity";
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a tag added", [&] { Type(*box, "charlie"); box->SendNotify(eDialogBox::kOk, nullptr); }, "mission"},
+      {"a tag both have", [&] { Type(*box, "alpha"); box->SendNotify(eTagsBrowser::kCommandAdd, nullptr); }, "none"},
+      {"a tag removed",
+       [&] {
+         box->list->Select(0);
+         box->SendNotify(eTagsBrowser::kCommandRemove, nullptr);
+       },
+       "mission"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const EditorTests::eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(EditorTests::MarkedDocuments(), c.marked);
+  }
 }
 
 }  // namespace TagsBrowserTests

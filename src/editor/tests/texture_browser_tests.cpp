@@ -142,6 +142,35 @@ TEST_F(TextureBrowser, PresetsAndBitmapsCarryTheValueAcrossThroughTheAliasTable)
   EXPECT_EQ(Read(*box, "value"), "/tex/rock");
 }
 
+// The type a value is converted from is the type the picker shows it in,
+// whatever an earlier picker was left on: a picker opened on a preset gives
+// the preset's bitmap on Bitmaps, and one opened on a material after a
+// picker closed on Presets keeps its value.
+TEST_F(TextureBrowser, ATypeChangeConvertsFromTheTypeThisPickerShows) {
+  struct eCase {
+    eTextureBrowserBox::eType left;  // by an earlier picker
+    const char* written;
+    eTextureBrowserBox::eType switchedTo;
+    const char* value;
+  };
+  const eCase cases[] = {
+      {eTextureBrowserBox::kBitmaps, "#/ground/summer/stone", eTextureBrowserBox::kBitmaps, "/tex/rock"},
+      {eTextureBrowserBox::kMaterials, "#/ground/summer/meadow", eTextureBrowserBox::kBitmaps, "/tex/grass"},
+      {eTextureBrowserBox::kPresets, "/tex/sand.mtl", eTextureBrowserBox::kMaterials, "/tex/sand.mtl"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.written);
+    eTextureBrowserBox::PreviousType() = c.left;
+    eTextureBrowserBox* box = Open("/", c.written, kBitmapExtensions);
+    ASSERT_NE(box, nullptr);
+    if (box->GetType() != c.switchedTo) ChooseType(*box, c.switchedTo);
+    EXPECT_EQ(box->GetType(), c.switchedTo);
+    EXPECT_EQ(Read(*box, "value"), c.value);
+    box->EndDialog(eDialogBox::kCancel);
+    RunMs(10);
+  }
+}
+
 TEST_F(TextureBrowser, TheFilterMatchesBaseNamesAndCarriesOverToTheNextOpening) {
   struct eCase {
     const char* typed;

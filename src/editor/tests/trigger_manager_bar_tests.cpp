@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "editor/mission/condition_wizard.h"
 #include "editor/mission/trigger_browser.h"
 #include "editor/mission/trigger_manager_bar.h"
+#include "editor/tests/history_marks.h"
 #include "gui/context_menu.h"
 #include "gui/dda/item_commands.h"
 #include "gui/dda/tests/dda_test_support.h"
@@ -160,6 +162,38 @@ TEST_F(TriggerManagerBar, TheLowerHalfFollowsTheChosenRow) {
   EXPECT_FALSE(Shown(bar_->GetLowerGroup()));
   EXPECT_EQ(bar_->GetLowerGroup()->GetCaption(), "");
   EXPECT_EQ(bar_->GetCommands()->GetServer(), nullptr);
+}
+
+// The triggers are the mission's and no operation records the bar's edits:
+// the switch, the tree's and the command editor's changes mark the mission
+// changed; choosing rows does not.
+TEST_F(TriggerManagerBar, TheBarsEditsMarkTheMission) {
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"autoreset switched on",
+       [&] {
+         bar_->GetAutoreset()->state = eCheckbox::kChecked;
+         Command(eTriggerManagerBar::kCommandAutoreset);
+         EXPECT_TRUE(Trigger("alarm")->IsAutoreset());
+       },
+       "mission"},
+      {"autoreset left as it is", [&] { Command(eTriggerManagerBar::kCommandAutoreset); }, "none"},
+      {"a trigger changed in the tree", [&] { bar_->GetTree()->RaiseNotify(4); }, "mission"},
+      {"a statement changed", [&] { bar_->GetCommands()->RaiseNotify(4); }, "mission"},
+      {"another row chosen", [&] { Choose("calm"); }, "none"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Trigger("alarm")->SetFlag(Helper::eTrigger::FlagAutoreset, false);
+    Choose("alarm");
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 // Activating a waypoint row centres the view on it; a trigger row does

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/quant_control.h"
 #include "editor/camera/camera_dialog.h"
 #include "editor/desktop_state.h"
 #include "editor/mission/view_manager_bar.h"
+#include "editor/property_browser.h"
+#include "editor/tests/history_marks.h"
+#include "entity/game_entity/game_entity.h"
+#include "gui/dda/dda_editor.h"
+#include "mission/mine_services.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/widgets/group.h"
 #include "gui/widgets/radio_button.h"
@@ -112,6 +118,41 @@ TEST_F(ViewManagerBar, TheCameraPanelHoldsTheCameraDialog) {
   EXPECT_GE(inside->GetSize().y, SceneEditor::eCameraDialog::kHeight);
   EXPECT_GT(camera->GetSize().x, inside->GetSize().x);
   EXPECT_GT(camera->GetSize().y, inside->GetSize().y);
+}
+
+// Outside the actors' mode the recorded property operation belongs to no
+// document: an edit applied to the shown unit marks the document that
+// stores the unit (the map for a map entity, else the mission).
+TEST_F(ViewManagerBar, AnEditOfTheShownUnitMarksTheDocumentThatStoresIt) {
+  struct eCase {
+    int layer;
+    const char* marked;
+  };
+  eSceneControl::SetCurrent("game_manager");
+  for (const eCase& c : {eCase{1, "map"}, eCase{2, "mission"}, eCase{0, "mission"}}) {
+    SCOPED_TRACE(c.layer);
+    tRef<eGameEntity> unit(new eGameEntity(), kAdoptRef);
+    unit->SetLayer(c.layer);
+    Helper::GameControlSelectionCalls().getActiveUnit.Bind([&unit] { return static_cast<eEntity*>(unit.Get()); });
+    SceneEditor::ePropertyBrowser& browser = *bar_->GetBrowser();
+    browser.Rebuild();
+    bool found = false;
+    for (GUI::eDDAProperties::eEntry& entry : browser.editor->GetProperties()->entries) {
+      if (entry.entry.path.ToString() != "discovered") continue;
+      bool discovered = false;
+      (void)entry.entry.value.Get(discovered);
+      entry.entry.value.Set(!discovered);
+      entry.state |= GUI::eDDAProperties::kModified;
+      found = true;
+    }
+    ASSERT_TRUE(found);
+    const eCleanHistoryScope clean;
+    browser.editor->SendNotify(GUI::eDDAEditor::kCommandApplyAsked, nullptr);
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+    Helper::GameControlSelectionCalls().getActiveUnit.Unbind();
+    browser.Rebuild();
+  }
+  eSceneControl::SetCurrent(eTag());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "editor/mission/waypoint_info.h"
 #include "editor/mission/waypoint_selection.h"
 #include "editor/tests/dialog_boxes.h"
+#include "editor/tests/history_marks.h"
+#include "gui/dda/dda_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
@@ -148,6 +151,46 @@ TEST_F(WaypointInfo, TheFilterBoxReadsMidsAndALowerCaseTag) {
   box->GetTag()->SetText("");
   box->SendNotify(eDialogBox::kOk, nullptr);
   EXPECT_TRUE(a_->GetLinks()[0].tag.IsEmpty());
+}
+
+// A link's weight and filter and the arrival commands are the mission's,
+// and no operation records them: a change marks the mission changed, a
+// refused or unchanged value does not.
+TEST_F(WaypointInfo, ChangedWeightsFiltersAndCommandsMarkTheMission) {
+  const auto filter = [&](const char* mids) {
+    panel_->SendNotify(eWaypointInfo::kCommandFilter, nullptr);
+    auto* box = LastBox<eSE_TransitionFilter>();
+    ASSERT_NE(box, nullptr);
+    box->GetMids()->SetText(mids);
+    box->SendNotify(eDialogBox::kOk, nullptr);
+  };
+  const auto weight = [&](const char* text) {
+    panel_->GetWeight()->SetText(text);
+    panel_->SendNotify(eWaypointInfo::kCommandWeightEntered, nullptr);
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a weight entered", [&] { weight("7"); }, "mission"},
+      {"the same weight entered", [&] { weight("3"); }, "none"},
+      {"a refused weight", [&] { weight("x"); EXPECT_NE(TakeMessage(), ""); }, "none"},
+      {"a filter set", [&] { filter("4 5"); }, "mission"},
+      {"a filter confirmed as it was", [&] { filter(""); }, "none"},
+      {"a command edited", [&] { panel_->GetCommands()->RaiseNotify(4); }, "mission"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const Helper::eRemapableId first = a_->GetLinks()[0].target;
+    ASSERT_TRUE(a_->SetLinkWeight(first, 3));
+    ASSERT_TRUE(a_->SetLinkFilter(first, {}, eTag(), false));
+    panel_->SetWaypoint(a_);
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 // The filter box of a link whose target (or owner) is deleted closes, and

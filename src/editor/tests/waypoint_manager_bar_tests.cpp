@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "editor/mission/waypoint_manager_bar.h"
 #include "editor/property_browser.h"
 #include "editor/tests/dialog_boxes.h"
+#include "editor/tests/history_marks.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
@@ -193,6 +195,79 @@ TEST_F(WaypointManagerBar, ThePropertyGroupShowsTheSelectedWaypoints) {
   selection.Clear();
   selection.Update();
   EXPECT_EQ(properties->GetCaption(), " Properties ");
+  bar_->SetVisible(false);
+}
+
+// The groups and what the property group writes into the waypoints are the
+// mission's, and no operation records them: each edit marks the mission
+// changed; a refused name changes nothing.
+TEST_F(WaypointManagerBar, GroupEditsAndAppliedPropertiesMarkTheMission) {
+  Helper::eWaypoint* a = nullptr;
+  const auto chooseEast = [&] {
+    bar_->FillGroupList(false);
+    bar_->SelectGroupRow(Helper::eRemapableId("east"));
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"a group added", [&] { bar_->SendNotify(eWaypointManagerBar::kCommandAddGroup, nullptr); Answer("North"); },
+       "mission"},
+      {"a group that exists added",
+       [&] {
+         bar_->SendNotify(eWaypointManagerBar::kCommandAddGroup, nullptr);
+         Answer("east");
+         EXPECT_NE(TakeMessage(), "");
+       },
+       "none"},
+      {"a group renamed",
+       [&] {
+         chooseEast();
+         bar_->SendNotify(eWaypointManagerBar::kCommandRenameGroup, nullptr);
+         Answer("south");
+       },
+       "mission"},
+      {"a group deleted", [&] { chooseEast(); bar_->SendNotify(eWaypointManagerBar::kCommandDeleteGroup, nullptr); },
+       "mission"},
+      {"waypoints moved to a group",
+       [&] {
+         bar_->mode->Selection().Add(a);
+         bar_->SendNotify(eWaypointManagerBar::kCommandMoveTo, nullptr);
+         eSelectBox* box = LastBox<eSelectBox>();
+         ASSERT_NE(box, nullptr);
+         box->list->Select(box->list->FindItem("<<default>", false));
+         box->SendNotify(eDialogBox::kOk, nullptr);
+         EXPECT_TRUE(a->GetGroup().IsEmpty());
+       },
+       "mission"},
+      {"a property applied",
+       [&] {
+         bar_->mode->Selection().Add(a);
+         bar_->mode->Selection().Update();
+         GUI::eDDAProperties::eEntry& radius = Entry(*bar_->GetProperties()->editor, "radius");
+         radius.entry.value.Set(120.0f);
+         radius.state |= GUI::eDDAProperties::kModified;
+         bar_->GetProperties()->SendNotify(SceneEditor::ePropertyBrowser::kCommandEdited, nullptr);
+         EXPECT_EQ(a->radius, 120.0f);
+       },
+       "mission"},
+  };
+  bar_->SetVisible(false);
+  bar_->SetVisible(true);
+  bar_->SetEnabled(true);
+  ASSERT_EQ(eSceneControl::Current(), bar_->mode);
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    bar_->mode->Selection().Clear();
+    Helper::eWaypoints::Instance().Clear();
+    a = Make("east");
+    bar_->FillGroupList(false);
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
   bar_->SetVisible(false);
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "editor/tests/history_marks.h"
 #include "editor/tests/waypoint_fixture.h"
 #include "gui/clipboard.h"
 #include "mission/tests/helper_block_text.h"
@@ -124,6 +126,47 @@ TEST_F(WaypointManager, LinkChainsTheSelectionOnceAndUnlinkRemovesBothDirections
   mode_.Link(false);
   EXPECT_EQ(Targets(a), std::vector<std::string>{NameOf(other)});
   EXPECT_EQ(Targets(b), std::vector<std::string>{NameOf(c)});
+}
+
+// No operation records the waypoints' edits: each marks the mission changed
+// beside the history, so leaving or loading asks to save it; picking,
+// cancelling and a link already there change nothing.
+TEST_F(WaypointManager, EveryEditOfTheWaypointsMarksTheMissionAndNothingElseDoes) {
+  Helper::eWaypoint* a = nullptr;
+  Helper::eWaypoint* b = nullptr;
+  const auto select = [&](std::initializer_list<Helper::eWaypoint*> waypoints) {
+    for (Helper::eWaypoint* waypoint : waypoints) mode_.Selection().Add(waypoint);
+  };
+  struct eCase {
+    const char* edit;
+    std::function<void()> run;
+    const char* marked;
+  };
+  const eCase cases[] = {
+      {"placed", [&] { mode_.BeginHold(); Click(eManager::kLeftButton, 300, 300); mode_.CancelHold(); }, "mission"},
+      {"moved by a right click", [&] { select({a}); Click(eManager::kRightButton, 400, 300); }, "mission"},
+      {"moved where it is", [&] { select({a}); mode_.Selection().SetPosition(0, a->GetPosition()); }, "none"},
+      {"linked", [&] { select({a, b}); mode_.Link(true); }, "mission"},
+      {"linked again", [&] { LinkTo(a, b); select({a, b}); mode_.Link(true); }, "none"},
+      {"unlinked", [&] { LinkTo(a, b); select({a, b}); mode_.Link(false); }, "mission"},
+      {"unlinked without links", [&] { select({a, b}); mode_.Link(false); }, "none"},
+      {"deleted", [&] { select({a}); EXPECT_TRUE(Down(eManager::kKeyDelete)); }, "mission"},
+      {"deleted with none selected", [&] { EXPECT_TRUE(Down(eManager::kKeyDelete)); }, "none"},
+      {"picked", [&] { Click(eManager::kLeftButton, 100, 100); }, "none"},
+      // Last: the pasted waypoints follow the mouse until the next release.
+      {"pasted", [&] { select({a}); ASSERT_TRUE(mode_.PasteText(mode_.CopyText())); }, "mission"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.edit);
+    mode_.CancelHold();
+    mode_.Selection().Clear();
+    Waypoints().Clear();
+    a = At(100, 100);
+    b = At(200, 100);
+    const eCleanHistoryScope clean;
+    c.run();
+    EXPECT_EQ(MarkedDocuments(), c.marked);
+  }
 }
 
 // --- Clipboard -------------------------------------------------------------------------------

@@ -141,6 +141,36 @@ TEST_F(Viewer, AFileItCannotShowSaysWhyAndClosingTheMessageQuits) {
   }
 }
 
+// A mesh names its materials by file names relative to its own folder: the
+// viewer opens it with that folder current, as the scene does, whether the
+// mesh is a crafted one beside its material (named from the game folder or
+// from the working folder) or the shipped sky dome.
+TEST_F(Viewer, AMeshFindsTheMaterialsBesideIt) {
+  ViewTests::ePlyWriter dome;
+  dome.Bounds(0, 0, 0, 1, 1, 0).Mesh(ViewTests::kFormatXyzNormal, 0, 2, 0x401).Str("dome.mtl").Vert(4, 24, 0);
+  const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (const auto& c : corners) dome.Position(c[0], c[1], 0).F32(0).F32(0).F32(1);
+  dome.Indices({0, 1, 2, 2, 1, 3});
+  IoTests::PutMemoryFile("resource/test/dome/dome.ply", dome.Bytes());
+  IoTests::PutMemoryFile("resource/test/dome/dome.mtl", "{material simple}");
+  IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/interface/scene/sky/",
+                        "resource/interface/scene/sky/");
+  // The command line's form too: relative to the working folder.
+  for (const char* file : {"/test/dome/dome.ply", "resource/test/dome/dome.ply", "/interface/scene/sky/sky.ply"}) {
+    SCOPED_TRACE(file);
+    eViewerDialog& page = Open(file);
+    EXPECT_EQ(page.errorText, "");
+    ASSERT_NE(page.skeleton, nullptr);
+    int32_t polygons = 0;
+    int32_t passes = 0;
+    int32_t vertices = 0;
+    page.CountPolygons(polygons, passes, vertices);
+    EXPECT_GT(polygons, 0);
+    page_->Destroy();
+    page_ = nullptr;
+  }
+}
+
 TEST_F(Viewer, ZoomStaysWithinItsRangeWhateverTheWheelDoes) {
   eViewerDialog& page = Open("/test/model.mdl");
   for (int i = 0; i < 100; ++i) page.OnWheel(1);
