@@ -239,11 +239,6 @@ class eBone : public eResource {
   // several joints solve): the caller then takes the round trip.
   bool IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
                           Mat34& solvedWorld);
-  // The same for a caller that reads only the effector's aim axis in the
-  // solved pose (a direction target's error): the x row of that world
-  // transform, to the bit, without the rows nothing reads.
-  bool IK_SolveChainAsideAxis(const Bone::eIkTarget& target, const void* owner, int level, int passes,
-                              Vec3& solvedAxis);
   void IK_StopChain();
   void IK_ResetChain(bool immediately);
   // The longest remaining (return) time of the chain's joints, in ms.
@@ -266,19 +261,13 @@ class eBone : public eResource {
   // The same for a direction target through the unit vector of its
   // direction (IK_AimUnit of it), which a caller that asks for several
   // poses toward one target computes once.
-  // Both inline: an aimer asks for a unit goal and a cosine or two every
-  // quant.
+  // Inline: an aimer asks for a unit goal every quant.
   static Vec3 IK_AimUnit(const Vec3& direction) {
     Vec3 out;
     ScaleToLength(out, direction, 1.0f);
     return out;
   }
   static float IK_AimCosineAlong(const Mat34& world, const Vec3& unitWanted);
-  // The same for an effector whose aim axis (the x row of its world
-  // transform) is given alone.
-  static float IK_AimCosineAlongAxis(const Vec3& axis, const Vec3& unitWanted) {
-    return std::clamp(DotProduct(IK_AimUnit(axis), unitWanted), -1.0f, 1.0f);
-  }
 
   // --- Drawing (bone_draw.cpp) -------------------------------------------------------
   // The diagnostics, the views of the current level of detail when visible
@@ -315,10 +304,6 @@ class eBone : public eResource {
   // solved.
   static bool IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
                            int level, eParametricBone** lone);
-  // IK_SolveChainAside, with only the rotation rows of the products below
-  // the effector and the first row of the effector's when `axisOnly`.
-  bool IK_SolveAside(const Bone::eIkTarget& target, const void* owner, int level, int passes, Mat34& solvedWorld,
-                     bool axisOnly);
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 

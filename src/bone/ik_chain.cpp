@@ -20,7 +20,6 @@
 #endif
 
 #include "bone/bone.h"
-#include "bone/matrix_bits.h"
 #include "bone/parametric_bone.h"
 #include "core/error.h"
 
@@ -226,19 +225,6 @@ bool eBone::IK_ChainAtMarkedPose() {
 
 bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
                                Mat34& solvedWorld) {
-  return IK_SolveAside(target, owner, level, passes, solvedWorld, false);
-}
-
-bool eBone::IK_SolveChainAsideAxis(const Bone::eIkTarget& target, const void* owner, int level, int passes,
-                                   Vec3& solvedAxis) {
-  Mat34 solved;
-  if (!IK_SolveAside(target, owner, level, passes, solved, true)) return false;
-  solvedAxis = solved.R0;
-  return true;
-}
-
-bool eBone::IK_SolveAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
-                          Mat34& solvedWorld, bool axisOnly) {
   // The bones below the joint that solves, from the effector up.
   constexpr int kMostBelow = 16;
   std::array<eBone*, kMostBelow> below;
@@ -289,33 +275,14 @@ bool eBone::IK_SolveAside(const Bone::eIkTarget& target, const void* owner, int 
   // The joint's local transform with its motion at the solved value, then
   // down again as the world transforms are rebuilt: each bone's own
   // transform times its parent's world transform (the product may write
-  // over one of its inputs). Only the aim axis asked for, the products
-  // below the effector's keep to the rotation rows and the effector's to
-  // its first row, each row as the whole product computes it.
+  // over one of its inputs).
   (void)lone->SolveAside(*effector, target, passes, solvedWorld);
-  if (axisOnly) {
-    if (count == 0) {
-      if (lone->parent_) Bone::ProductRow(solvedWorld.R0, solvedWorld.R0, lone->parent_->GetWorldMatrix());
+  if (lone->parent_) MultiplyMat34(solvedWorld, solvedWorld, lone->parent_->GetWorldMatrix());
+  for (int i = count - 1; i >= 0; --i) {
+    if (below[i]->HasFlag(FlagParametric)) {
+      MultiplyMat34(solvedWorld, MovedLocal(*below[i]), solvedWorld);
     } else {
-      if (lone->parent_) Bone::ProductRows(solvedWorld, solvedWorld, lone->parent_->GetWorldMatrix());
-      for (int i = count - 1; i >= 1; --i) {
-        if (below[i]->HasFlag(FlagParametric)) {
-          Bone::ProductRows(solvedWorld, MovedLocal(*below[i]), solvedWorld);
-        } else {
-          Bone::ProductRows(solvedWorld, below[i]->GetLocalMatrix(), solvedWorld);
-        }
-      }
-      const Vec3 row = below[0]->HasFlag(FlagParametric) ? MovedLocal(*below[0]).R0 : below[0]->GetLocalMatrix().R0;
-      Bone::ProductRow(solvedWorld.R0, row, solvedWorld);
-    }
-  } else {
-    if (lone->parent_) MultiplyMat34(solvedWorld, solvedWorld, lone->parent_->GetWorldMatrix());
-    for (int i = count - 1; i >= 0; --i) {
-      if (below[i]->HasFlag(FlagParametric)) {
-        MultiplyMat34(solvedWorld, MovedLocal(*below[i]), solvedWorld);
-      } else {
-        MultiplyMat34(solvedWorld, below[i]->GetLocalMatrix(), solvedWorld);
-      }
+      MultiplyMat34(solvedWorld, below[i]->GetLocalMatrix(), solvedWorld);
     }
   }
   // The save, the marks and the restore of the round trip: the joint that
@@ -379,5 +346,5 @@ float eBone::IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target) {
 }
 
 float eBone::IK_AimCosineAlong(const Mat34& world, const Vec3& unitWanted) {
-  return IK_AimCosineAlongAxis(world.R0, unitWanted);
+  return std::clamp(DotProduct(IK_AimUnit(world.R0), unitWanted), -1.0f, 1.0f);
 }

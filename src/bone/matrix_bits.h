@@ -1,8 +1,7 @@
-// Matrix comparisons to the bit and the product's rows one at a time, for
-// the frames a joint keeps between solves and the solved poses a chain
-// computes: a frame is taken over only when what it was made of is the same
-// to the bit, and a row computed alone must be the one the whole product
-// would give.
+// Matrix comparisons to the bit and the product's translation row, for the
+// frames a joint keeps between solves: a frame is taken over only when what
+// it was made of is the same to the bit, and a translation recomputed alone
+// must be the one the whole product would give.
 #pragma once
 
 #include <cstring>
@@ -35,56 +34,21 @@ inline bool SameRows(const Mat3& a, const Mat3& b) { return SameBits(&a.R0.x, &b
 // Whether the transforms are the same to the bit.
 inline bool SameTransform(const Mat34& a, const Mat34& b) { return SameBits(&a.R0.x, &b.R0.x, 8); }
 
-// The matrix's three rotation rows, a lane per column, the fourth lane 0.
-struct eRotationRows {
-  __m128 r0, r1, r2;
-};
-
-inline eRotationRows LoadRotationRows(const Mat34& m) {
-  const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const float* entry = &m.R0.x;
-  return {_mm_and_ps(_mm_loadu_ps(entry), firstThree), _mm_and_ps(_mm_loadu_ps(entry + 3), firstThree),
-          _mm_and_ps(_mm_loadu_ps(entry + 6), firstThree)};
-}
-
-// p.x R0 + p.y R1 + p.z R2, added in the order in which the product
-// computes its rows.
-inline __m128 RowTimes(const Vec3& p, const eRotationRows& rows) {
-  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), rows.r0), _mm_mul_ps(_mm_set1_ps(p.y), rows.r1)),
-                    _mm_mul_ps(_mm_set1_ps(p.z), rows.r2));
-}
-
-inline void StoreVec3(Vec3& out, __m128 v) {
-  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
-  _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
-}
-
 // p.x R0 + p.y R1 + p.z R2 + T of the matrix, a lane per column, added in
 // the order in which the product computes its translation row.
 inline void ProductTranslation(Vec3& out, const Vec3& p, const Mat34& m) {
   const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 last = _mm_loadu_ps(&m.R0.x + 8);  // R2.z, then T
+  const float* entry = &m.R0.x;
+  const __m128 r0 = _mm_and_ps(_mm_loadu_ps(entry), firstThree);
+  const __m128 r1 = _mm_and_ps(_mm_loadu_ps(entry + 3), firstThree);
+  const __m128 r2 = _mm_and_ps(_mm_loadu_ps(entry + 6), firstThree);
+  const __m128 last = _mm_loadu_ps(entry + 8);  // R2.z, then T
   const __m128 t = _mm_and_ps(_mm_shuffle_ps(last, last, _MM_SHUFFLE(0, 3, 2, 1)), firstThree);
-  StoreVec3(out, _mm_add_ps(RowTimes(p, LoadRotationRows(m)), t));
-}
-
-// One row of the product's rotation: p.x R0 + p.y R1 + p.z R2 of the
-// matrix, a lane per column, added in the order in which the product
-// computes its rotation rows.
-inline void ProductRow(Vec3& out, const Vec3& p, const Mat34& m) { StoreVec3(out, RowTimes(p, LoadRotationRows(m))); }
-
-// The product's three rotation rows (a x b) into dst, whose translation row
-// stays as it was; dst may be either input.
-inline void ProductRows(Mat34& dst, const Mat34& a, const Mat34& b) {
-  const eRotationRows rows = LoadRotationRows(b);
-  const __m128 x = RowTimes(a.R0, rows);
-  const __m128 y = RowTimes(a.R1, rows);
-  const __m128 z = RowTimes(a.R2, rows);
-  // Each four-float store's last lane is overwritten by the next row; the
-  // last is stored three floats wide.
-  _mm_storeu_ps(&dst.R0.x, x);
-  _mm_storeu_ps(&dst.R1.x, y);
-  StoreVec3(dst.R2, z);
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), r0), _mm_mul_ps(_mm_set1_ps(p.y), r1)),
+                                           _mm_mul_ps(_mm_set1_ps(p.z), r2)),
+                                t);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), sum);
+  _mm_store_ss(&out.z, _mm_movehl_ps(sum, sum));
 }
 
 #else
@@ -94,18 +58,6 @@ inline bool SameRows(const Mat3& a, const Mat3& b) { return std::memcmp(&a, &b, 
 inline bool SameTransform(const Mat34& a, const Mat34& b) { return std::memcmp(&a, &b, sizeof(Mat34)) == 0; }
 
 inline void ProductTranslation(Vec3& out, const Vec3& p, const Mat34& m) { TransformPoint(out, p, m); }
-
-inline void ProductRow(Vec3& out, const Vec3& p, const Mat34& m) { RotateVector(out, p, m); }
-
-inline void ProductRows(Mat34& dst, const Mat34& a, const Mat34& b) {
-  Vec3 x, y, z;
-  RotateVector(x, a.R0, b);
-  RotateVector(y, a.R1, b);
-  RotateVector(z, a.R2, b);
-  dst.R0 = x;
-  dst.R1 = y;
-  dst.R2 = z;
-}
 
 #endif
 

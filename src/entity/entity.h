@@ -26,7 +26,6 @@
 #include <string>
 
 #include "bone/skeleton_owner.h"
-#include "core/cache_prefetch.h"
 #include "core/soft_link.h"
 #include "dda/server.h"
 #include "io/resource.h"
@@ -255,9 +254,6 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   Mat34& WorldMatrix() { return world_; }
   const Vec3& GetPosition() const { return world_.T; }
   uint32_t GetState() const { return state_; }
-  // Starts bringing the state word into the cache, for a walk over many
-  // entities that reads little else of each (core/cache_prefetch.h).
-  void PrefetchState() const { Core::PrefetchLine(&state_); }
   bool HasState(uint32_t bits) const { return (state_ & bits) != 0; }
   void SetState(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }
   int GetConstraint() const { return static_cast<int>((state_ & StateConstraintMask) >> StateConstraintShift); }

@@ -483,13 +483,7 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
       trip.effector->IK_RestoreChain();
       trip.effector->IK_ChainApply(mode);
       Mat34 setSolved;
-      Vec3 setAxis;
-      // Every other round asks for the aim axis alone.
-      const bool axisOnly = (i + round) % 2 == 1;
-      if (axisOnly && set.effector->IK_SolveChainAsideAxis(target, &owner, level, passes, setAxis)) {
-        ++aside;
-        ASSERT_TRUE(BitEqual(setAxis, tripSolved.R0)) << i << " round " << round;
-      } else if (!axisOnly && set.effector->IK_SolveChainAside(target, &owner, level, passes, setSolved)) {
+      if (set.effector->IK_SolveChainAside(target, &owner, level, passes, setSolved)) {
         ++aside;
         ASSERT_TRUE(BitEqual(setSolved, tripSolved)) << i << " round " << round;
       } else {

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstddef>
 #include <cstring>
 
-#include "core/cache_prefetch.h"
 #include "gui/device_state.h"
 #include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
@@ -36,10 +34,6 @@ constexpr int kTypeAheadTimer = 2;
 constexpr int kTypeAheadMs = 1000;
 constexpr uint32_t kForward = 0x1;
 constexpr uint32_t kPage = 0x10;
-constexpr size_t kLineBytes = 64;
-// The lines of a row asked for ahead of its destruction: those of a list's
-// own rows and of a tree's, whose fields its destruction reads.
-constexpr size_t kRowBytesAhead = 448;
 
 // Whether the text begins with the prefix, letters in either case.
 bool BeginsWithAnyCase(const std::string& text, const std::string& prefix) {
@@ -359,27 +353,8 @@ void eListbox::ClearRows(std::vector<eListboxItem*>* handOver) {
   // Last first: each row's links into this list's weak-link chain were made
   // after its predecessor's, so they are at the chain's head when it goes
   // and a list of n rows clears in n steps rather than n * n.
-  // The rows of a large list lie far apart and long unread: each row's
-  // lines are asked for a few rows ahead, and its event table once its own
-  // lines are there, so that the misses overlap rather than stall one after
-  // another.
-  constexpr size_t kRowsAhead = 4;
-  constexpr size_t kTableAhead = 2;
-  for (size_t i = items.size(); i-- > 0;) {
-    if (i >= kRowsAhead) {
-      const char* ahead = reinterpret_cast<const char*>(items[i - kRowsAhead]);
-      for (size_t at = 0; at < kRowBytesAhead; at += kLineBytes) Core::PrefetchLine(ahead + at);
-    }
-    if (i >= kTableAhead) {
-      const eDialog::tBindings& table = items[i - kTableAhead]->GetBindings();
-      if (!table.empty()) {
-        const char* first = reinterpret_cast<const char*>(table.data());
-        const char* end = reinterpret_cast<const char*>(table.data() + table.size());
-        for (const char* at = first; at < end; at += kLineBytes) Core::PrefetchLine(at);
-        Core::PrefetchLine(end - 1);
-      }
-    }
-    eListboxItem* row = items[i];
+  for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    eListboxItem* row = *item;
     if (row->GetParent() || std::find(busy.begin(), busy.end(), row) != busy.end()) {
       row->SetVisible(false);
       row->SetEnabled(false);

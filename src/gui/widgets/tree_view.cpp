@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/cache_prefetch.h"
 #include "dda/handlers.h"
 #include "dda/value.h"
 #include "device/key_code.h"
@@ -1196,22 +1195,9 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   // A mask that begins with a plain byte matches only names whose first
   // byte normalises to it: most names fail there, without a copy.
   const bool plainStart = mask.front() != '*';
-  // A large tree's rows lie far apart and long unread, and each is read
-  // for its path's last name, in a block of its own: each row's path is
-  // asked for a few rows ahead, and its last name once the row is there,
-  // so that the misses overlap rather than stall one after another.
   const std::vector<eListboxItem*>& items = GetItems();
-  constexpr int32_t kRowsAhead = 8;
-  constexpr int32_t kNameAhead = 4;
   // The rows read straight from the list (every index here is one).
   auto rowAt = [&items](int32_t i) { return static_cast<const eTreeViewItem*>(items[static_cast<size_t>(i)]); };
-  auto readAhead = [&rowAt, count](int32_t i) {
-    if (i + kRowsAhead < count) Core::PrefetchLine(&rowAt(i + kRowsAhead)->path);
-    if (i + kNameAhead < count) {
-      const DDA::ePath& path = rowAt(i + kNameAhead)->path;
-      if (!path.IsEmpty()) Core::PrefetchLine(&path.Back());
-    }
-  };
   auto matches = [&](const eTreeViewItem* row) {
     if (row->IsFolderLike()) return false;
     const std::string_view shown = row->path.Back().Name();
@@ -1234,18 +1220,15 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   if (next && selection >= 0) {
     for (int32_t step = 1; step < count && found < 0; ++step) {
       const int32_t i = (selection + step) % count;
-      readAhead(i);
       if (matches(rowAt(i))) found = i;
     }
   } else if (next) {
     for (int32_t i = 0; i < count && found < 0; ++i) {
-      readAhead(i);
       if (matches(rowAt(i))) found = i;
     }
   } else {
     size_t shortest = 0;
     for (int32_t i = 0; i < count; ++i) {
-      readAhead(i);
       // A name no shorter than the one found cannot take its place.
       const eTreeViewItem* row = rowAt(i);
       if (found >= 0 && (row->IsFolderLike() || row->path.Back().Name().size() >= shortest)) continue;

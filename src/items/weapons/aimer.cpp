@@ -257,21 +257,13 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   // its goal by the tolerance or more. A chain that is moved afterwards
   // solves aside when it can (its bones untouched until the step); else
   // it is solved in place, measured and put back.
-  float solvedCosine = 0.0f;
+  float solvedCosine;
+  Mat34 solvedWorld;
   // The direction goal's unit vector, once for both errors.
   const Vec3 unitGoal = closeMode_ ? Vec3() : eBone::IK_AimUnit(goal.vector);
-  // A direction's error reads nothing of the solved pose but the aim axis.
-  bool aside = false;
-  if (applyMode >= 0 && !closeMode_) {
-    Vec3 solvedAxis;
-    aside = bone->IK_SolveChainAsideAxis(goal, this, 0, iterations_, solvedAxis);
-    if (aside) solvedCosine = eBone::IK_AimCosineAlongAxis(solvedAxis, unitGoal);
-  } else if (applyMode >= 0) {
-    Mat34 solvedWorld;
-    aside = bone->IK_SolveChainAside(goal, this, 0, iterations_, solvedWorld);
-    if (aside) solvedCosine = CosineAt(solvedWorld, unitGoal, point);
-  }
-  if (!aside) {
+  if (applyMode >= 0 && bone->IK_SolveChainAside(goal, this, 0, iterations_, solvedWorld)) {
+    solvedCosine = CosineAt(solvedWorld, unitGoal, point);
+  } else {
     bone->IK_SaveChain();
     (void)bone->IK_SolveChain(goal, this, 0, iterations_);
     solvedCosine = CosineTowards(bone, unitGoal, point);

@@ -221,6 +221,8 @@ class eAimer {
     int32_t time;
     Vec3 area;
   };
+  // The lines PrefetchHistory asks for hold four samples each.
+  static_assert(sizeof(eSample) * 4 == 64);
   std::vector<eSample> history_;
   // The samples before this one have left the history (see TrackMotion).
   size_t historyStart_ = 0;

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/cache_prefetch.h"
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "core/service.h"
@@ -43,8 +41,6 @@
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
-#include "scene/terrain/heightmap.h"
-#include "scene/terrain/territory.h"
 #include "view/particle/particle_manager.h"
 
 namespace {
@@ -109,14 +105,6 @@ void WriteLinkBlock(eSDLWriter& writer, const eGameEntity* entity) {
 }
 
 eTag SlicerExtenderName() { return eTag("slicer"); }
-
-// The blocks a written entity adds after the entity blocks of its file.
-enum eLaterBlock : uint8_t {
-  kLaterLinks = 1,      // its link, or its written children's
-  kLaterTags = 2,       // its tags (a mission's)
-  kLaterInventory = 4,  // its inventory
-  kLaterSlicer = 8,     // its slicer extender
-};
 
 // The entities' and extenders' writers choose what they write by the save
 // flags of the save under way.
@@ -232,70 +220,34 @@ bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode, const st
 
 void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntity>>& entities, int32_t mode) {
   writer.PushKeywordList(Scene::SceneKeywords());
-  Scene::eSceneFileCalls& calls = Scene::SceneFileCalls();
-  const eTag slicerName = SlicerExtenderName();
   std::vector<eGameEntity*> collected;
-  // The blocks each collected entity adds after the entity blocks, told
-  // while it is written and its memory is at hand: the passes that write
-  // them visit only the entities that have some, instead of reading every
-  // entity of the map again.
-  std::vector<uint8_t> later;
   // The progress text is looked up once for the whole list, not per entity.
   const std::string progressText = Core::GetText("storing/entities");
-  // An entity's written height is told from the ground's under it, and the
-  // entities of a map stand scattered over a heightmap far larger than the
-  // cache, in the list's order: the cells under the entity a few places
-  // ahead are fetched while this one is written, and the position they are
-  // found from a few places before that, so that the misses overlap. The
-  // slot of the written entities' table that the entity will take is
-  // scattered as well.
-  const eTerritory* territory = Scene::GetCurrentTerritory();
-  const eHeightmap* heightmap = territory && territory->HasTerrain() ? territory->GetHeightmap() : nullptr;
-  Scene::eWrittenEntities& written = WrittenEntities();
-  constexpr size_t kAhead = 8;
-  const size_t count = entities.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) written.Prefetch(entities[i + kAhead].Get());
-    if (heightmap) {
-      if (i + 2 * kAhead < count) {
-        Core::PrefetchLine(&entities[i + 2 * kAhead]->GetPosition());
-        entities[i + 2 * kAhead]->PrefetchState();
-      }
-      if (i + kAhead < count) heightmap->PrefetchHeight(entities[i + kAhead]->GetPosition(), 0);
-    }
-    eGameEntity* entity = entities[i].Get();
-    if (!Scene::WriteEntity(writer, entity, mode, progressText)) continue;
-    collected.push_back(entity);
-    const bool own = OriginMatches(entity, mode);
-    uint8_t blocks = 0;
-    if (own && (HasLinkedChildren(entity) || entity->GetLinker().GetParent())) blocks |= kLaterLinks;
-    if (mode == Scene::kModeMission && !entity->GetTags().IsEmpty()) blocks |= kLaterTags;
-    if (own && calls.hasInventory(entity)) blocks |= kLaterInventory;
-    if (own && entity->FindExtender(slicerName)) blocks |= kLaterSlicer;
-    later.push_back(blocks);
+  for (const tRef<eGameEntity>& entity : entities) {
+    if (Scene::WriteEntity(writer, entity.Get(), mode, progressText)) collected.push_back(entity.Get());
   }
   // Links: every written child of a collected entity, then the entity's own
   // link when its parent was not written.
-  for (size_t i = 0; i < collected.size(); ++i) {
-    if (!(later[i] & kLaterLinks)) continue;
-    const eGameEntity* entity = collected[i];
+  for (eGameEntity* entity : collected) {
+    if (!OriginMatches(entity, mode)) continue;
     for (const eGameEntity* child : entity->GetLinker().GetChildren()) {
       if (Scene::IsWrittenInThisSave(child)) WriteLinkBlock(writer, child);
     }
     const eGameEntity* parent = entity->GetLinker().GetParent();
     if (parent && !Scene::IsWrittenInThisSave(parent)) WriteLinkBlock(writer, entity);
   }
-  for (size_t i = 0; i < collected.size(); ++i) {
-    if (!(later[i] & kLaterTags)) continue;
-    const eGameEntity* entity = collected[i];
-    writer.OpenBlock(Scene::kSceneTags);
-    entity->GetTags().Save(writer);
-    Scene::eEntityReference::FromEntity(entity, false).Write(writer);
-    EndSceneBlock(writer);
+  if (mode == Scene::kModeMission) {
+    for (eGameEntity* entity : collected) {
+      if (entity->GetTags().IsEmpty()) continue;
+      writer.OpenBlock(Scene::kSceneTags);
+      entity->GetTags().Save(writer);
+      Scene::eEntityReference::FromEntity(entity, false).Write(writer);
+      EndSceneBlock(writer);
+    }
   }
-  for (size_t i = 0; i < collected.size(); ++i) {
-    if (!(later[i] & kLaterInventory)) continue;
-    eGameEntity* entity = collected[i];
+  Scene::eSceneFileCalls& calls = Scene::SceneFileCalls();
+  for (eGameEntity* entity : collected) {
+    if (!OriginMatches(entity, mode) || !calls.hasInventory(entity)) continue;
     writer.OpenBlock(Scene::kSceneInventory);
     WriteHexId(writer, entity->GetId());
     writer.MarkOptional();
@@ -312,10 +264,10 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
       EndSceneBlock(writer);
     }
   }
-  for (size_t i = 0; i < collected.size(); ++i) {
-    if (!(later[i] & kLaterSlicer)) continue;
-    eGameEntity* entity = collected[i];
+  const eTag slicerName = SlicerExtenderName();
+  for (eGameEntity* entity : collected) {
     Entity::eExtender* slicer = entity->FindExtender(slicerName);
+    if (!OriginMatches(entity, mode) || !slicer) continue;
     writer.OpenBlock(Scene::kSceneSlicer);
     WriteHexId(writer, entity->GetId());
     writer.MarkOptional();

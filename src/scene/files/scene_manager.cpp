@@ -346,13 +346,7 @@ void eManager::Save(const eSaveJob& job) {
   if (!scene) return;
   const int32_t mode = (job.mapFile.empty() ? 0 : kModeMap) | (job.missionFile.empty() ? 0 : kModeMission);
   float count = 0.0f;
-  // A map's entities are more than the cache holds, and each is read here
-  // for its state alone: that line of the entity sixteen places ahead is
-  // asked for meanwhile, so that the misses overlap.
-  const std::vector<tRef<eGameEntity>>& entities = scene->GetEntities();
-  for (size_t i = 0; i < entities.size(); ++i) {
-    if (i + 16 < entities.size()) entities[i + 16]->PrefetchState();
-    const tRef<eGameEntity>& entity = entities[i];
+  for (const tRef<eGameEntity>& entity : scene->GetEntities()) {
     const bool counts = entity->HasState(eEntity::StateStoreable) && !entity->HasState(eEntity::StateRemoved);
     const int32_t layer = entity->GetLayer() == 1 ? kModeMap : kModeMission;
     if (counts && (mode & layer)) count += 1.0f;

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/cache_prefetch.h"
-
 class eGameEntity;
 
 namespace Scene {
@@ -36,10 +34,7 @@ class eWrittenEntities {
   // Every entry of an entity in the list goes.
   void Erase(const std::vector<eGameEntity*>& gone) {
     if (used_ == 0) return;
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < gone.size(); ++i) {
-      if (i + kAhead < gone.size()) Prefetch(gone[i + kAhead]);
-      const eGameEntity* entity = gone[i];
+    for (const eGameEntity* entity : gone) {
       size_t hole = Find(entity);
       if (!slots_[hole].entity) continue;
       entries_ -= slots_[hole].count;
@@ -58,11 +53,6 @@ class eWrittenEntities {
       }
       slots_[hole] = eSlot{};
     }
-  }
-  // Starts bringing the slot where the entity's search begins into the
-  // cache (core/cache_prefetch.h): its place is scattered by design.
-  void Prefetch(const eGameEntity* entity) const {
-    if (!slots_.empty()) Core::PrefetchLine(&slots_[Home(entity)]);
   }
   size_t size() const { return entries_; }
   // The slots every insertion, question and erasure so far has looked at,

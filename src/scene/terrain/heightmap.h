@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cache_prefetch.h"
 #include "core/rect.h"
 #include "core/referenced.h"
 #include "math/mat3.h"
@@ -128,10 +127,6 @@ class eHeightmap : public eReferenced {
   // The interpolated height (extrapolated up to one cell beyond the near
   // edges, the edge height further out).
   float GetHeight(const Vec3& point, int level) const;
-  // Starts bringing the cells GetHeight reads for the point into the cache,
-  // without waiting for them: a caller that walks points scattered over a
-  // large grid asks a few points ahead, so that the misses overlap.
-  void PrefetchHeight(const Vec3& point, int level) const;
   // The unit normal from the level-0 heights half a cell of the level apart.
   Vec3 GetNormal(const Vec3& point, int level) const;
   // Whether the segment enters the terrain, and where. A segment of squared
@@ -249,20 +244,4 @@ inline float eHeightmap::GetHeight(const Vec3& point, int level) const {
   const float a = h00 + fy * (h01 - h00);
   const float b = h10 + fy * (h11 - h10);
   return a + fx * (b - a);
-}
-
-inline void eHeightmap::PrefetchHeight(const Vec3& point, int level) const {
-  const eLevel& l = *levels_[static_cast<size_t>(level)];
-  const int w = l.grid.Width();
-  const int h = l.grid.Height();
-  if (w <= 0 || h <= 0) return;
-  const int cy = CellCoord(point.y, offset.y, l.cellSize);
-  const auto x0 = static_cast<size_t>(std::clamp(CellCoord(point.x, offset.x, l.cellSize), 0, w - 1));
-  const auto y0 = static_cast<size_t>(std::clamp(cy, 0, h - 1));
-  const auto y1 = static_cast<size_t>(std::clamp(cy + 1, 0, h - 1));
-  // The two rows of the four cells; the cell beside each shares its line
-  // but at a line's end.
-  const eCell* cells = l.grid.Data();
-  Core::PrefetchLine(cells + x0 + y0 * static_cast<size_t>(w));
-  Core::PrefetchLine(cells + x0 + y1 * static_cast<size_t>(w));
 }
