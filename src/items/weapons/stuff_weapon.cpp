@@ -370,7 +370,8 @@ void eStuffWeaponBullet::Read(int32_t phase, eSDLReader& reader) {
       if (reader.Peek(eSDLToken::Number)) {
         modifier_.spreadRadius.Assign(Actor::Weapon::eModifierEntry::kSet, reader.GetFloat() * kMetres);
       }
-      modifier_.LoadBlocks(reader);
+      // Load, not LoadBlocks: its end phase sorts the radius function.
+      modifier_.Load(reader);
       break;
     case kSpeed:
       speed_ = reader.GetFloat() * 0.02f;
