@@ -478,7 +478,8 @@ void eBullet::Write(eSDLWriter& writer) const {
     writer << eSDLWriter::EndBlock;
     if (params_ && params_.Get() != &weapon_->GetBulletParams()) {
       writer.OpenBlock(g_kwParams.Id());
-      DDA::Pack(*params_, writer);
+      // Against the weapon's: the reader starts from a copy of them.
+      params_->PackAgainst(weapon_->GetBulletParams(), writer);
       writer << eSDLWriter::EndBlock;
     }
   }
