@@ -202,6 +202,15 @@ bool eBullet::Step() {
     Launch(start_, velocity_, -1.0f);
     distance_ = kept;
   }
+  // Without speed, gravity or a motor a bullet never moves again, so it
+  // would never reach anything or leave the scene (a saved "Speed 0 0 0"
+  // of a weapon without gravity): it ends as a miss.
+  if (!IsReactive() && gravity_ == 0.0f && velocity_.x == 0.0f && velocity_.y == 0.0f && velocity_.z == 0.0f) {
+    RemoveView();
+    Log("motionless");
+    NotifyOwner();
+    return false;
+  }
   flightTime_ += Core::GetQuantControl().GetQuantStep();
   const float t = static_cast<float>(flightTime_);
   Vec3 p = BulletAdd(start_, BulletScale(velocity_, t));

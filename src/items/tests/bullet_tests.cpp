@@ -146,6 +146,34 @@ TEST_F(Bullet, AShellWithoutTheTagEndsAtTheSceneAreasEdge) {
   EXPECT_EQ(talks_.size(), 1u);
 }
 
+// A saved bullet at rest: under gravity it falls until it hits the ground;
+// without gravity (or a motor) it would never move again, and ends at its
+// first quant as a miss instead of staying in the air for good.
+TEST_F(Bullet, ASavedBulletAtRestFallsOrEndsAtOnce) {
+  const struct {
+    const char* block;
+    bool falls;
+  } cases[] = {
+      {R"({"shell76" {Weapon "gun762"} {Position 0 0 100} {Speed 0 0 0}})", false},
+      {R"({"round" {Weapon "gun762"} {Position 0 0 100} {Speed 0 0 0}})", false},
+      {R"({"shell76" {Weapon "mortar"} {Position 0 0 100} {Speed 0 0 0}})", true},
+      {R"({"shell76" {Position 0 0 100} {Speed 0 0 0}})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    IoTests::eTextReader reader(c.block);
+    Bullets::Load(*reader);
+    ASSERT_EQ(Bullets::Active().size(), 1u);
+    const int quants = RunUntilGone(1000);
+    if (c.falls) {
+      EXPECT_GT(quants, 1) << "it falls first";
+    } else {
+      EXPECT_EQ(quants, 1);
+    }
+    Bullets::Clear();
+  }
+}
+
 TEST_F(Bullet, ARocketSpiralsUntilItsMotorBurnsOutThenFliesAPlainArc) {
   for (uint32_t seed : {1u, 99u, 31337u}) {
     Core::g_GameRandom.SetSeed(seed);
