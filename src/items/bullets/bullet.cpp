@@ -120,6 +120,11 @@ void eBullet::SetWeapon(const eStuffWeaponBullet* weapon) {
   params_ = weapon ? tRef<eParams>(&weapon->GetBulletParams()) : tRef<eParams>();
 }
 
+float eBullet::GravityFor(const eStuffWeaponBullet* weapon, float gravityFactor) {
+  if (weapon && (weapon->GetFlags() & eStuffWeapon::kFlagReactive) != 0) return kGravity;
+  return kGravity * (gravityFactor >= 0.0f ? gravityFactor : (weapon ? weapon->GetGravity() : 1.0f));
+}
+
 bool eBullet::IsReactive() const { return weapon_ && (weapon_->GetFlags() & eStuffWeapon::kFlagReactive) != 0; }
 
 void eBullet::Launch(const Vec3& start, const Vec3& velocity, float gravityFactor) {
@@ -131,11 +136,9 @@ void eBullet::Launch(const Vec3& start, const Vec3& velocity, float gravityFacto
   if (projectile_ && projectile_->GetTracer() && std::fabs(traceFreq) >= 0.00001f) {
     SetFlag(kTracer, IsOwnerAimingManually() || Core::RandomUnit() <= traceFreq);
   }
-  gravity_ = kGravity;
+  gravity_ = GravityFor(weapon_, gravityFactor);
   powered_ = 0.0f;
-  if (!IsReactive()) {
-    gravity_ *= gravityFactor >= 0.0f ? gravityFactor : (weapon_ ? weapon_->GetGravity() : 1.0f);
-  } else {
+  if (IsReactive()) {
     spiral_ = Core::RandomSigned() * kTwoPiBullet;
     powered_ = GetAimRange() * (Core::RandomUnit() * 0.35f + 1.05f);
   }

@@ -12,11 +12,16 @@
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/item.h"
+#include "items/manager.h"
 #include "items/services.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/shooter.h"
 #include "items/weapons/weapon_bindings.h"
+#include "scene/camera/clip_regions.h"
+#include "scene/scene_storage.h"
+#include "scene/terrain/territory.h"
+#include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
@@ -374,6 +379,125 @@ TEST_F(Shooter, ARangeOfZeroStillGivesAFiniteShot) {
     const Vec3 v = BulletShooter(weapon).ShotVelocity();
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << seed;
   }
+}
+
+// The predicted path of a shot or a throw over flat ground 20 units below
+// the unit (400 x 400 units around the origin, the scene area as large): the points
+// the probe reaches, each on the arc from the launch point at the launch
+// velocity under the projectile's gravity, worked out here in double, and
+// its end where that arc comes down to the ground.
+class ShooterPath : public Shooter {
+ protected:
+  void SetUp() override {
+    Shooter::SetUp();
+    Write("set/interaction_terrain/terrains.set", SceneTests::kTerrainsSet);
+    Write("set/interaction_terrain/textures.set", SceneTests::kTexturesSet);
+    Describe();
+    Scene::LoadTerrainTypes();
+    const Box3 map(Vec3(-1000, -1000, -2000), Vec3(1000, 1000, 5000));
+    Scene::GetSpatialStorage(0).Init(map);
+    Scene::GetSpatialStorage(1).Init(map);
+    Scene::CreateTerritory();
+    SceneTests::ReadNet(*Scene::GetCurrentTerritory()->GetHeightmap(),
+                        SceneTests::NetFile(40, 40, [](int, int) { return SceneTests::eNetCell{kGround, 1, 1}; },
+                                            {{1, "ground"}}, {{1, "ground"}}, -200.0f, -200.0f));
+    Scene::Clippers().Common().world = Box2(Vec2(-200, -200), Vec2(200, 200));
+  }
+  void TearDown() override {
+    Scene::Clippers().Reset();
+    Scene::GetSpatialStorage(0).Clear();
+    Scene::GetSpatialStorage(1).Clear();
+    Scene::ReleaseTerritory();
+    Scene::ClearTerrainTypes();
+    Shooter::TearDown();
+  }
+
+  static constexpr int kGround = -20;
+
+  // Checks the path against the arc from `start` at `velocity` under
+  // `gravity`: every point on it, and the last where it meets the ground
+  // (a hit) or outside the area.
+  static void ExpectArc(const std::vector<Vec3>& path, bool hit, const Vec3& start, const Vec3& velocity,
+                        double gravity) {
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_EQ(path.front().x, start.x);
+    EXPECT_EQ(path.front().y, start.y);
+    EXPECT_EQ(path.front().z, start.z);
+    const double across = std::hypot(static_cast<double>(velocity.x), static_cast<double>(velocity.y));
+    const auto heightAt = [&](const Vec3& p) {
+      const double t = std::hypot(p.x - static_cast<double>(start.x), p.y - static_cast<double>(start.y)) / across;
+      return start.z + velocity.z * t - 0.5 * gravity * t * t;
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+      // On the vertical plane of the launch, and at the arc's height.
+      const double side = (path[i].x - start.x) * velocity.y - (path[i].y - start.y) * velocity.x;
+      EXPECT_NEAR(side / across, 0.0, 0.01) << i;
+      EXPECT_NEAR(path[i].z, heightAt(path[i]), i + 1 < path.size() ? 0.01 : 2.0) << i;
+    }
+    const Vec3& end = path.back();
+    if (hit) {
+      // Where the arc comes down to the ground, on its way down.
+      const double a = -0.5 * gravity, b = velocity.z, c = start.z - kGround;
+      const double t = gravity > 0.0 ? (-b - std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a) : -c / b;
+      EXPECT_NEAR(end.x, start.x + velocity.x * t, 2.0 * velocity.x / across + 0.5);
+      EXPECT_NEAR(end.y, start.y + velocity.y * t, 2.0 * velocity.y / across + 0.5);
+      EXPECT_NEAR(end.z, kGround, 0.5f);
+    } else {
+      EXPECT_TRUE(std::fabs(end.x) > 200.0f || std::fabs(end.y) > 200.0f || end.z < -1024.0f) << end.x << " "
+                                                                                                << end.y;
+    }
+  }
+};
+
+TEST_F(ShooterPath, AShotsPredictedPathIsItsArcUnderItsRoundsGravity) {
+  const struct {
+    const char* weapon;
+    bool hits;
+  } cases[] = {{"mortar", true}, {"longgun", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weapon);
+    eWeapon& weapon = Armed(std::string(R"({Place "gun" {Weapon ")") + c.weapon + R"("}})");
+    Actor::Weapon::eAimer& aimer = *weapon.GetAimer();
+    // A curved solve for a point 150 away sets the mortar's speed and its
+    // lowered gravity factor.
+    Vec3 solved;
+    (void)aimer.SolveDirection(solved, Vec3(150, 0, 0), PointAt(Vec3(150, 0, 0)), aimer.GetAimPosition(),
+                               aimer.GetAimPosition());
+    const auto* stuff = Stuff::AsWeaponBullet(weapon.GetStuff());
+    const float speed = aimer.Speed() > 0.0f ? aimer.Speed() : stuff->GetSpeed();
+    const double factor = aimer.GravityFactor() >= 0.0f ? aimer.GravityFactor() : stuff->GetGravity();
+    Vec3 velocity = aimer.GetAimAxis();
+    velocity.ScaleToLength(speed);
+    std::vector<Vec3> path;
+    const bool hits = weapon.GetShooter()->PredictPath(path, 0);
+    EXPECT_EQ(hits, c.hits);
+    ExpectArc(path, c.hits, aimer.GetAimPosition(), velocity, 9.81 * 20.0 / 1e6 * factor);
+    if (c.hits) {
+      EXPECT_GT(path.size(), 3u) << "a curve, not a straight leg";
+    }
+  }
+}
+
+TEST_F(ShooterPath, AThrowsPredictedPathIsItsArcUnderTheWorldsGravity) {
+  eWeapon& carbine = Armed(R"({Place "gun" {Weapon "carbine"}})",
+                           R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_right}})");
+  (void)carbine;
+  Inventory::eItem* held = New("grenade", 1);
+  held->AttachToHolder(Inventory::GetManager(actor_.Get()).FindHolder(std::string("hand_right")));
+  WeaponryOf(*actor_).RebuildWeapons();
+  eWeapon* thrower = WeaponryOf(*actor_).GetHandWeapon();
+  ASSERT_NE(thrower, nullptr);
+  thrower->SetupBones();
+  Actor::Weapon::eAimer& aimer = *thrower->GetAimer();
+  ASSERT_GT(aimer.Speed(), 0.0f);
+  Vec3 velocity = aimer.GetAimAxis();
+  velocity.ScaleToLength(aimer.Speed());
+  std::vector<Vec3> path;
+  EXPECT_TRUE(thrower->GetShooter()->PredictPath(path, 0));
+  ExpectArc(path, true, aimer.GetAimPosition(), velocity, 9.81 * 20.0 / 1e6);
+  EXPECT_GT(path.size(), 3u) << "a curve, not a straight leg";
+  held->Detach();
+  delete held;
 }
 
 TEST(ShooterMaths, ABombFallTimeNeedsGravity) {

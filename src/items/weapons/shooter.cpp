@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/game_time.h"
 #include "core/random.h"
+#include "core/unit_constants.h"
 #include "device/sound/sound_front_end.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
@@ -31,6 +32,7 @@
 #include "items/weapons/weapon_place.h"
 #include "scene/play/entity_identity.h"
 #include "scene/play/statistics.h"
+#include "scene/terrain/line_trace.h"
 #include "scene/terrain/territory.h"
 
 namespace Actor::Weapon {
@@ -147,6 +149,32 @@ bool eShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
   (void)path;
   (void)flags;
   return false;
+}
+
+bool eShooter::ProbePath(std::vector<Vec3>& path, const Vec3& start, const Vec3& velocity, float gravity,
+                         uint32_t flags) const {
+  const size_t first = path.size();
+  std::vector<Scene::eTraceHit> hits;
+  eBallisticProbe probe;
+  probe.Init(weapon_ ? weapon_->GetActor() : nullptr, &hits, start, velocity);
+  probe.SetGravity(gravity);
+  probe.SetFlags(flags);
+  probe.SetRecorder(&path);
+  probe.Run();
+  if (path.size() == first) {
+    Vec3 leg = velocity;
+    if (leg.ScaleToLength(std::max(weapon_ ? weapon_->GetRange() : 0.0f, 1.0f)) <= 0.0f) return false;
+    path.push_back(start);
+    path.push_back(ShotSum(start, leg));
+    return false;
+  }
+  // The probe records the start of each chord and a hit; the end of the
+  // last chord, where the path left the scene area, is the path's end.
+  if (hits.empty() && (path.back().x != probe.GetCurrent().x || path.back().y != probe.GetCurrent().y ||
+                       path.back().z != probe.GetCurrent().z)) {
+    path.push_back(probe.GetCurrent());
+  }
+  return !hits.empty();
 }
 
 bool eShooter::PredictHits(std::vector<Vec3>& path, std::vector<Scene::eTraceHit>& records, uint32_t flags) {
@@ -464,17 +492,18 @@ void eBulletShooter::Shoot() {
 }
 
 bool eBulletShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
-  (void)flags;
   const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
   if (!aimer || !aimer->GetAimBone()) return false;
-  // The straight shot: the launch point and a point one aim range along
-  // the aim bone's axis.
-  const Vec3 start = aimer->GetAimPosition();
-  Vec3 axis = aimer->GetAimAxis();
-  if (axis.ScaleToLength(std::max(weapon_->GetRange(), 1.0f)) <= 0.0f) return false;
-  path.push_back(start);
-  path.push_back(ShotSum(start, axis));
-  return false;
+  // A shot fired now without spread: from the launch point along the aim
+  // bone's axis at the speed Shoot gives it, under the gravity its round
+  // flies under.
+  const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon_->GetStuff());
+  float speed = aimer->Speed();
+  if (!(speed > 0.0f)) speed = stuff ? stuff->GetSpeed() : 0.0f;
+  Vec3 velocity = aimer->GetAimAxis();
+  if (velocity.ScaleToLength(speed) <= 0.0f) return false;
+  const float gravity = eBullet::GravityFor(stuff, aimer->GravityFactor());
+  return ProbePath(path, aimer->GetAimPosition(), velocity, gravity, flags);
 }
 
 // --- eBombShooter ---------------------------------------------------------------------------
@@ -601,12 +630,16 @@ void eThrowingShooter::SetFiring(bool on) {
 }
 
 bool eThrowingShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
-  (void)flags;
   const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
   if (!aimer || !aimer->GetAimBone()) return false;
-  path.push_back(aimer->GetAimPosition());
-  path.push_back(weapon_->GetTarget().GetPosition());
-  return false;
+  // A throw made now: from the launch point along the aim bone's axis at
+  // the aimer's speed, under the world's gravity, probed as a thrown item
+  // (hits within each chord; the player's throws pass through openings).
+  Vec3 velocity = aimer->GetAimAxis();
+  if (velocity.ScaleToLength(std::max(aimer->Speed(), 0.0f)) <= 0.0f) return false;
+  uint32_t probe = flags | Scene::eLineTrace::kWithinLength;
+  if (weapon_->GetSource() == eWeapon::SourcePlayer) probe |= Scene::eLineTrace::kNoOpenings;
+  return ProbePath(path, aimer->GetAimPosition(), velocity, Core::Gravity, probe);
 }
 
 void eThrowingShooter::LaunchBullet() {
