@@ -3,17 +3,24 @@
 // flame thrower; and the spread of one shot with its exact draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/random.h"
+#include "geometry/body_simulator.h"
+#include "geometry/interaction_info.h"
+#include "geometry/physics_calls.h"
+#include "entity/extenders/stuff_extender.h"
 #include "entity/services.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/services.h"
+#include "items/tests/inventory_test_support.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/shooter.h"
@@ -498,6 +505,102 @@ TEST_F(ShooterPath, AThrowsPredictedPathIsItsArcUnderTheWorldsGravity) {
   EXPECT_GT(path.size(), 3u) << "a curve, not a straight leg";
   held->Detach();
   delete held;
+}
+
+// A throw takes the item in the right hand out of the inventory and sends
+// its world entity flying under the physics: from the launch point at the
+// throw's velocity with a tumble, "onThrow" raised on it; the left hand's
+// item is asked to come into the emptied right hand. Of a stack in the hand
+// one unit flies and the rest stays.
+TEST_F(ShooterPath, AThrownItemLeavesTheHandAndFliesUnderThePhysics) {
+  LoadTree({{"stone", R"({bullet {Entity "sack"} {Tag "throwable" "stackable"} {Throw {Range 30} {StartAngle 45}}
+                          {Inventory {Size 1 1}}})"}},
+           false);
+  // The scene keeps what the items spawn into the world.
+  std::vector<tRef<eEntity>> spawned;
+  Entity::SceneCalls().registerEntity.Bind([&spawned](eEntity* entity, bool) {
+    spawned.emplace_back(entity);
+    entity->SetId(static_cast<uint16_t>(spawned.size()));
+  });
+  const struct {
+    int32_t held;
+    bool swaps;
+  } cases[] = {{1, true}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    ItemsTests::eOperationsDouble operations;
+    std::vector<std::pair<std::string, eGameEntity*>> raised;
+    Physics::InteractionCalls().raise.Bind([&](Interaction::eInfo& info, const eTag& effect) {
+      raised.emplace_back(effect.GetText(), dynamic_cast<eGameEntity*>(info.GetEntity()));
+    });
+    (void)Armed(R"({Place "gun" {Weapon "carbine"}})",
+                R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_left} {hand_right}})");
+    Inventory::eManager& inventory = Inventory::GetManager(actor_.Get());
+    Inventory::eItem* stone = New("stone", c.held);
+    stone->AttachToHolder(inventory.FindHolder(std::string("hand_right")));
+    Inventory::eItem* pistol = New("pistol", 1);
+    pistol->AttachToHolder(inventory.FindHolder(std::string("hand_left")));
+    WeaponryOf(*actor_).RebuildWeapons();
+    eWeapon* hand = WeaponryOf(*actor_).GetHandWeapon();
+    ASSERT_NE(hand, nullptr);
+    hand->SetupBones();
+    Actor::Weapon::eAimer& aimer = *hand->GetAimer();
+    ASSERT_GT(aimer.Speed(), 0.0f);
+    const Vec3 start = aimer.GetAimPosition();
+    Vec3 velocity = aimer.GetAimAxis();
+    velocity.ScaleToLength(aimer.Speed());
+
+    dynamic_cast<Actor::Weapon::eThrowingShooter&>(*hand->GetShooter()).LaunchBullet();
+
+    Inventory::eItem* left = Inventory::GetRightHand(actor_.Get())->GetItem();
+    Inventory::eItem* flown = c.held == 1 ? stone : nullptr;
+    if (c.held == 1) {
+      EXPECT_EQ(left, nullptr) << "the hand is empty";
+      EXPECT_EQ(stone->GetHolder(), nullptr);
+      EXPECT_TRUE(stone->GetUser().IsEmpty());
+    } else {
+      ASSERT_EQ(left, stone) << "the rest stays in the hand";
+      EXPECT_EQ(stone->GetAmount(), c.held - 1);
+    }
+    // Tags read in lower case.
+    const auto onThrow =
+        std::find_if(raised.begin(), raised.end(), [](const auto& r) { return r.first == "onthrow"; });
+    ASSERT_NE(onThrow, raised.end());
+    EXPECT_EQ(std::count_if(raised.begin(), raised.end(), [](const auto& r) { return r.first == "onthrow"; }), 1);
+    eGameEntity* entity = onThrow->second;
+    ASSERT_NE(entity, nullptr);
+    if (flown) {
+      EXPECT_EQ(flown->GetEntity(), entity);
+    }
+    const Entity::eStuffExtender* holder = dynamic_cast<const Entity::eStuffExtender*>(
+        entity->GetExtenders().GetQuickSlot(1));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->GetItem(), nullptr);
+    EXPECT_EQ(holder->GetItem()->GetAmount(), 1) << "one unit flies";
+    EXPECT_FALSE(entity->IsLinked());
+    EXPECT_TRUE(entity->HasFlag(eGameEntity::FlagSimulated));
+    EXPECT_NEAR(entity->GetPosition().x, start.x, 1e-3f);
+    EXPECT_NEAR(entity->GetPosition().y, start.y, 1e-3f);
+    EXPECT_NEAR(entity->GetPosition().z, start.z, 1e-3f);
+    ASSERT_NE(entity->GetSimulator(), nullptr);
+    const Vec3 v = entity->GetVelocity();
+    EXPECT_NEAR(v.x, velocity.x, 1e-5f);
+    EXPECT_NEAR(v.y, velocity.y, 1e-5f);
+    EXPECT_NEAR(v.z, velocity.z, 1e-5f);
+    EXPECT_NEAR(entity->GetSimulator()->GetBody().GetAngularVelocity().Length(), 0.004f, 1e-6f);
+    const bool swapped =
+        std::find(operations.created.begin(), operations.created.end(), "SwapHands") != operations.created.end();
+    EXPECT_EQ(swapped, c.swaps);
+    Physics::InteractionCalls().raise.Unbind();
+    if (c.held != 1) {
+      stone->Detach();
+      delete stone;
+    }
+    pistol->Detach();
+    delete pistol;
+  }
+  Entity::SceneCalls().registerEntity.Unbind();
+  for (const tRef<eEntity>& entity : spawned) entity->Shutdown();
 }
 
 TEST(ShooterMaths, ABombFallTimeNeedsGravity) {

@@ -13,12 +13,15 @@
 #include "core/unit_constants.h"
 #include "device/sound/sound_front_end.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
+#include "geometry/body_simulator.h"
 #include "geometry/interaction_info.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/grid_box.h"
+#include "items/holders.h"
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/services.h"
@@ -624,9 +627,12 @@ void eThrowingShooter::SetFiring(bool on) {
   const eTag state = fsm ? fsm->forThrow : eTag();
   if (!state.IsEmpty() && !ActorCalls().fsmRequest(actor, 1, state, "throw")) return;
   handsBusy_ = false;
-  LaunchBullet();
+  // Counted and heard first: the throw is the last thing this shooter does
+  // (the item leaving the hand may rebuild the weaponry, and with it this
+  // hand weapon).
   ++shots_;
   PlayFireSound();
+  LaunchBullet();
 }
 
 bool eThrowingShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
@@ -642,11 +648,53 @@ bool eThrowingShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
   return ProbePath(path, aimer->GetAimPosition(), velocity, Core::Gravity, probe);
 }
 
+namespace {
+
+// The spin of a thrown item's body: one radian a second, in the body's
+// units (radians a millisecond); a throw spins it at four.
+constexpr float kSpinUnit = 0.001f;
+
+// Takes the item out of the actor's inventory into the world (one unit of a
+// stack in the hand, the rest staying there): its world entity, free of the
+// hand, or null when nothing could show it (the item then stays).
+eGameEntity* FreeThrownItem(eGameEntity* actor, Inventory::eItem* held) {
+  const eStuff* stuff = held->GetStuff();
+  if (!held->GetEntity() && (!stuff || stuff->GetEntityName().empty())) {
+    ERROR_WARNING_FMT(eFormat("item %1% has no entity to throw") << held->ToString());
+    return nullptr;
+  }
+  Inventory::eItem* item = held;
+  if (held->GetAmount() > 1) {
+    item = held->Split(1);
+  } else {
+    // The other hand's item comes into the emptied right hand (queued: it
+    // runs once the item has left).
+    Inventory::eOperationCall swap("SwapHands");
+    swap.SetOwner(actor);
+    (void)swap.Run();
+  }
+  // It no longer belongs to a holder of the thrower.
+  item->SetUser(eTag());
+  eGameEntity* entity = item->DropOut(actor);
+  if (!entity) {
+    if (item != held) delete item;
+    return nullptr;
+  }
+  if (entity->IsLinked()) {
+    entity->GetLinker().Unlink();
+    entity->SendEvent(38);
+  }
+  return entity;
+}
+
+}  // namespace
+
 void eThrowingShooter::LaunchBullet() {
   eGameEntity* actor = weapon_->GetActor();
   const eAimer* aimer = weapon_->GetAimer();
   const Vec3 start = aimer ? aimer->GetAimPosition() : (actor ? actor->GetPosition() : Vec3());
-  eGameEntity* thrown = Inventory::GetRightHandEntity(actor);
+  const Inventory::eHolder* hand = Inventory::GetRightHand(actor);
+  Inventory::eItem* held = hand ? hand->GetItem() : nullptr;
   const eStuff* stuff = Inventory::GetRightHandStuff(actor);
   const float range = weapon_->GetRange();
   // The thrower's cone, drawn as a shot's: the deviation, then the azimuth.
@@ -663,15 +711,7 @@ void eThrowingShooter::LaunchBullet() {
   const Vec3 direction = ShotSum(ShotSum(ShotScaled(side, std::cos(phi) * std::sin(theta)), ShotScaled(up, std::sin(phi) * std::sin(theta))),
                              ShotScaled(forward, std::cos(theta)));
   const float speed = HasSide(actor) && aimer ? std::max(aimer->Speed(), 0.0f) : 0.0f;
-  if (thrown) {
-    thrown->MoveTo(&start, nullptr);
-    thrown->SetFlag(eGameEntity::FlagSimulationAble, true);
-    Interaction::eInfo info(thrown);
-    info.SetStuff(stuff);
-    info.SetDirection(ShotScaled(direction, speed));
-    static const eTag onThrow("onThrow");
-    info.Raise(onThrow);
-  }
+  const Vec3 velocity = ShotScaled(direction, speed);
   static const eTag grenade("grenade");
   if (stuff && stuff->GetAllTags().Contains(grenade) && actor) {
     ShotActorCalls().announceDanger(actor, weapon_->GetTarget().GetPosition());
@@ -684,6 +724,28 @@ void eThrowingShooter::LaunchBullet() {
   if (actor) shot.who.Set(actor);
   Scene::GetStatisticsCollector().Process(shot);
   RaiseShotEvent(aimer ? aimer->GetAimBone() : nullptr);
+
+  // Last, as nothing of this shooter is read after it: the item leaves the
+  // hand and flies, out of the inventory, from the start point, under the
+  // physics with the throw's velocity and a tumble. (A throwable that is a
+  // weapon leaving the hand rebuilds the weaponry, which may delete this
+  // hand weapon.)
+  eGameEntity* thrown = stuff && held ? FreeThrownItem(actor, held) : nullptr;
+  if (!thrown) return;
+  thrown->MoveTo(&start, nullptr);
+  thrown->SetFlag(eGameEntity::FlagSimulationAble, true);
+  if (!thrown->StartSimulation(0, "eThrowingShooter::LaunchBullet")) return;
+  if (eBodySimulator* simulator = thrown->GetSimulator()) {
+    Vec3 spin(Core::RandomSigned(), Core::RandomSigned(), Core::RandomSigned());
+    if (!(DotProduct(spin, spin) > 0.0f) || spin.ScaleToLength(4.0f * kSpinUnit) <= 0.0f) spin = Vec3::Zero;
+    simulator->GetBody().SetVelocity(velocity);
+    simulator->GetBody().SetAngularVelocity(spin);
+  }
+  Interaction::eInfo info(thrown);
+  info.SetStuff(stuff);
+  info.SetDirection(velocity);
+  static const eTag onThrow("onThrow");
+  info.Raise(onThrow);
 }
 
 }  // namespace Actor::Weapon
