@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "entity/game_entity/game_entity.h"
+#include "geometry/physics_calls.h"
+#include "interaction/context.h"
 #include "interaction/rules.h"
 #include "items/grid_box.h"
 #include "items/item.h"
@@ -27,6 +29,10 @@ class MissionCommandsOnItems : public ItemsTests::InventoryTest {
  protected:
   void SetUp() override {
     InventoryTest::SetUp();
+    // The interaction rules answer the context, as in the program (a test
+    // before may have left a double's binding or none).
+    Physics::InteractionCalls().raise.Bind(&Interaction::Raise);
+    Physics::InteractionCalls().runHandler.Bind(&Interaction::RunHandler);
     ItemsTests::DamageMarks().clear();
     Write("set/interaction_terrain/terrains.set", R"({terrains {"grass" {pp "ground"}}})");
     Write("set/interaction_terrain/textures.set", "{textures}");

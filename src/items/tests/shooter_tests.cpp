@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/random.h"
+#include "entity/extenders/stuff_extender.h"
+#include "entity/services.h"
 #include "geometry/body_simulator.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
-#include "entity/extenders/stuff_extender.h"
-#include "entity/services.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/item.h"
@@ -450,8 +450,7 @@ class ShooterPath : public Shooter {
       EXPECT_NEAR(end.y, start.y + velocity.y * t, 2.0 * velocity.y / across + 0.5);
       EXPECT_NEAR(end.z, kGround, 0.5f);
     } else {
-      EXPECT_TRUE(std::fabs(end.x) > 200.0f || std::fabs(end.y) > 200.0f || end.z < -1024.0f) << end.x << " "
-                                                                                                << end.y;
+      EXPECT_TRUE(std::fabs(end.x) > 200.0f || std::fabs(end.y) > 200.0f || end.z < -1024.0f) << end.x << " " << end.y;
     }
   }
 };
@@ -563,8 +562,7 @@ TEST_F(ShooterPath, AThrownItemLeavesTheHandAndFliesUnderThePhysics) {
       EXPECT_EQ(stone->GetAmount(), c.held - 1);
     }
     // Tags read in lower case.
-    const auto onThrow =
-        std::find_if(raised.begin(), raised.end(), [](const auto& r) { return r.first == "onthrow"; });
+    const auto onThrow = std::find_if(raised.begin(), raised.end(), [](const auto& r) { return r.first == "onthrow"; });
     ASSERT_NE(onThrow, raised.end());
     EXPECT_EQ(std::count_if(raised.begin(), raised.end(), [](const auto& r) { return r.first == "onthrow"; }), 1);
     eGameEntity* entity = onThrow->second;
@@ -572,8 +570,8 @@ TEST_F(ShooterPath, AThrownItemLeavesTheHandAndFliesUnderThePhysics) {
     if (flown) {
       EXPECT_EQ(flown->GetEntity(), entity);
     }
-    const Entity::eStuffExtender* holder = dynamic_cast<const Entity::eStuffExtender*>(
-        entity->GetExtenders().GetQuickSlot(1));
+    const Entity::eStuffExtender* holder =
+        dynamic_cast<const Entity::eStuffExtender*>(entity->GetExtenders().GetQuickSlot(1));
     ASSERT_NE(holder, nullptr);
     ASSERT_NE(holder->GetItem(), nullptr);
     EXPECT_EQ(holder->GetItem()->GetAmount(), 1) << "one unit flies";

@@ -82,8 +82,7 @@ class eShooter {
   // end of every chord, and where it hits or leaves the scene area.
   // Whether it hits. A launch without horizontal speed is not walked: its
   // path is the straight leg of one weapon range along the velocity.
-  bool ProbePath(std::vector<Vec3>& path, const Vec3& start, const Vec3& velocity, float gravity,
-                 uint32_t flags) const;
+  bool ProbePath(std::vector<Vec3>& path, const Vec3& start, const Vec3& velocity, float gravity, uint32_t flags) const;
 
   eWeapon* weapon_ = nullptr;
   int32_t shots_ = 0;
