@@ -19,18 +19,21 @@ namespace {
 int32_t WidthOf(const eItem& item) { return item.GetStuff() ? item.GetStuff()->GetInventoryParams().width : 0; }
 int32_t HeightOf(const eItem& item) { return item.GetStuff() ? item.GetStuff()->GetInventoryParams().height : 0; }
 
+// The most units the weight limit ever allows in one stack (2^53): a float
+// too large for an integer must not be converted.
+constexpr int64_t kMostByWeight = int64_t{1} << 53;
+
 // How many units of a stuff of that unit weight one stack holds under the
 // box's weight limit: the quotient truncated toward zero, none for a
 // limit that is not a positive number, and no more than 2^53 for an
-// enormous one (a file may say anything, and a float too large for an
-// integer must not be converted).
-int64_t UnitsByWeight(float weight, float unit, int32_t amount) {
-  // A weightless stuff is limited only by the item's own amount.
-  if (!(unit > 0.0f)) return amount;
+// enormous one (a file may say anything).
+int64_t UnitsByWeight(float weight, float unit) {
+  // A weightless stuff has no weight limit: its stacks grow without bound,
+  // whatever the box's limit (the quotient would be infinite, or 0 / 0).
+  if (!(unit > 0.0f)) return kMostByWeight;
   const double units = static_cast<double>(weight) / static_cast<double>(unit);
   if (!(units > 0.0)) return 0;
-  constexpr double kMost = 9007199254740992.0;
-  return units >= kMost ? static_cast<int64_t>(kMost) : static_cast<int64_t>(units);
+  return units >= static_cast<double>(kMostByWeight) ? kMostByWeight : static_cast<int64_t>(units);
 }
 
 eCell CellAt(int32_t x, int32_t y) { return eCell{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
@@ -132,7 +135,7 @@ int32_t FitAt(const eItem& item, eCell cell, float weight, int32_t width, int32_
   const auto valid = [width, height](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
   if (!valid(cell.x, cell.y) || !item.GetStuff()) return 0;
   const eItem* r = at(cell.x, cell.y);
-  int64_t byWeight = UnitsByWeight(weight, item.GetStuff()->GetInventoryParams().weight, item.GetAmount());
+  int64_t byWeight = UnitsByWeight(weight, item.GetStuff()->GetInventoryParams().weight);
   if (r) {
     if (!r->Reservations().empty()) return 0;
     byWeight -= r->GetAmount();
@@ -170,11 +173,16 @@ int32_t eGridBox::FindPlace(const eItem& item, eCell& cell) const {
   // then be empty throughout.
   const int32_t w = WidthOf(item);
   const int32_t h = HeightOf(item);
-  const int64_t stackLimit = UnitsByWeight(weight_, item.GetStuff()->GetInventoryParams().weight, item.GetAmount());
-  const int32_t intoEmpty = FitAt(item, eCell::Zero(), weight_, w, h, [](int32_t, int32_t) { return nullptr; });
-  for (int32_t y = 0; y <= height_ - h; ++y) {
+  const int64_t stackLimit = UnitsByWeight(weight_, item.GetStuff()->GetInventoryParams().weight);
+  const int32_t intoEmpty =
+      FitAt(item, eCell::Zero(), weight_, width_, height_, [](int32_t, int32_t) { return nullptr; });
+  // Corners where the whole area lies in the box, and never a cell outside
+  // it (an area of no cells would reach one past the last row and column).
+  const int32_t lastY = std::min(height_ - h, height_ - 1);
+  const int32_t lastX = std::min(width_ - w, width_ - 1);
+  for (int32_t y = 0; y <= lastY; ++y) {
     const eItem* const* row = covering + static_cast<size_t>(y * width_);
-    for (int32_t x = 0; x <= width_ - w; ++x) {
+    for (int32_t x = 0; x <= lastX; ++x) {
       int32_t n = 0;
       if (const eItem* r = row[x]) {
         // A stack that takes no more units needs no closer look.

@@ -137,10 +137,19 @@ void eStuff::ReadInventory(eSDLReader& reader) {
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     switch (reader.GetKeywordId()) {  // another word: "unexpected token"
-      case kSize:
-        inventory_.width = static_cast<uint8_t>(reader.GetInt());
-        inventory_.height = static_cast<uint8_t>(reader.GetInt());
+      case kSize: {
+        // Each side is kept in a byte, and an item of no cells would lie
+        // nowhere in a box: a side outside 1..255 is refused rather than
+        // wrapped.
+        const int32_t width = reader.GetInt();
+        const int32_t height = reader.GetInt();
+        if (width < 1 || width > 255 || height < 1 || height > 255) {
+          ERROR_RAISE(eFormat("inventory size %1% x %2% out of range (1..255)") << width << height);
+        }
+        inventory_.width = static_cast<uint8_t>(width);
+        inventory_.height = static_cast<uint8_t>(height);
         break;
+      }
       case kWeight:
         inventory_.weight = reader.GetFloat();
         break;

@@ -120,6 +120,11 @@ void eBullet::SetWeapon(const eStuffWeaponBullet* weapon) {
   params_ = weapon ? tRef<eParams>(&weapon->GetBulletParams()) : tRef<eParams>();
 }
 
+float eBullet::GravityFor(const eStuffWeaponBullet* weapon, float gravityFactor) {
+  if (weapon && (weapon->GetFlags() & eStuffWeapon::kFlagReactive) != 0) return kGravity;
+  return kGravity * (gravityFactor >= 0.0f ? gravityFactor : (weapon ? weapon->GetGravity() : 1.0f));
+}
+
 bool eBullet::IsReactive() const { return weapon_ && (weapon_->GetFlags() & eStuffWeapon::kFlagReactive) != 0; }
 
 void eBullet::Launch(const Vec3& start, const Vec3& velocity, float gravityFactor) {
@@ -131,11 +136,9 @@ void eBullet::Launch(const Vec3& start, const Vec3& velocity, float gravityFacto
   if (projectile_ && projectile_->GetTracer() && std::fabs(traceFreq) >= 0.00001f) {
     SetFlag(kTracer, IsOwnerAimingManually() || Core::RandomUnit() <= traceFreq);
   }
-  gravity_ = kGravity;
+  gravity_ = GravityFor(weapon_, gravityFactor);
   powered_ = 0.0f;
-  if (!IsReactive()) {
-    gravity_ *= gravityFactor >= 0.0f ? gravityFactor : (weapon_ ? weapon_->GetGravity() : 1.0f);
-  } else {
+  if (IsReactive()) {
     spiral_ = Core::RandomSigned() * kTwoPiBullet;
     powered_ = GetAimRange() * (Core::RandomUnit() * 0.35f + 1.05f);
   }
@@ -201,6 +204,15 @@ bool eBullet::Step() {
     const float kept = distance_;
     Launch(start_, velocity_, -1.0f);
     distance_ = kept;
+  }
+  // Without speed, gravity or a motor a bullet never moves again, so it
+  // would never reach anything or leave the scene (a saved "Speed 0 0 0"
+  // of a weapon without gravity): it ends as a miss.
+  if (!IsReactive() && gravity_ == 0.0f && velocity_.x == 0.0f && velocity_.y == 0.0f && velocity_.z == 0.0f) {
+    RemoveView();
+    Log("motionless");
+    NotifyOwner();
+    return false;
   }
   flightTime_ += Core::GetQuantControl().GetQuantStep();
   const float t = static_cast<float>(flightTime_);
@@ -478,7 +490,8 @@ void eBullet::Write(eSDLWriter& writer) const {
     writer << eSDLWriter::EndBlock;
     if (params_ && params_.Get() != &weapon_->GetBulletParams()) {
       writer.OpenBlock(g_kwParams.Id());
-      DDA::Pack(*params_, writer);
+      // Against the weapon's: the reader starts from a copy of them.
+      params_->PackAgainst(weapon_->GetBulletParams(), writer);
       writer << eSDLWriter::EndBlock;
     }
   }

@@ -75,6 +75,12 @@ class eBullet {
   eBullet(const eBullet&) = delete;
   eBullet& operator=(const eBullet&) = delete;
 
+  // The gravity (units per ms squared) a round of the weapon flies under
+  // when launched with the gravity factor (negative: the weapon's Gravity;
+  // a reactive weapon's rounds ignore it), as Launch sets it; the predicted
+  // path of a shot uses the same.
+  static float GravityFor(const eStuffWeaponBullet* weapon, float gravityFactor);
+
   // The weapon that fired it and its default parameters.
   void SetWeapon(const eStuffWeaponBullet* weapon);
   void SetParams(tRef<eParams> params) { params_ = std::move(params); }

@@ -10,10 +10,13 @@
 #include <string>
 
 #include "core/unit_constants.h"
+#include "items/bullets/bullet.h"
+#include "items/bullets/bullets.h"
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer_kinds.h"
+#include "items/weapons/stuff_bullet.h"
 #include "items/weapons/stuff_special.h"
 #include "items/weapons/stuff_weapon.h"
 #include "testsupport/core/raised_errors.h"
@@ -52,9 +55,11 @@ TEST(AimSolution, CurvedAndAdaptiveFireChooseTheirElevationAndGravityByDistance)
     aim.minimumRange = c.aimType == eStuffWeaponBullet::kAimCurved ? 100.0f : 0.0f;
     Vec3 out;
     float speed = -1.0f;
+    float gravityFactor = -1.0f;
     const Vec3 point(c.distance * 0.6f, c.distance * 0.8f, -5.0f);
-    EXPECT_TRUE(SolveBulletDirection(out, speed, aim, point, Vec3(), Vec3())) << c.name;
+    EXPECT_TRUE(SolveBulletDirection(out, speed, gravityFactor, aim, point, Vec3(), Vec3())) << c.name;
     EXPECT_NEAR(ElevationOf(out), c.elevation * kDegree, 0.0005f) << c.name;
+    EXPECT_NEAR(gravityFactor, c.k * aim.gravity, 1e-4f) << c.name << ": the gravity the speed is worked out for";
     Vec3 expected;
     EXPECT_NEAR(speed, SpeedForElevation(expected, point, c.elevation * kDegree, c.k * Core::Gravity), speed * 0.001f)
         << c.name;
@@ -68,7 +73,8 @@ TEST(AimSolution, DirectFireAimsStraightWithoutGravityAndFallsBackWhenOutOfReach
   aim.gravity = 0.0f;
   Vec3 out;
   float speed = 0.0f;
-  EXPECT_TRUE(SolveBulletDirection(out, speed, aim, Vec3(30, 40, 0), Vec3(), Vec3()));
+  float gravityFactor = 0.0f;
+  EXPECT_TRUE(SolveBulletDirection(out, speed, gravityFactor, aim, Vec3(30, 40, 0), Vec3(), Vec3()));
   EXPECT_NEAR(out.x, 0.6f, 1e-6f);
   EXPECT_NEAR(out.y, 0.8f, 1e-6f);
   EXPECT_NEAR(out.z, 0.0f, 1e-6f);
@@ -77,20 +83,20 @@ TEST(AimSolution, DirectFireAimsStraightWithoutGravityAndFallsBackWhenOutOfReach
   aim.gravity = 1.0f;
   aim.gravityFactor = 1.0f;
   aim.speed = 0.01f;
-  EXPECT_FALSE(SolveBulletDirection(out, speed, aim, Vec3(3000, 4000, 0), Vec3(), Vec3()));
+  EXPECT_FALSE(SolveBulletDirection(out, speed, gravityFactor, aim, Vec3(3000, 4000, 0), Vec3(), Vec3()));
   EXPECT_NEAR(out.x, 0.6f * 0.70710677f, 1e-5f);
   EXPECT_NEAR(out.y, 0.8f * 0.70710677f, 1e-5f);
   EXPECT_NEAR(out.z, 0.70710677f, 1e-6f);
   // Within reach: the flat arc.
   aim.speed = 1.0f;
-  EXPECT_TRUE(SolveBulletDirection(out, speed, aim, Vec3(1000, 0, 0), Vec3(), Vec3()));
+  EXPECT_TRUE(SolveBulletDirection(out, speed, gravityFactor, aim, Vec3(1000, 0, 0), Vec3(), Vec3()));
   EXPECT_GT(out.z, 0.0f);
   EXPECT_LT(ElevationOf(out), 45.0f * kDegree);
   // A curved weapon without a range aims as at full range, never with NaN.
   eBulletAim curved;
   curved.aimType = eStuffWeaponBullet::kAimCurved;
   curved.range = 0.0f;
-  EXPECT_TRUE(SolveBulletDirection(out, speed, curved, Vec3(100, 0, 0), Vec3(), Vec3()));
+  EXPECT_TRUE(SolveBulletDirection(out, speed, gravityFactor, curved, Vec3(100, 0, 0), Vec3(), Vec3()));
   EXPECT_NEAR(ElevationOf(out), 50.0f * kDegree, 0.0005f);
 }
 
@@ -118,7 +124,8 @@ TEST(AimSolution, TheShotStartsFromTheAimBoneOnlyBeyondTheMinimumRange) {
     aim.minimumRange = 100.0f;
     Vec3 out;
     float speed = 0.0f;
-    EXPECT_TRUE(SolveBulletDirection(out, speed, aim, c.point, chainBase, aimBone)) << c.name;
+    float gravityFactor = 0.0f;
+    EXPECT_TRUE(SolveBulletDirection(out, speed, gravityFactor, aim, c.point, chainBase, aimBone)) << c.name;
     const Vec3 start = c.fromAimBone ? aimBone : chainBase;
     Vec3 d(c.point.x - start.x, c.point.y - start.y, c.point.z - start.z);
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -270,17 +277,74 @@ TEST_F(AimerKind, ABulletAimerSolvesAsTheBulletSolveWithItsWeaponsRange) {
       aim.speed = aimer.Speed();
       aim.gravityFactor = aimer.GravityFactor();
       float wantSpeed = aimer.Speed();
+      float wantGravityFactor = aimer.GravityFactor();
       Vec3 want;
-      const bool wantSolved = SolveBulletDirection(want, wantSpeed, aim, point, base, start);
+      const bool wantSolved = SolveBulletDirection(want, wantSpeed, wantGravityFactor, aim, point, base, start);
       Vec3 out;
       const bool solved = aimer.SolveDirection(out, point, PointAt(point), base, start);
       ASSERT_EQ(solved, wantSolved) << name << " " << i;
       ASSERT_EQ(std::memcmp(&out, &want, sizeof(Vec3)), 0) << name << " " << i;
       if (aim.aimType != eStuffWeaponBullet::kAimDirect) {
         ASSERT_EQ(aimer.Speed(), wantSpeed) << name << " " << i;
+        ASSERT_EQ(aimer.GravityFactor(), wantGravityFactor) << name << " " << i;
       }
     }
   }
+}
+
+// Where a shell leaves at the launch velocity under the gravity: flown in
+// steps of a millisecond in double, each step exact for a constant pull,
+// until it comes down through the point's height; the horizontal point
+// reached there.
+Vec3 LandingPoint(const Vec3& start, const Vec3& velocity, double gravity, double height) {
+  double x = start.x, y = start.y, z = start.z;
+  double vz = velocity.z;
+  for (int step = 0; step < 10000000; ++step) {
+    const double nz = z + vz - 0.5 * gravity;
+    if (vz - gravity < 0.0 && nz <= height && z > height) {
+      // Within the step: the time the height is met, from the same parabola.
+      const double a = -0.5 * gravity, b = vz, c = z - height;
+      const double t = (-b - std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
+      return Vec3(static_cast<float>(x + velocity.x * t), static_cast<float>(y + velocity.y * t),
+                  static_cast<float>(height));
+    }
+    x += velocity.x;
+    y += velocity.y;
+    z = nz;
+    vz -= gravity;
+  }
+  return Vec3(1e30f, 1e30f, 1e30f);
+}
+
+// A mortar aimed by its curved solve, its shell launched as the shooter
+// launches it (the aimer's speed along the solved direction, under the
+// aimer's gravity factor), lands on the point it was aimed at.
+TEST_F(AimerKind, ACurvedShellLandsOnItsAimPoint) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "mortar"}})");
+  Actor::eWeapon& weapon = *WeaponryOf(*actor).GetWeapons()[0];
+  Actor::Weapon::eAimer& aimer = *weapon.GetAimer();
+  ASSERT_EQ(weapon.GetRange(), 1000.0f);
+  const Vec3 base(0.0f, 0.0f, 10.0f);
+  const Vec3 start(2.0f, 0.0f, 12.0f);
+  const struct {
+    float distance;
+    float height;  // of the point above the start
+  } cases[] = {{1000, 0}, {500, 0}, {250, 0}, {100, 0}, {750, -40}, {400, 60}, {1300, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << " away, " << c.height << " up");
+    const Vec3 point(start.x + c.distance * 0.6f, start.y + c.distance * 0.8f, start.z + c.height);
+    Vec3 direction;
+    ASSERT_TRUE(aimer.SolveDirection(direction, point, PointAt(point), base, start));
+    ASSERT_GT(aimer.Speed(), 0.0f);
+    Actor::eBullet* shell = Actor::Bullets::New(actor.Get(), Stuff::AsBullet(S("grenade")));
+    shell->SetWeapon(Stuff::AsWeaponBullet(weapon.GetStuff()));
+    shell->Launch(start, Vec3(direction.x * aimer.Speed(), direction.y * aimer.Speed(), direction.z * aimer.Speed()),
+                  aimer.GravityFactor());
+    const Vec3 landed = LandingPoint(start, shell->GetStartVelocity(), shell->GetGravity(), point.z);
+    const float miss = std::hypot(landed.x - point.x, landed.y - point.y);
+    EXPECT_LE(miss, 0.005f * c.distance) << "landed at " << landed.x << ", " << landed.y;
+  }
+  Actor::Bullets::Clear();
 }
 
 TEST_F(AimerKind, EachWeaponKindGetsItsAimerAndAnotherKindIsFatal) {

@@ -24,6 +24,7 @@
 #include "items/damage/effect_registry.h"
 #include "items/services.h"
 #include "items/tests/weapons_test_support.h"
+#include "items/weapons/ballistics.h"
 #include "items/weapons/stuff_bullet.h"
 #include "items/weapons/weaponry.h"
 #include "platform/d3d9/recording_direct3d.h"
@@ -50,13 +51,18 @@ class Bullet : public ItemsTests::WeaponsTest {
     WeaponsTest::SetUp();
     Write("set/interaction_terrain/terrains.set", SceneTests::kTerrainsSet);
     Write("set/interaction_terrain/textures.set", SceneTests::kTexturesSet);
+    // The weapons' curves ("rifle") are found while the stuffs load.
+    Describe();
+    Actor::Weapon::LoadBallistics();
     LoadTree({{"round", R"({bullet {Tag "round" "bullet"}})"},
               {"shell76", R"({bullet {Tag "shell76"}})"},
               {"gun762", R"({weapon_bullet {Tag "gun762"} {Range 50 100} {Speed 20} {Gravity 0}})"},
               {"rpg", R"({weapon_bullet {Tag "rpg"} {Range 50 100} {Speed 50} {Reactive}})"},
               {"mortar", R"({weapon_bullet {Tag "mortar"} {Range 50 100} {Speed 20}})"},
               {"cumulative_charge", R"({bullet})"},
-              {"cumulative_launcher", R"({weapon_bullet {Range 50 100} {Speed 50} {Gravity 0}})"}},
+              {"cumulative_launcher", R"({weapon_bullet {Range 50 100} {Speed 50} {Gravity 0}})"},
+              {"marksman", R"({weapon_bullet {Tag "marksman"} {Range 50 100} {Speed 20} {Gravity 0} {RechargeTime 2}
+                              {RecoveryTime 1} {TraceFreq 0.5} {Curve "rifle"}})"}},
              true);
     Scene::LoadTerrainTypes();
     const Box3 map(Vec3(-100000, -100000, -1000), Vec3(100000, 100000, 5000));
@@ -84,6 +90,7 @@ class Bullet : public ItemsTests::WeaponsTest {
     Scene::GetSpatialStorage(1).Clear();
     Scene::ReleaseTerritory();
     Scene::ClearTerrainTypes();
+    Actor::Weapon::eBallistics::Clear();
     WeaponsTest::TearDown();
   }
 
@@ -137,6 +144,34 @@ TEST_F(Bullet, AShellWithoutTheTagEndsAtTheSceneAreasEdge) {
   EXPECT_EQ(shell.GetMaxDistance(), eBullet::kNoLimit);
   EXPECT_EQ(RunUntilGone(100), 11) << "x 1100 lies beyond the edge at 1000";
   EXPECT_EQ(talks_.size(), 1u);
+}
+
+// A saved bullet at rest: under gravity it falls until it hits the ground;
+// without gravity (or a motor) it would never move again, and ends at its
+// first quant as a miss instead of staying in the air for good.
+TEST_F(Bullet, ASavedBulletAtRestFallsOrEndsAtOnce) {
+  const struct {
+    const char* block;
+    bool falls;
+  } cases[] = {
+      {R"({"shell76" {Weapon "gun762"} {Position 0 0 100} {Speed 0 0 0}})", false},
+      {R"({"round" {Weapon "gun762"} {Position 0 0 100} {Speed 0 0 0}})", false},
+      {R"({"shell76" {Weapon "mortar"} {Position 0 0 100} {Speed 0 0 0}})", true},
+      {R"({"shell76" {Position 0 0 100} {Speed 0 0 0}})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    IoTests::eTextReader reader(c.block);
+    Bullets::Load(*reader);
+    ASSERT_EQ(Bullets::Active().size(), 1u);
+    const int quants = RunUntilGone(1000);
+    if (c.falls) {
+      EXPECT_GT(quants, 1) << "it falls first";
+    } else {
+      EXPECT_EQ(quants, 1);
+    }
+    Bullets::Clear();
+  }
 }
 
 TEST_F(Bullet, ARocketSpiralsUntilItsMotorBurnsOutThenFliesAPlainArc) {
@@ -345,6 +380,61 @@ TEST_F(Bullet, TheBlockRoundTripsAndALoadedBulletRelaunchesWhereItWas) {
   const float g = 0.0001962f;
   EXPECT_NEAR(loaded.GetPosition().x, position.x + velocity.x * 100.0f, 1e-3f);
   EXPECT_NEAR(loaded.GetPosition().z, position.z + velocity.z * 100.0f - 0.5f * g * 1e4f, 1e-3f);
+}
+
+// A bullet's own parameters are written against its weapon's, which the
+// reader starts from: one equal to a new object's (0, 1e38, the default
+// curve) but not to the weapon's comes back as it was, not as the weapon's.
+TEST_F(Bullet, SavedParametersComeBackAsTheyWereWhereverTheyDifferFromTheWeapons) {
+  using eParams = eBullet::eParams;
+  const Actor::Weapon::eDamageCurve* standard = Actor::Weapon::FindDamageCurve(eTag());
+  const struct {
+    const char* name;
+    void (*change)(eParams&, const Actor::Weapon::eDamageCurve*);
+    bool (*same)(const eParams&, const Actor::Weapon::eDamageCurve*);
+  } cases[] = {
+      {"aim_range 0", [](eParams& p, const auto*) { p.aimRange = 0.0f; },
+       [](const eParams& p, const auto*) { return p.aimRange == 0.0f; }},
+      {"max_range none", [](eParams& p, const auto*) { p.maxRange = 1e38f; },
+       [](const eParams& p, const auto*) { return p.maxRange == 1e38f; }},
+      {"recharge_time 0", [](eParams& p, const auto*) { p.rechargeTime = 0.0f; },
+       [](const eParams& p, const auto*) { return p.rechargeTime == 0.0f; }},
+      {"recovery_time 0", [](eParams& p, const auto*) { p.recoveryTime = 0.0f; },
+       [](const eParams& p, const auto*) { return p.recoveryTime == 0.0f; }},
+      {"trace_freq 1", [](eParams& p, const auto*) { p.traceFreq = 1.0f; },
+       [](const eParams& p, const auto*) { return p.traceFreq == 1.0f; }},
+      {"the default curve", [](eParams& p, const auto* c) { p.curve = c; },
+       [](const eParams& p, const auto* c) { return p.curve == c; }},
+      {"aim_range 7 m", [](eParams& p, const auto*) { p.aimRange = 140.0f; },
+       [](const eParams& p, const auto*) { return p.aimRange == 140.0f; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eBullet& bullet = Fire("round", "marksman", Vec3(0, 0, 100), Vec3(1, 0, 0));
+    auto params = tRef<eParams>(new eParams(), kAdoptRef);
+    params->CopyFrom(*bullet.GetParams(), eResource::CopyFlag);
+    c.change(*params, standard);
+    bullet.SetParams(params);
+    const std::string text = Saved();
+    Bullets::Clear();
+    IoTests::eTextReader reader(text);
+    Bullets::Load(*reader);
+    ASSERT_EQ(Bullets::Active().size(), 1u) << text;
+    const eParams& loaded = *Bullets::Active()[0]->GetParams();
+    EXPECT_TRUE(c.same(loaded, standard)) << text;
+    // The others are the weapon's.
+    const eParams& weapon = Stuff::AsWeaponBullet(S("marksman"))->GetBulletParams();
+    int differ = 0;
+    differ += loaded.aimRange != weapon.aimRange;
+    differ += loaded.maxRange != weapon.maxRange;
+    differ += loaded.rechargeTime != weapon.rechargeTime;
+    differ += loaded.recoveryTime != weapon.recoveryTime;
+    differ += loaded.traceFreq != weapon.traceFreq;
+    differ += loaded.curve != weapon.curve;
+    EXPECT_EQ(differ, 1) << text;
+    EXPECT_EQ(Saved(), text) << "byte-identical";
+    Bullets::Clear();
+  }
 }
 
 TEST_F(Bullet, TheScenesEntriesStepSaveLoadAndClearTheBullets) {

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "io/sdl_reader.h"
 #include "items/tests/items_test_support.h"
 #include "items/weapons/ballistics.h"
 #include "items/weapons/curve.h"
 #include "items/weapons/modifier.h"
+#include "items/weapons/stuff_weapon.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 
@@ -167,6 +170,59 @@ TEST(WeaponModifiers, RadiusPointsReadOutOfOrderEvaluateAsSortedAndCopiesKeepMul
   EXPECT_FLOAT_EQ(copy.spreadRadius.value, 1.2f);
   ASSERT_EQ(copy.spreadRadius.nested.size(), 1u);
   EXPECT_FLOAT_EQ(copy.spreadRadius.nested[0].value, 3.0f);
+}
+
+// Many RadiusFunction blocks and the points they give, in x order, those
+// of equal x in the order read.
+struct eManyBlocks {
+  std::string text;
+  std::vector<Actor::Weapon::eCurvePoint> sorted;
+};
+
+eManyBlocks ManyRadiusBlocks() {
+  eManyBlocks many;
+  for (int i = 0; i < 300; ++i) {
+    const int x = (i * 7) % 5;
+    // Two points in some blocks, one in others.
+    many.text += "{RadiusFunction " + std::to_string(x) + " " + std::to_string(i);
+    many.sorted.push_back({static_cast<float>(x), static_cast<float>(i)});
+    if (i % 3 == 0) {
+      many.text += " " + std::to_string(4 - x) + " " + std::to_string(1000 + i);
+      many.sorted.push_back({static_cast<float>(4 - x), static_cast<float>(1000 + i)});
+    }
+    many.text += "} ";
+  }
+  std::stable_sort(many.sorted.begin(), many.sorted.end(),
+                   [](const Actor::Weapon::eCurvePoint& a, const Actor::Weapon::eCurvePoint& b) { return a.x < b.x; });
+  return many;
+}
+
+void ExpectPoints(const eCurve& curve, const std::vector<Actor::Weapon::eCurvePoint>& expected) {
+  ASSERT_EQ(curve.Points().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(curve.Points()[i].x, expected[i].x) << i;
+    ASSERT_EQ(curve.Points()[i].y, expected[i].y) << i;
+  }
+}
+
+// The blocks are sorted once when the read ends, which gives what sorting
+// after every block gave: x order, ties in the order read.
+TEST(WeaponModifiers, ManyRadiusBlocksSortOnceByXKeepingTiesInTheOrderRead) {
+  const eManyBlocks many = ManyRadiusBlocks();
+  ExpectPoints(ReadModifier(many.text).radiusFunction, many.sorted);
+  // Of points of equal x the first read is the one the lookup meets.
+  float out = 0.0f;
+  ASSERT_TRUE(ReadModifier("{RadiusFunction 1 5 0 1} {RadiusFunction 1 7 2 2}").radiusFunction.Get(1.0f, out));
+  EXPECT_EQ(out, 5.0f);
+}
+
+// A weapon's "Spreading" block is read as a whole modifier: its radius
+// function is sorted when the block ends.
+TEST_F(Ballistics, AWeaponsSpreadingBlockSortsItsRadiusFunctionWhenItEnds) {
+  LoadText("{ballistics}");
+  const eManyBlocks many = ManyRadiusBlocks();
+  LoadTree({{"gun", "{weapon_bullet {Spreading 1 " + many.text + "}}"}});
+  ExpectPoints(Stuff::AsWeaponBullet(S("gun"))->GetModifier().radiusFunction, many.sorted);
 }
 
 }  // namespace

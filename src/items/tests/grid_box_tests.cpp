@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -348,6 +351,147 @@ TEST_F(GridBox, WeightLimitsBeyondTheIntegersCountEveryUnitOrNone) {
     eCell cell;
     EXPECT_EQ(box->FindPlace(*coins, cell), c.fits) << c.weight;
   }
+}
+
+// Boxes filled at random, and FindPlace and CountFitAt asked about random
+// items, against a reference that walks every cell and every item.
+class GridBoxOfManyKinds : public GridBox {
+ protected:
+  void SetUp() override {
+    ItemsTests::StuffTest::SetUp();
+    LoadTree({{"a", R"({item {Inventory {Size 1 1} {Weight 1}}})"},
+              {"b", R"({item {Inventory {Size 2 1} {Weight 0.5}}})"},
+              {"c", R"({item {Inventory {Size 1 2} {Weight 3}}})"},
+              {"d", R"({item {Inventory {Size 2 2} {Weight 0}}})"},
+              {"e", R"({item {Inventory {Size 3 1} {Weight 2}}})"},
+              {"f", R"({item {Inventory {Size 1 1} {Weight 0}}})"}});
+  }
+};
+
+// A stuff of no weight has no weight limit: its units stack without end,
+// whatever the box's limit.
+TEST_F(GridBoxOfManyKinds, WeightlessStuffStacksWithoutLimit) {
+  for (const float weight : {10.0f, 0.0f}) {
+    SCOPED_TRACE(weight);
+    const auto box = Box(1, 1, weight);
+    ASSERT_EQ(box->PutAt(New("f", 1), C(0, 0), 1), nullptr);
+    const std::unique_ptr<eItem> more(New("f", 1000));
+    EXPECT_EQ(box->CountFitAt(*more, C(0, 0)), 1000);
+    eCell cell;
+    EXPECT_EQ(box->FindPlace(*more, cell), 1000);
+    EXPECT_EQ(cell, C(0, 0));
+    EXPECT_EQ(box->PutAt(more.get(), cell, 1000), more.get());
+    EXPECT_EQ(Contents(*box), "f 1001 (0,0);");
+  }
+}
+
+// The reference rule: the item at a cell is the first of the list whose
+// area covers it; the count is the item's amount, bounded by the stack's
+// room under the weight limit (none for a weightless stuff), when every
+// cell of the area is in the box and lies on that same item (or on none),
+// which must be free and of the same stuff and filling.
+int32_t ReferenceFit(const eGridBox& box, const eItem& item, int x, int y) {
+  const auto inside = [&](int cx, int cy) { return cx >= 0 && cy >= 0 && cx < box.GetWidth() && cy < box.GetHeight(); };
+  const auto at = [&](int cx, int cy) -> const eItem* {
+    for (const eItem* other : box.GetItems()) {
+      if (!other->GetStuff()) continue;
+      const auto& size = other->GetStuff()->GetInventoryParams();
+      const int ox = other->GetCell().x;
+      const int oy = other->GetCell().y;
+      if (cx >= ox && cx < ox + size.width && cy >= oy && cy < oy + size.height) return other;
+    }
+    return nullptr;
+  };
+  if (!inside(x, y) || !item.GetStuff()) return 0;
+  const eItem* r = at(x, y);
+  const float unit = item.GetStuff()->GetInventoryParams().weight;
+  double room = unit > 0.0f ? std::floor(static_cast<double>(box.GetWeight()) / unit) : 1e18;
+  if (room < 0) room = 0;
+  if (r) {
+    if (!r->Reservations().empty()) return 0;
+    room -= r->GetAmount();
+  }
+  const auto& size = item.GetStuff()->GetInventoryParams();
+  for (int cy = y; cy < y + size.height; ++cy) {
+    for (int cx = x; cx < x + size.width; ++cx) {
+      if (!inside(cx, cy) || at(cx, cy) != r) return 0;
+    }
+  }
+  if (r && r->GetAmount() != 0 &&
+      (r->GetStuff() != item.GetStuff() || r->GetData().filling != item.GetData().filling ||
+       r->GetData().fillingAmount != item.GetData().fillingAmount)) {
+    return 0;
+  }
+  return static_cast<int32_t>(std::max(0.0, std::min<double>(item.GetAmount(), room)));
+}
+
+TEST_F(GridBoxOfManyKinds, FindPlaceIsTheFirstCellInRowOrderWhereCountFitAtAgreesWithTheReference) {
+  std::mt19937 random(119);
+  const char* const stuffs[] = {"a", "b", "c", "d", "e", "f"};
+  const float weights[] = {0.0f, 1.0f, 2.5f, 6.0f, 100.0f};
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  const auto make = [&] {
+    const eStuff* stuff = S(stuffs[pick(6)]);
+    const eStuff* filling = pick(4) == 0 ? S("a") : nullptr;
+    return new eItem(eStuffObject{stuff, 1 + pick(pick(2) ? 3 : 12), filling, filling ? 1 : 0});
+  };
+  int placed = 0;
+  int stacked = 0;
+  for (int round = 0; round < 400; ++round) {
+    const auto box = Box(1 + pick(6), 1 + pick(5), weights[pick(5)]);
+    int reserver = 0;
+    std::vector<eCell> reserved;
+    // Fill the box: items put where the reference lets them, some of them
+    // reserved afterwards.
+    for (int i = 0; i < 12; ++i) {
+      std::unique_ptr<eItem> item(make());
+      int x = pick(box->GetWidth());
+      int y = pick(box->GetHeight());
+      // Now and then more of what lies there already.
+      if (const eItem* there = box->GetItemAt(C(x, y)); there && pick(2) == 0) {
+        eStuffObject same = there->GetData();
+        same.amount = 1 + pick(4);
+        item = std::make_unique<eItem>(same);
+        x = there->GetCell().x;
+        y = there->GetCell().y;
+      }
+      const int32_t n = ReferenceFit(*box, *item, x, y);
+      if (n == 0) continue;
+      const bool onto = box->GetItemAt(C(x, y)) != nullptr;
+      if (box->PutAt(item.get(), C(x, y), n) == nullptr) (void)item.release();
+      ++placed;
+      stacked += onto ? 1 : 0;
+      if (pick(8) == 0) {
+        box->ReserveAt(&reserver, typeid(int), C(x, y));
+        reserved.push_back(C(x, y));
+      }
+    }
+    for (int ask = 0; ask < 6; ++ask) {
+      const std::unique_ptr<eItem> item(make());
+      SCOPED_TRACE(testing::Message() << "round " << round << ", " << item->GetStuff()->GetNames() << " x "
+                                      << item->GetAmount() << " in " << box->GetWidth() << "x" << box->GetHeight()
+                                      << " of " << box->GetWeight() << ": " << Contents(*box));
+      eCell first = eCell::None();
+      int32_t firstCount = 0;
+      for (int y = -1; y <= box->GetHeight(); ++y) {
+        for (int x = -1; x <= box->GetWidth(); ++x) {
+          const int32_t expected = ReferenceFit(*box, *item, x, y);
+          ASSERT_EQ(box->CountFitAt(*item, C(x, y)), expected) << "at " << x << "," << y;
+          if (expected > 0 && firstCount == 0) {
+            first = C(x, y);
+            firstCount = expected;
+          }
+        }
+      }
+      eCell cell;
+      ASSERT_EQ(box->FindPlace(*item, cell), firstCount);
+      ASSERT_EQ(cell, first);
+    }
+    for (const eCell cell : reserved) box->UnreserveAt(&reserver, typeid(int), cell);
+  }
+  // The boxes were full enough to test stacks as well as free corners.
+  EXPECT_GT(placed, 1000);
+  EXPECT_GT(stacked, 200);
 }
 
 }  // namespace

@@ -3,20 +3,32 @@
 // flame thrower; and the spread of one shot with its exact draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/random.h"
+#include "entity/extenders/stuff_extender.h"
 #include "entity/services.h"
+#include "geometry/body_simulator.h"
+#include "geometry/interaction_info.h"
+#include "geometry/physics_calls.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/item.h"
+#include "items/manager.h"
 #include "items/services.h"
+#include "items/tests/inventory_test_support.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/shooter.h"
 #include "items/weapons/weapon_bindings.h"
+#include "scene/camera/clip_regions.h"
+#include "scene/scene_storage.h"
+#include "scene/terrain/territory.h"
+#include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
@@ -374,6 +386,219 @@ TEST_F(Shooter, ARangeOfZeroStillGivesAFiniteShot) {
     const Vec3 v = BulletShooter(weapon).ShotVelocity();
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << seed;
   }
+}
+
+// The predicted path of a shot or a throw over flat ground 20 units below
+// the unit (400 x 400 units around the origin, the scene area as large): the points
+// the probe reaches, each on the arc from the launch point at the launch
+// velocity under the projectile's gravity, worked out here in double, and
+// its end where that arc comes down to the ground.
+class ShooterPath : public Shooter {
+ protected:
+  void SetUp() override {
+    Shooter::SetUp();
+    Write("set/interaction_terrain/terrains.set", SceneTests::kTerrainsSet);
+    Write("set/interaction_terrain/textures.set", SceneTests::kTexturesSet);
+    Describe();
+    Scene::LoadTerrainTypes();
+    const Box3 map(Vec3(-1000, -1000, -2000), Vec3(1000, 1000, 5000));
+    Scene::GetSpatialStorage(0).Init(map);
+    Scene::GetSpatialStorage(1).Init(map);
+    Scene::CreateTerritory();
+    SceneTests::ReadNet(*Scene::GetCurrentTerritory()->GetHeightmap(),
+                        SceneTests::NetFile(40, 40, [](int, int) { return SceneTests::eNetCell{kGround, 1, 1}; },
+                                            {{1, "ground"}}, {{1, "ground"}}, -200.0f, -200.0f));
+    Scene::Clippers().Common().world = Box2(Vec2(-200, -200), Vec2(200, 200));
+  }
+  void TearDown() override {
+    Scene::Clippers().Reset();
+    Scene::GetSpatialStorage(0).Clear();
+    Scene::GetSpatialStorage(1).Clear();
+    Scene::ReleaseTerritory();
+    Scene::ClearTerrainTypes();
+    Shooter::TearDown();
+  }
+
+  static constexpr int kGround = -20;
+
+  // Checks the path against the arc from `start` at `velocity` under
+  // `gravity`: every point on it, and the last where it meets the ground
+  // (a hit) or outside the area.
+  static void ExpectArc(const std::vector<Vec3>& path, bool hit, const Vec3& start, const Vec3& velocity,
+                        double gravity) {
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_EQ(path.front().x, start.x);
+    EXPECT_EQ(path.front().y, start.y);
+    EXPECT_EQ(path.front().z, start.z);
+    const double across = std::hypot(static_cast<double>(velocity.x), static_cast<double>(velocity.y));
+    const auto heightAt = [&](const Vec3& p) {
+      const double t = std::hypot(p.x - static_cast<double>(start.x), p.y - static_cast<double>(start.y)) / across;
+      return start.z + velocity.z * t - 0.5 * gravity * t * t;
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+      // On the vertical plane of the launch, and at the arc's height.
+      const double side = (path[i].x - start.x) * velocity.y - (path[i].y - start.y) * velocity.x;
+      EXPECT_NEAR(side / across, 0.0, 0.01) << i;
+      EXPECT_NEAR(path[i].z, heightAt(path[i]), i + 1 < path.size() ? 0.01 : 2.0) << i;
+    }
+    const Vec3& end = path.back();
+    if (hit) {
+      // Where the arc comes down to the ground, on its way down.
+      const double a = -0.5 * gravity, b = velocity.z, c = start.z - kGround;
+      const double t = gravity > 0.0 ? (-b - std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a) : -c / b;
+      EXPECT_NEAR(end.x, start.x + velocity.x * t, 2.0 * velocity.x / across + 0.5);
+      EXPECT_NEAR(end.y, start.y + velocity.y * t, 2.0 * velocity.y / across + 0.5);
+      EXPECT_NEAR(end.z, kGround, 0.5f);
+    } else {
+      EXPECT_TRUE(std::fabs(end.x) > 200.0f || std::fabs(end.y) > 200.0f || end.z < -1024.0f) << end.x << " " << end.y;
+    }
+  }
+};
+
+TEST_F(ShooterPath, AShotsPredictedPathIsItsArcUnderItsRoundsGravity) {
+  const struct {
+    const char* weapon;
+    bool hits;
+  } cases[] = {{"mortar", true}, {"longgun", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weapon);
+    eWeapon& weapon = Armed(std::string(R"({Place "gun" {Weapon ")") + c.weapon + R"("}})");
+    Actor::Weapon::eAimer& aimer = *weapon.GetAimer();
+    // A curved solve for a point 150 away sets the mortar's speed and its
+    // lowered gravity factor.
+    Vec3 solved;
+    (void)aimer.SolveDirection(solved, Vec3(150, 0, 0), PointAt(Vec3(150, 0, 0)), aimer.GetAimPosition(),
+                               aimer.GetAimPosition());
+    const auto* stuff = Stuff::AsWeaponBullet(weapon.GetStuff());
+    const float speed = aimer.Speed() > 0.0f ? aimer.Speed() : stuff->GetSpeed();
+    const double factor = aimer.GravityFactor() >= 0.0f ? aimer.GravityFactor() : stuff->GetGravity();
+    Vec3 velocity = aimer.GetAimAxis();
+    velocity.ScaleToLength(speed);
+    std::vector<Vec3> path;
+    const bool hits = weapon.GetShooter()->PredictPath(path, 0);
+    EXPECT_EQ(hits, c.hits);
+    ExpectArc(path, c.hits, aimer.GetAimPosition(), velocity, 9.81 * 20.0 / 1e6 * factor);
+    if (c.hits) {
+      EXPECT_GT(path.size(), 3u) << "a curve, not a straight leg";
+    }
+  }
+}
+
+TEST_F(ShooterPath, AThrowsPredictedPathIsItsArcUnderTheWorldsGravity) {
+  eWeapon& carbine = Armed(R"({Place "gun" {Weapon "carbine"}})",
+                           R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_right}})");
+  (void)carbine;
+  Inventory::eItem* held = New("grenade", 1);
+  held->AttachToHolder(Inventory::GetManager(actor_.Get()).FindHolder(std::string("hand_right")));
+  WeaponryOf(*actor_).RebuildWeapons();
+  eWeapon* thrower = WeaponryOf(*actor_).GetHandWeapon();
+  ASSERT_NE(thrower, nullptr);
+  thrower->SetupBones();
+  Actor::Weapon::eAimer& aimer = *thrower->GetAimer();
+  ASSERT_GT(aimer.Speed(), 0.0f);
+  Vec3 velocity = aimer.GetAimAxis();
+  velocity.ScaleToLength(aimer.Speed());
+  std::vector<Vec3> path;
+  EXPECT_TRUE(thrower->GetShooter()->PredictPath(path, 0));
+  ExpectArc(path, true, aimer.GetAimPosition(), velocity, 9.81 * 20.0 / 1e6);
+  EXPECT_GT(path.size(), 3u) << "a curve, not a straight leg";
+  held->Detach();
+  delete held;
+}
+
+// A throw takes the item in the right hand out of the inventory and sends
+// its world entity flying under the physics: from the launch point at the
+// throw's velocity with a tumble, "onThrow" raised on it; the left hand's
+// item is asked to come into the emptied right hand. Of a stack in the hand
+// one unit flies and the rest stays.
+TEST_F(ShooterPath, AThrownItemLeavesTheHandAndFliesUnderThePhysics) {
+  LoadTree({{"stone", R"({bullet {Entity "sack"} {Tag "throwable" "stackable"} {Throw {Range 30} {StartAngle 45}}
+                          {Inventory {Size 1 1}}})"}},
+           false);
+  // The scene keeps what the items spawn into the world.
+  std::vector<tRef<eEntity>> spawned;
+  Entity::SceneCalls().registerEntity.Bind([&spawned](eEntity* entity, bool) {
+    spawned.emplace_back(entity);
+    entity->SetId(static_cast<uint16_t>(spawned.size()));
+  });
+  const struct {
+    int32_t held;
+    bool swaps;
+  } cases[] = {{1, true}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    ItemsTests::eOperationsDouble operations;
+    std::vector<std::pair<std::string, eGameEntity*>> raised;
+    Physics::InteractionCalls().raise.Bind([&](Interaction::eInfo& info, const eTag& effect) {
+      raised.emplace_back(effect.GetText(), dynamic_cast<eGameEntity*>(info.GetEntity()));
+    });
+    (void)Armed(R"({Place "gun" {Weapon "carbine"}})",
+                R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_left} {hand_right}})");
+    Inventory::eManager& inventory = Inventory::GetManager(actor_.Get());
+    Inventory::eItem* stone = New("stone", c.held);
+    stone->AttachToHolder(inventory.FindHolder(std::string("hand_right")));
+    Inventory::eItem* pistol = New("pistol", 1);
+    pistol->AttachToHolder(inventory.FindHolder(std::string("hand_left")));
+    WeaponryOf(*actor_).RebuildWeapons();
+    eWeapon* hand = WeaponryOf(*actor_).GetHandWeapon();
+    ASSERT_NE(hand, nullptr);
+    hand->SetupBones();
+    Actor::Weapon::eAimer& aimer = *hand->GetAimer();
+    ASSERT_GT(aimer.Speed(), 0.0f);
+    const Vec3 start = aimer.GetAimPosition();
+    Vec3 velocity = aimer.GetAimAxis();
+    velocity.ScaleToLength(aimer.Speed());
+
+    dynamic_cast<Actor::Weapon::eThrowingShooter&>(*hand->GetShooter()).LaunchBullet();
+
+    Inventory::eItem* left = Inventory::GetRightHand(actor_.Get())->GetItem();
+    Inventory::eItem* flown = c.held == 1 ? stone : nullptr;
+    if (c.held == 1) {
+      EXPECT_EQ(left, nullptr) << "the hand is empty";
+      EXPECT_EQ(stone->GetHolder(), nullptr);
+      EXPECT_TRUE(stone->GetUser().IsEmpty());
+    } else {
+      ASSERT_EQ(left, stone) << "the rest stays in the hand";
+      EXPECT_EQ(stone->GetAmount(), c.held - 1);
+    }
+    // Tags read in lower case.
+    const auto onThrow = std::find_if(raised.begin(), raised.end(), [](const auto& r) { return r.first == "onthrow"; });
+    ASSERT_NE(onThrow, raised.end());
+    EXPECT_EQ(std::count_if(raised.begin(), raised.end(), [](const auto& r) { return r.first == "onthrow"; }), 1);
+    eGameEntity* entity = onThrow->second;
+    ASSERT_NE(entity, nullptr);
+    if (flown) {
+      EXPECT_EQ(flown->GetEntity(), entity);
+    }
+    const Entity::eStuffExtender* holder =
+        dynamic_cast<const Entity::eStuffExtender*>(entity->GetExtenders().GetQuickSlot(1));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->GetItem(), nullptr);
+    EXPECT_EQ(holder->GetItem()->GetAmount(), 1) << "one unit flies";
+    EXPECT_FALSE(entity->IsLinked());
+    EXPECT_TRUE(entity->HasFlag(eGameEntity::FlagSimulated));
+    EXPECT_NEAR(entity->GetPosition().x, start.x, 1e-3f);
+    EXPECT_NEAR(entity->GetPosition().y, start.y, 1e-3f);
+    EXPECT_NEAR(entity->GetPosition().z, start.z, 1e-3f);
+    ASSERT_NE(entity->GetSimulator(), nullptr);
+    const Vec3 v = entity->GetVelocity();
+    EXPECT_NEAR(v.x, velocity.x, 1e-5f);
+    EXPECT_NEAR(v.y, velocity.y, 1e-5f);
+    EXPECT_NEAR(v.z, velocity.z, 1e-5f);
+    EXPECT_NEAR(entity->GetSimulator()->GetBody().GetAngularVelocity().Length(), 0.004f, 1e-6f);
+    const bool swapped =
+        std::find(operations.created.begin(), operations.created.end(), "SwapHands") != operations.created.end();
+    EXPECT_EQ(swapped, c.swaps);
+    Physics::InteractionCalls().raise.Unbind();
+    if (c.held != 1) {
+      stone->Detach();
+      delete stone;
+    }
+    pistol->Detach();
+    delete pistol;
+  }
+  Entity::SceneCalls().registerEntity.Unbind();
+  for (const tRef<eEntity>& entity : spawned) entity->Shutdown();
 }
 
 TEST(ShooterMaths, ABombFallTimeNeedsGravity) {

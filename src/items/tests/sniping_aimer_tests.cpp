@@ -9,6 +9,7 @@
 
 #include "items/services.h"
 #include "items/tests/weapons_test_support.h"
+#include "items/weapons/ammo.h"
 #include "items/weapons/sniping_aimer.h"
 #include "items/weapons/stuff_weapon.h"
 #include "render/sprite/sprite_animation.h"
@@ -137,6 +138,44 @@ TEST_F(SnipingAimer, ATargetThatMovesStartsTheHeldAimAgain) {
   RunQuants(*actor, 2);
   EXPECT_GT(aimer.GetAimStart(), began);
   EXPECT_FALSE(rifle.Has(eWeapon::AimedShot));
+}
+
+// While the ammunition recovers from a round the held aim does not count:
+// it starts again once the ammunition is idle, and the aimed shot waits the
+// whole aim time from then.
+TEST_F(SnipingAimer, TheHeldAimStartsAgainOnlyOnceTheAmmunitionHasRecovered) {
+  Stuff::AsWeaponBullet(S("sniper_rifle"))->GetBulletParams().recoveryTime = 1.5f;
+  // The trigger waits while the ammunition recovers, as the shooter's does.
+  Actor::Weapon::AmmoCalls().isBusy.Bind([](const eWeapon* weapon) { return weapon && !weapon->IsAmmoIdle(); });
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "sniper_rifle"}})");
+  eWeapon& rifle = Rifle(*actor);
+  auto& aimer = dynamic_cast<eSnipingAimer&>(*rifle.GetAimer());
+  rifle.GetItem()->SetFillingAmount(5);  // rounds loaded
+  rifle.Fire(PointAt(Vec3(0, 3000, 10)), eWeapon::ModeSingle, eWeapon::SourcePlayer);
+  RunQuants(*actor, 5);
+  ASSERT_NE(aimer.GetAimStart(), 0);
+  // The rifle names no filling: its ammunition is made when asked for.
+  rifle.GetAmmo(true).ConsumeRound();
+  ASSERT_FALSE(rifle.IsAmmoIdle());
+  const int32_t recovered = rifle.GetAmmo().GetDeadline();
+  for (int i = 0; i < 30 && !rifle.IsAmmoIdle(); ++i) {
+    RunQuants(*actor, 1);
+    if (rifle.IsAmmoIdle()) break;
+    EXPECT_EQ(aimer.GetAimStart(), 0) << Core::GetTime();
+    EXPECT_FALSE(rifle.Has(eWeapon::AimedShot)) << Core::GetTime();
+    EXPECT_EQ(ShooterOf(rifle).GetShotCount(), 0) << Core::GetTime();
+  }
+  ASSERT_TRUE(rifle.IsAmmoIdle());
+  int32_t aimed = 0;
+  for (int i = 0; i < 16 && aimed == 0; ++i) {
+    const int32_t now = Core::GetTime();
+    RunQuants(*actor, 1);
+    if (rifle.Has(eWeapon::AimedShot)) aimed = now;
+  }
+  EXPECT_GE(aimer.GetAimStart(), recovered);
+  ASSERT_NE(aimed, 0);
+  EXPECT_EQ(aimed - aimer.GetAimStart(), 1000);
+  EXPECT_EQ(ShooterOf(rifle).GetShotCount(), 1);
 }
 
 TEST_F(SnipingAimer, TheScopeShowsAtTheTargetWhileAimingAndGoesWithTheStop) {

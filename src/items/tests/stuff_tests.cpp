@@ -149,6 +149,35 @@ TEST_F(Stuffs, FaultsInTheDefinitionsAreFatal) {
   }
 }
 
+TEST_F(Stuffs, AnInventorySideOutsideOneTo255IsRefusedNamingTheFileAndLine) {
+  // A side is kept in a byte: 0 or 256 would leave an item of no cells,
+  // which a box then looks for past its own cells.
+  const struct {
+    const char* size;
+    const char* message;
+  } refused[] = {
+      {"1 0", "inventory size 1 x 0 out of range (1..255)"},
+      {"0 0", "inventory size 0 x 0 out of range (1..255)"},
+      {"256 1", "inventory size 256 x 1 out of range (1..255)"},
+      {"2 -1", "inventory size 2 x -1 out of range (1..255)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.size);
+    IO::Repository::Clear();
+    const std::string text = std::string("{item\n {Inventory {Size ") + c.size + "}}}";
+    const std::string message = CoreTests::RaisedMessage([&] { LoadTree({{"gadget", text}}); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_NE(message.find("file \"/set/stuff/gadget\""), std::string::npos) << "the file is named: " << message;
+    EXPECT_NE(message.find("\n2:"), std::string::npos) << "and its line: " << message;
+    Stuff::Deinit();
+    Remove("set/stuff/gadget");
+    Remove("set/stuff/dummy_checker");
+  }
+  LoadTree({{"gadget", "{item {Inventory {Size 255 1}}}"}});
+  EXPECT_EQ(S("gadget")->GetInventoryParams().width, 255);
+  EXPECT_EQ(S("gadget")->GetInventoryParams().height, 1);
+}
+
 TEST_F(Stuffs, AWordAfterItemDataIsFatal) {
   LoadFixture();
   IoTests::eTextReader reader(R"("grenade" 2 bogus)");

@@ -164,6 +164,45 @@ TEST_F(Weaponry, OnePlaceSavesItsStateWithoutANameSeveralWithNames) {
   }
 }
 
+// The scene's block is read into a copy of the description: the current
+// place comes back whichever place the description names.
+TEST_F(Weaponry, TheCurrentPlaceComesBackWhateverTheDescriptionNames) {
+  const struct {
+    const char* current;  // the description's Current, if any
+    int32_t switched;     // the place the unit switched to
+    const char* written;  // the Current written, if any
+  } cases[] = {
+      {R"({Current "mg"})", 0, R"({Current "gun"})"},
+      {R"({Current "mg"})", 1, nullptr},
+      {R"({Current "mg"})", -1, R"({Current ""})"},
+      {"", 1, R"({Current "mg"})"},
+      {"", 0, nullptr},
+      {"", -1, R"({Current ""})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.current << " switched to " << c.switched);
+    const std::string name = "tank" + std::to_string(&c - cases);
+    Write("entity/" + name + ".def", "{game_entity " + ItemsTests::ArmedSkeleton() +
+                                         R"( {Extender "weaponry" {Place "gun" {Weapon "carbine"}} {Place "mg"} )" +
+                                         c.current + "}}");
+    Describe();
+    auto& base = static_cast<eGameEntity&>(*Entity::Raw::GetPrototype(name));
+    tRef<eGameEntity> entity = EntityTests::GameCopyOf(base);
+    WeaponryOf(*entity).SetActor(entity.Get());
+    WeaponryOf(*entity).SetCurrentPlace(c.switched);
+    const std::string saved = Saved(*entity, base);
+    if (c.written) {
+      EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+    } else {
+      EXPECT_EQ(saved.find("Current"), std::string::npos) << saved;
+    }
+    tRef<eGameEntity> again = EntityTests::GameCopyOf(base, saved);
+    WeaponryOf(*again).SetActor(again.Get());
+    EXPECT_EQ(WeaponryOf(*again).GetCurrentIndex(), c.switched) << saved;
+    EXPECT_EQ(Saved(*again, base), saved);
+  }
+}
+
 TEST_F(Weaponry, TheBinaryFormFollowsTheSaveLevel) {
   tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}} {Place "mg" {Weapon "mg"}} {Current "mg"})");
   eWeaponry& weaponry = WeaponryOf(*actor);

@@ -98,8 +98,8 @@ namespace {
 // gravity: the aims that solve a flight. Kept out of line, so that the
 // straight fire of most weapons is solved without this part's register
 // saves and stack.
-[[gnu::noinline]] bool SolveBulletFlight(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point,
-                                         const Vec3& chainBase, const Vec3& start) {
+[[gnu::noinline]] bool SolveBulletFlight(Vec3& out, float& speed, float& gravityFactor, const eBulletAim& aim,
+                                         const Vec3& point, const Vec3& chainBase, const Vec3& start) {
   if (aim.aimType == eStuffWeaponBullet::kAimDirect) {
     LaunchSolution solutions[2];
     if (SolveLaunchDirections(aim.speed, start, point, -(aim.gravityFactor * Core::Gravity), solutions) > 0) {
@@ -119,7 +119,10 @@ namespace {
       elevation = near * kCurvedSpan + kCurvedLow;
       k = near * 0.7f + 0.3f;
     }
-    speed = SpeedForElevation(out, offset, elevation, k * aim.gravity * Core::Gravity);
+    // The speed is worked out for k times the weapon's gravity, so the
+    // shot must fly under that gravity too, or it falls short.
+    gravityFactor = k * aim.gravity;
+    speed = SpeedForElevation(out, offset, elevation, gravityFactor * Core::Gravity);
     if (speed > kKindEpsilon) return true;
     speed = aim.itemSpeed;
   }
@@ -128,8 +131,8 @@ namespace {
 }
 
 // The bullet solve, written into the bullet aimer's solve as well.
-[[gnu::always_inline]] inline bool SolveBullet(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point,
-                                               const Vec3& chainBase, const Vec3& aimBone) {
+[[gnu::always_inline]] inline bool SolveBullet(Vec3& out, float& speed, float& gravityFactor, const eBulletAim& aim,
+                                               const Vec3& point, const Vec3& chainBase, const Vec3& aimBone) {
   const Vec3 fromBase = Difference(point, chainBase);
   // The start is nearly always the same end: taken by a branch rather than
   // a select, the solve reads it on without waiting for the square root.
@@ -141,14 +144,14 @@ namespace {
     out = UnitFromTo(start, point);
     return true;
   }
-  return SolveBulletFlight(out, speed, aim, point, chainBase, start);
+  return SolveBulletFlight(out, speed, gravityFactor, aim, point, chainBase, start);
 }
 
 }  // namespace
 
-bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
-                          const Vec3& aimBone) {
-  return SolveBullet(out, speed, aim, point, chainBase, aimBone);
+bool SolveBulletDirection(Vec3& out, float& speed, float& gravityFactor, const eBulletAim& aim, const Vec3& point,
+                          const Vec3& chainBase, const Vec3& aimBone) {
+  return SolveBullet(out, speed, gravityFactor, aim, point, chainBase, aimBone);
 }
 
 Vec3 InterceptLead(const Vec3& offset, const Vec3& velocity, float speed) {
@@ -229,8 +232,14 @@ bool eBulletAimer::SolveFlight(Vec3& out, const Vec3& aimPoint, const eStuffWeap
   aim.speed = speed_;
   aim.gravityFactor = gravityFactor_;
   float speed = speed_;
-  const bool solved = SolveBullet(out, speed, aim, aimPoint, chainBase, start);
-  if (aim.aimType != eStuffWeaponBullet::kAimDirect) speed_ = speed;
+  float gravityFactor = gravityFactor_;
+  const bool solved = SolveBullet(out, speed, gravityFactor, aim, aimPoint, chainBase, start);
+  // The shooter launches at the aimer's speed under its gravity factor: the
+  // curved and adaptive aims set both.
+  if (aim.aimType != eStuffWeaponBullet::kAimDirect) {
+    speed_ = speed;
+    gravityFactor_ = gravityFactor;
+  }
   return solved;
 }
 

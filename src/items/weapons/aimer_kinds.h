@@ -36,10 +36,12 @@ struct eBulletAim {
 
 // The bullet solve: the direction from the start (the aim bone A when the
 // point lies beyond the minimum range from the chain base B, else B) and
-// whether it is a solution. `speed` receives the speed the curved and
-// adaptive aims fire at.
-bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
-                          const Vec3& aimBone);
+// whether it is a solution. `speed` and `gravityFactor` receive the speed
+// the curved and adaptive aims fire at and the gravity factor the shot
+// must fly under to arrive (curved fire lowers it with the distance);
+// direct fire leaves both.
+bool SolveBulletDirection(Vec3& out, float& speed, float& gravityFactor, const eBulletAim& aim, const Vec3& point,
+                          const Vec3& chainBase, const Vec3& aimBone);
 // The intercept lead of a target at the offset d from the muzzle moving at
 // the velocity, for a projectile of the speed: zero when no intercept
 // exists.

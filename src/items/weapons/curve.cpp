@@ -29,7 +29,10 @@ bool eCurve::Get(float x, float& out) const {
 }
 
 void eCurve::Sort() {
-  std::sort(points_.begin(), points_.end(), [](const eCurvePoint& a, const eCurvePoint& b) { return a.x < b.x; });
+  // Stable: points of equal x keep the order read, so sorting once at the
+  // end of a read gives what sorting after every block would.
+  std::stable_sort(points_.begin(), points_.end(),
+                   [](const eCurvePoint& a, const eCurvePoint& b) { return a.x < b.x; });
 }
 
 void eCurve::ReadPoints(eSDLReader& reader) {

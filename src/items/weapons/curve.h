@@ -22,7 +22,7 @@ class eCurve {
   // the caller applies its own default then.
   bool Get(float x, float& out) const;
 
-  // Sorts by x ascending; points of equal x keep no promised order.
+  // Sorts by x ascending; points of equal x keep the order they were added in.
   void Sort();
   // Reads {x y} blocks while a block starts, appending a point each.
   void ReadPoints(eSDLReader& reader);

@@ -79,8 +79,8 @@ void eModifier::Read(int32_t phase, eSDLReader& reader) {
       const float y = reader.GetFloat();
       radiusFunction.Add(x, y);
     }
-    // Sorted at once as well: a block read outside Load has no end phase.
-    radiusFunction.Sort();
+    // Sorted once, at the end of the read: sorting after every block made
+    // a long list of blocks cost the square of its length.
     reader.PopKeywordList();
     return;
   }

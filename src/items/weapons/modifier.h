@@ -83,7 +83,8 @@ class eModifier : public eResource {
   eModifierEntry burstSpreadDelta;                   // world units
   tModifierEntry<int32_t> burstSpreadCount;
   eModifierEntry burstSpreadWidth;  // world units
-  // Sorted by x after reading, as the lookup needs.
+  // Sorted by x once the read ends (Load's end phase), as the lookup needs;
+  // points of equal x keep the order read.
   eCurve radiusFunction;
 
  private:

@@ -10,14 +10,18 @@
 #include "core/format.h"
 #include "core/game_time.h"
 #include "core/random.h"
+#include "core/unit_constants.h"
 #include "device/sound/sound_front_end.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
+#include "geometry/body_simulator.h"
 #include "geometry/interaction_info.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/grid_box.h"
+#include "items/holders.h"
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/services.h"
@@ -31,6 +35,7 @@
 #include "items/weapons/weapon_place.h"
 #include "scene/play/entity_identity.h"
 #include "scene/play/statistics.h"
+#include "scene/terrain/line_trace.h"
 #include "scene/terrain/territory.h"
 
 namespace Actor::Weapon {
@@ -147,6 +152,32 @@ bool eShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
   (void)path;
   (void)flags;
   return false;
+}
+
+bool eShooter::ProbePath(std::vector<Vec3>& path, const Vec3& start, const Vec3& velocity, float gravity,
+                         uint32_t flags) const {
+  const size_t first = path.size();
+  std::vector<Scene::eTraceHit> hits;
+  eBallisticProbe probe;
+  probe.Init(weapon_ ? weapon_->GetActor() : nullptr, &hits, start, velocity);
+  probe.SetGravity(gravity);
+  probe.SetFlags(flags);
+  probe.SetRecorder(&path);
+  probe.Run();
+  if (path.size() == first) {
+    Vec3 leg = velocity;
+    if (leg.ScaleToLength(std::max(weapon_ ? weapon_->GetRange() : 0.0f, 1.0f)) <= 0.0f) return false;
+    path.push_back(start);
+    path.push_back(ShotSum(start, leg));
+    return false;
+  }
+  // The probe records the start of each chord and a hit; the end of the
+  // last chord, where the path left the scene area, is the path's end.
+  if (hits.empty() && (path.back().x != probe.GetCurrent().x || path.back().y != probe.GetCurrent().y ||
+                       path.back().z != probe.GetCurrent().z)) {
+    path.push_back(probe.GetCurrent());
+  }
+  return !hits.empty();
 }
 
 bool eShooter::PredictHits(std::vector<Vec3>& path, std::vector<Scene::eTraceHit>& records, uint32_t flags) {
@@ -464,17 +495,18 @@ void eBulletShooter::Shoot() {
 }
 
 bool eBulletShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
-  (void)flags;
   const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
   if (!aimer || !aimer->GetAimBone()) return false;
-  // The straight shot: the launch point and a point one aim range along
-  // the aim bone's axis.
-  const Vec3 start = aimer->GetAimPosition();
-  Vec3 axis = aimer->GetAimAxis();
-  if (axis.ScaleToLength(std::max(weapon_->GetRange(), 1.0f)) <= 0.0f) return false;
-  path.push_back(start);
-  path.push_back(ShotSum(start, axis));
-  return false;
+  // A shot fired now without spread: from the launch point along the aim
+  // bone's axis at the speed Shoot gives it, under the gravity its round
+  // flies under.
+  const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon_->GetStuff());
+  float speed = aimer->Speed();
+  if (!(speed > 0.0f)) speed = stuff ? stuff->GetSpeed() : 0.0f;
+  Vec3 velocity = aimer->GetAimAxis();
+  if (velocity.ScaleToLength(speed) <= 0.0f) return false;
+  const float gravity = eBullet::GravityFor(stuff, aimer->GravityFactor());
+  return ProbePath(path, aimer->GetAimPosition(), velocity, gravity, flags);
 }
 
 // --- eBombShooter ---------------------------------------------------------------------------
@@ -595,25 +627,74 @@ void eThrowingShooter::SetFiring(bool on) {
   const eTag state = fsm ? fsm->forThrow : eTag();
   if (!state.IsEmpty() && !ActorCalls().fsmRequest(actor, 1, state, "throw")) return;
   handsBusy_ = false;
-  LaunchBullet();
+  // Counted and heard first: the throw is the last thing this shooter does
+  // (the item leaving the hand may rebuild the weaponry, and with it this
+  // hand weapon).
   ++shots_;
   PlayFireSound();
+  LaunchBullet();
 }
 
 bool eThrowingShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
-  (void)flags;
   const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
   if (!aimer || !aimer->GetAimBone()) return false;
-  path.push_back(aimer->GetAimPosition());
-  path.push_back(weapon_->GetTarget().GetPosition());
-  return false;
+  // A throw made now: from the launch point along the aim bone's axis at
+  // the aimer's speed, under the world's gravity, probed as a thrown item
+  // (hits within each chord; the player's throws pass through openings).
+  Vec3 velocity = aimer->GetAimAxis();
+  if (velocity.ScaleToLength(std::max(aimer->Speed(), 0.0f)) <= 0.0f) return false;
+  uint32_t probe = flags | Scene::eLineTrace::kWithinLength;
+  if (weapon_->GetSource() == eWeapon::SourcePlayer) probe |= Scene::eLineTrace::kNoOpenings;
+  return ProbePath(path, aimer->GetAimPosition(), velocity, Core::Gravity, probe);
 }
+
+namespace {
+
+// The spin of a thrown item's body: one radian a second, in the body's
+// units (radians a millisecond); a throw spins it at four.
+constexpr float kSpinUnit = 0.001f;
+
+// Takes the item out of the actor's inventory into the world (one unit of a
+// stack in the hand, the rest staying there): its world entity, free of the
+// hand, or null when nothing could show it (the item then stays).
+eGameEntity* FreeThrownItem(eGameEntity* actor, Inventory::eItem* held) {
+  const eStuff* stuff = held->GetStuff();
+  if (!held->GetEntity() && (!stuff || stuff->GetEntityName().empty())) {
+    ERROR_WARNING_FMT(eFormat("item %1% has no entity to throw") << held->ToString());
+    return nullptr;
+  }
+  Inventory::eItem* item = held;
+  if (held->GetAmount() > 1) {
+    item = held->Split(1);
+  } else {
+    // The other hand's item comes into the emptied right hand (queued: it
+    // runs once the item has left).
+    Inventory::eOperationCall swap("SwapHands");
+    swap.SetOwner(actor);
+    (void)swap.Run();
+  }
+  // It no longer belongs to a holder of the thrower.
+  item->SetUser(eTag());
+  eGameEntity* entity = item->DropOut(actor);
+  if (!entity) {
+    if (item != held) delete item;
+    return nullptr;
+  }
+  if (entity->IsLinked()) {
+    entity->GetLinker().Unlink();
+    entity->SendEvent(38);
+  }
+  return entity;
+}
+
+}  // namespace
 
 void eThrowingShooter::LaunchBullet() {
   eGameEntity* actor = weapon_->GetActor();
   const eAimer* aimer = weapon_->GetAimer();
   const Vec3 start = aimer ? aimer->GetAimPosition() : (actor ? actor->GetPosition() : Vec3());
-  eGameEntity* thrown = Inventory::GetRightHandEntity(actor);
+  const Inventory::eHolder* hand = Inventory::GetRightHand(actor);
+  Inventory::eItem* held = hand ? hand->GetItem() : nullptr;
   const eStuff* stuff = Inventory::GetRightHandStuff(actor);
   const float range = weapon_->GetRange();
   // The thrower's cone, drawn as a shot's: the deviation, then the azimuth.
@@ -630,15 +711,7 @@ void eThrowingShooter::LaunchBullet() {
   const Vec3 direction = ShotSum(ShotSum(ShotScaled(side, std::cos(phi) * std::sin(theta)), ShotScaled(up, std::sin(phi) * std::sin(theta))),
                              ShotScaled(forward, std::cos(theta)));
   const float speed = HasSide(actor) && aimer ? std::max(aimer->Speed(), 0.0f) : 0.0f;
-  if (thrown) {
-    thrown->MoveTo(&start, nullptr);
-    thrown->SetFlag(eGameEntity::FlagSimulationAble, true);
-    Interaction::eInfo info(thrown);
-    info.SetStuff(stuff);
-    info.SetDirection(ShotScaled(direction, speed));
-    static const eTag onThrow("onThrow");
-    info.Raise(onThrow);
-  }
+  const Vec3 velocity = ShotScaled(direction, speed);
   static const eTag grenade("grenade");
   if (stuff && stuff->GetAllTags().Contains(grenade) && actor) {
     ShotActorCalls().announceDanger(actor, weapon_->GetTarget().GetPosition());
@@ -651,6 +724,28 @@ void eThrowingShooter::LaunchBullet() {
   if (actor) shot.who.Set(actor);
   Scene::GetStatisticsCollector().Process(shot);
   RaiseShotEvent(aimer ? aimer->GetAimBone() : nullptr);
+
+  // Last, as nothing of this shooter is read after it: the item leaves the
+  // hand and flies, out of the inventory, from the start point, under the
+  // physics with the throw's velocity and a tumble. (A throwable that is a
+  // weapon leaving the hand rebuilds the weaponry, which may delete this
+  // hand weapon.)
+  eGameEntity* thrown = stuff && held ? FreeThrownItem(actor, held) : nullptr;
+  if (!thrown) return;
+  thrown->MoveTo(&start, nullptr);
+  thrown->SetFlag(eGameEntity::FlagSimulationAble, true);
+  if (!thrown->StartSimulation(0, "eThrowingShooter::LaunchBullet")) return;
+  if (eBodySimulator* simulator = thrown->GetSimulator()) {
+    Vec3 spin(Core::RandomSigned(), Core::RandomSigned(), Core::RandomSigned());
+    if (!(DotProduct(spin, spin) > 0.0f) || spin.ScaleToLength(4.0f * kSpinUnit) <= 0.0f) spin = Vec3::Zero;
+    simulator->GetBody().SetVelocity(velocity);
+    simulator->GetBody().SetAngularVelocity(spin);
+  }
+  Interaction::eInfo info(thrown);
+  info.SetStuff(stuff);
+  info.SetDirection(velocity);
+  static const eTag onThrow("onThrow");
+  info.Raise(onThrow);
 }
 
 }  // namespace Actor::Weapon

@@ -76,6 +76,13 @@ class eShooter {
   // The place's shot event at the bone, whose axis the shot leaves along.
   void RaiseShotEvent(eBone* bone);
   void PlayFireSound() const;
+  // Appends the path of a projectile launched from the start at the
+  // velocity under the gravity (units per ms squared), as the ballistic
+  // probe walks it with the flags added to its own: the launch point, the
+  // end of every chord, and where it hits or leaves the scene area.
+  // Whether it hits. A launch without horizontal speed is not walked: its
+  // path is the straight leg of one weapon range along the velocity.
+  bool ProbePath(std::vector<Vec3>& path, const Vec3& start, const Vec3& velocity, float gravity, uint32_t flags) const;
 
   eWeapon* weapon_ = nullptr;
   int32_t shots_ = 0;

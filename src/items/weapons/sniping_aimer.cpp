@@ -88,8 +88,9 @@ int32_t eSnipingAimer::Update() {
   }
 
   const int32_t r = eBulletAimer::Update();
-  // The ammunition is always idle until weapons carry ammunition.
-  if (r != StateAimed && r != StateAimedFlag) {
+  // A held aim counts only while the ammunition is idle: while it recovers
+  // from a round or loads, the aim starts again.
+  if ((r != StateAimed && r != StateAimedFlag) || !weapon_->IsAmmoIdle()) {
     aimStart_ = 0;
     return r;
   }

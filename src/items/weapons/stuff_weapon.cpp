@@ -86,10 +86,12 @@ eRandomParameter ReadCentreSpread(eSDLReader& reader) {
 }
 
 // The reflection layer writes a number only where it differs from a new
-// object's by more than 0.00001; `shown` is the field times `scale`.
-void ScaledParameter(const char* name, float& field, float fallback, float scale) {
+// object's by more than 0.00001; against a base a reader starts from, where
+// it differs at all (`exact`), so that it comes back as it was. `shown` is
+// the field times `scale`.
+void ScaledParameter(const char* name, float& field, float fallback, float scale, bool exact) {
   DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, std::fabs(field - fallback) > 0.00001f);
+  hints.SetFlag(DDA::eParamHints::FlagWrite, exact ? field != fallback : std::fabs(field - fallback) > 0.00001f);
   float shown = field * scale;
   const float before = shown;
   DDA::Parameter<float>(name, &shown, &hints);
@@ -113,10 +115,21 @@ bool CalibreOfTag(const std::string& name, float& calibre) {
 
 void eStuffWeapon::eStuffWeaponParams::DDA_Handle() {
   static const eStuffWeaponParams fallback;
-  ScaledParameter("recharge_time", rechargeTime, fallback.rechargeTime, 1.0f);
-  ScaledParameter("recovery_time", recoveryTime, fallback.recoveryTime, 1.0f);
-  ScaledParameter("aim_range", aimRange, fallback.aimRange, 0.05f);
-  ScaledParameter("max_range", maxRange, fallback.maxRange, 0.05f);
+  const eStuffWeaponParams& base = writeBase_ ? *writeBase_ : fallback;
+  const bool exact = writeBase_ != nullptr;
+  ScaledParameter("recharge_time", rechargeTime, base.rechargeTime, 1.0f, exact);
+  ScaledParameter("recovery_time", recoveryTime, base.recoveryTime, 1.0f, exact);
+  ScaledParameter("aim_range", aimRange, base.aimRange, 0.05f, exact);
+  ScaledParameter("max_range", maxRange, base.maxRange, 0.05f, exact);
+}
+
+void eStuffWeapon::eStuffWeaponParams::PackAgainst(const eStuffWeaponParams& base, eSDLWriter& writer) {
+  struct eForget {
+    const eStuffWeaponParams*& base;
+    ~eForget() { base = nullptr; }
+  } const forget{writeBase_};
+  writeBase_ = &base;
+  DDA::Pack(*this, writer);
 }
 
 tRef<eResource> eStuffWeapon::eStuffWeaponParams::New() const {
@@ -140,11 +153,12 @@ eStuffWeaponBullet::eStuffWeaponBulletParams::eStuffWeaponBulletParams()
 void eStuffWeaponBullet::eStuffWeaponBulletParams::DDA_Handle() {
   eStuffWeaponParams::DDA_Handle();
   static const eStuffWeaponBulletParams fallback;
-  ScaledParameter("trace_freq", traceFreq, fallback.traceFreq, 1.0f);
+  const auto* base = dynamic_cast<const eStuffWeaponBulletParams*>(writeBase_);
+  ScaledParameter("trace_freq", traceFreq, base ? base->traceFreq : fallback.traceFreq, 1.0f, base != nullptr);
   std::string name = curve ? curve->name.GetText() : std::string();
   const std::string before = name;
   DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, curve && curve->name != eTag());
+  hints.SetFlag(DDA::eParamHints::FlagWrite, base ? curve != base->curve : curve && curve->name != eTag());
   DDA::Parameter<std::string>("curve", &name, &hints);
   if (name != before) {
     // A name the table lacks leaves the curve as it was.
@@ -370,7 +384,8 @@ void eStuffWeaponBullet::Read(int32_t phase, eSDLReader& reader) {
       if (reader.Peek(eSDLToken::Number)) {
         modifier_.spreadRadius.Assign(Actor::Weapon::eModifierEntry::kSet, reader.GetFloat() * kMetres);
       }
-      modifier_.LoadBlocks(reader);
+      // Load, not LoadBlocks: its end phase sorts the radius function.
+      modifier_.Load(reader);
       break;
     case kSpeed:
       speed_ = reader.GetFloat() * 0.02f;

@@ -44,11 +44,20 @@ class eStuffWeapon : public eStuff {
     void DDA_Handle() override;
     tRef<eResource> New() const override;
     eResource* CopyFrom(const eResource& source, uint32_t flags) override;
+    // Writes the properties that differ from `base`, the values a reader of
+    // what is written starts from (a copy of its weapon's), rather than
+    // from a new object's: one equal to a new object's but not to the
+    // base's would otherwise come back as the base's.
+    void PackAgainst(const eStuffWeaponParams& base, eSDLWriter& writer);
 
     float rechargeTime = 0.0f;  // seconds
     float recoveryTime = 0.0f;  // seconds
     float aimRange = 0.0f;      // world units
     float maxRange = 1e38f;     // world units; 1e38: no limit
+
+   protected:
+    // While PackAgainst runs: the values written against.
+    const eStuffWeaponParams* writeBase_ = nullptr;
   };
 
   enum : int32_t { kFlagAmmoLocked = 0x1, kFlagAutomatic = 0x2, kFlagReactive = 0x8 };
@@ -154,7 +163,8 @@ class eStuffWeaponBullet : public eStuffWeapon {
     eStuffWeaponBulletParams();
     const char* GetServerName() const override { return "weapon_bullet"; }
     // The weapon's four, then trace_freq and curve (the curve's name,
-    // written only when the weapon names one).
+    // written only when the weapon names one, or against a base when it is
+    // not the base's).
     void DDA_Handle() override;
     tRef<eResource> New() const override;
     eResource* CopyFrom(const eResource& source, uint32_t flags) override;

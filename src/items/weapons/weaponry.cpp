@@ -188,8 +188,14 @@ void eWeaponry::ReadState(eSDLReader& reader) {
 void eWeaponry::Write(eSDLWriter& writer, const eExtender* reference) {
   const auto* prototype = dynamic_cast<const eWeaponry*>(reference);
   writer.PushKeywordList(g_weaponryKeywords);
-  if (current_ > 0) {
-    writer.OpenBlock(kCurrent).WriteString(places_[static_cast<size_t>(current_)]->GetName().GetText())
+  // The block is read into a copy of the description, whose current place
+  // stays unless a Current says otherwise: written whenever the current
+  // place differs from it (from the first place without a description).
+  // No place current (-1) is written as a name no place has.
+  const int32_t described = prototype ? prototype->current_ : (places_.empty() ? -1 : 0);
+  if (current_ != described) {
+    const ePlace* current = GetCurrentPlace();
+    writer.OpenBlock(kCurrent).WriteString(current ? current->GetName().GetText() : std::string())
         << eSDLWriter::EndBlock;
   }
   for (size_t i = 0; i < places_.size(); ++i) {

@@ -8,7 +8,8 @@
 //   {Extender "weaponry" {Place "gun" {LinkBone "mount"}} {Place "mg" {...}} {Current "mg"}}
 //
 // The scene's block writes `Current` when the current place is not the
-// first, then one `State` block per place (named when there are several):
+// description's (the block is read into a copy of it; "" for none), then
+// one `State` block per place (named when there are several):
 //
 //   {Current "mg"} {State "gun" {Weapon "cannon"}} {State "mg"}
 //
