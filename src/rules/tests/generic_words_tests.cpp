@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "core/error.h"
 #include "core/quant_control.h"
 #include "entity/services.h"
 #include "items/bullets/bullet.h"
@@ -157,6 +158,61 @@ TEST_F(GenericWordsDepth, AChainOfCallsAsDeepAsTheBoundRunsWhole) {
     }
     Unload();
   }
+}
+
+TEST_F(GenericWordsDepth, ActionListsNestedPastTheBoundAreRefusedAtTheirFileAndLine) {
+  const int bound = Interaction::eComplexAction::kMaxDepth;
+  // Each word opens one list inside the list around it; a handler's body is
+  // the outermost list. The word and what it reads before its list stand
+  // alone on a line: line 1 + n holds the n-th level.
+  struct eWrapper {
+    const char* word;
+    const char* opening;
+  };
+  const eWrapper wrappers[] = {
+      {"if", "{if true"},
+      {"else", "{if false {note} else"},
+      {"delay", "{delay 1.5"},
+      {"with_effector", "{with_effector"},
+      {"spawn", "{spawn \"dust\""},
+  };
+  auto handler = [](const char* opening, int levels) {
+    std::string text = "{entities {\"generic\"} {\"unit\" {on spawn";
+    for (int level = 0; level < levels; ++level) text += std::string("\n") + opening;
+    text += " {note}";
+    text.append(static_cast<size_t>(levels), '}');
+    return text + "}}}";
+  };
+  for (const eWrapper& w : wrappers) {
+    // The bound itself loads.
+    LoadRules(handler(w.opening, bound - 1));
+    Unload();
+    // One deeper is refused at the line of the list too many; so is a depth
+    // that overflowed the stack.
+    for (const int levels : {bound, 30000}) {
+      std::string message, location;
+      try {
+        const Error::eQuietScope quiet;
+        LoadRules(handler(w.opening, levels));
+      } catch (const Error::eCustom& error) {
+        message = error.message;
+        location = error.location;
+        Error::Clear();
+      }
+      EXPECT_EQ(message, "Action lists are nested more than " + std::to_string(bound) + " deep") << w.word << levels;
+      EXPECT_NE(location.find("entity.set, " + std::to_string(1 + bound)), std::string::npos)
+          << w.word << " " << levels << ": " << location;
+      EXPECT_FALSE(Interaction::IsLoaded()) << w.word;
+      Unload();
+    }
+  }
+  // The refusals left no count behind, and the bound runs to its innermost action.
+  LoadRules(handler("{if true", bound - 1));
+  const tRef<eGameEntity> unit = Make();
+  RulesTests::Notes().clear();
+  Interaction::eInfo info(unit.Get());
+  info.RunIfValid(unit->GetGeneric()->interactionType->GetSlot(Interaction::eEntityInfo::SlotSpawn));
+  EXPECT_EQ(RulesTests::Notes(), Strings{"-"});
 }
 
 TEST_F(GenericWords, ConWritesOneDebugLineAndLogNothing) {
