@@ -23,6 +23,7 @@
 #include "mission/tests/helper_block_text.h"
 #include "mission/threads/functions.h"
 #include "mission/threads/saved_threads.h"
+#include "mission/threads/thread_executer.h"
 #include "mission/waypoints/waypoint.h"
 #include "mission/waypoints/waypoint_iterator.h"
 #include "mission/waypoints/waypoints.h"
