@@ -286,7 +286,8 @@ seeds_effects_set_fuzz() {
 # A saved state with flags, calls with every context block, effects and
 # data, and one with a clear, a removed flag and ids outside the data.
 seeds_interaction_block_fuzz() { copy_seeds "$1" src/interaction/fuzz/block_seeds/*; }
-# One handler per action and condition word of the rules area.
+# One handler per action and condition word of the rules area, handlers
+# that call themselves, and an action list nested one past the bound.
 seeds_entity_set_words_fuzz() { copy_seeds "$1" src/rules/fuzz/word_seeds/*; }
 # The golden binary forms of a box cell, a holder, an item named directly and
 # one with its world entity and filling.

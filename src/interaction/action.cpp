@@ -40,6 +40,22 @@ std::vector<eAction*>& ActionIds() {
   return ids;
 }
 
+// The action lists being read inside one another now.
+thread_local int g_listDepth = 0;
+
+class eListDepth {
+ public:
+  eListDepth() {
+    if (g_listDepth >= eComplexAction::kMaxDepth) {
+      ERROR_RAISE(eFormat("Action lists are nested more than %1% deep") << eComplexAction::kMaxDepth);
+    }
+    ++g_listDepth;
+  }
+  ~eListDepth() { --g_listDepth; }
+  eListDepth(const eListDepth&) = delete;
+  eListDepth& operator=(const eListDepth&) = delete;
+};
+
 }  // namespace
 
 void eAction::ExecuteDelayed(eInfo&) {}
@@ -57,6 +73,7 @@ void eCondition::Parse(eSDLReader&) {}
 }
 
 void eComplexAction::Parse(eSDLReader& reader) {
+  const eListDepth depth;
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     std::unique_ptr<eAction> action = FindAction(reader.GetIdent(true));

@@ -64,10 +64,17 @@ class eAction : public DataStorage::eClient {
 // An action list: runs its actions in order with the same context.
 class eComplexAction : public eAction {
  public:
+  // Lists inside the actions of lists ("if", "delay", "spawn" ...) nest at
+  // most this deep, counting the outermost list: parsing, running and
+  // deleting them recurse once per level.
+  static constexpr int kMaxDepth = 64;
+
   eComplexAction() = default;
   void Execute(eInfo& info) override;
   // Reads action blocks while the next token is a block start, appending to
-  // the list.
+  // the list. A list nested deeper than kMaxDepth in the lists being read is
+  // the fatal error "Action lists are nested more than <bound> deep", at the
+  // reader's file and line.
   void Parse(eSDLReader& reader) override;
 
   bool IsEmpty() const { return actions_.empty(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "core/console.h"
 #include "core/error.h"
@@ -124,12 +125,51 @@ const eGameEntity* WatchedEntity() {
   if (dbg_interactionEventInfo.GetInt() != 0) info.Dump();
 }
 
+// Handler runs nested in one another now, and whether one was refused
+// since the outermost of them began.
+int g_runDepth = 0;
+bool g_runRefused = false;
+
+// One handler run nested in those running now, or its refusal: past the
+// bound, and for every run after a refusal until the outermost run ends.
+class eRunDepth {
+ public:
+  enum eOutcome { Entered, MetTheBound, Skipped };
+
+  eRunDepth() {
+    if (g_runRefused) {
+      outcome_ = Skipped;
+    } else if (g_runDepth >= eEntityInfo::kMaxRunDepth) {
+      outcome_ = MetTheBound;
+      g_runRefused = true;
+    } else {
+      outcome_ = Entered;
+      ++g_runDepth;
+    }
+  }
+  ~eRunDepth() {
+    if (outcome_ == Entered && --g_runDepth == 0) g_runRefused = false;
+  }
+  eRunDepth(const eRunDepth&) = delete;
+  eRunDepth& operator=(const eRunDepth&) = delete;
+
+  eOutcome Outcome() const { return outcome_; }
+
+ private:
+  eOutcome outcome_;
+};
+
 }  // namespace
 
 eEntityInfo::eEntityInfo() { std::fill(std::begin(slots_), std::end(slots_), kNone); }
 
 void eEntityInfo::Run(int column, eInfo& info) const {
   if (column < 0 || static_cast<size_t>(column) >= columns_.size()) return;
+  const eRunDepth depth;
+  if (depth.Outcome() != eRunDepth::Entered) {
+    if (depth.Outcome() == eRunDepth::MetTheBound) WarnTooDeep(static_cast<size_t>(column), info);
+    return;
+  }
   if (dbg_interactionEvent.GetInt() != 0) TraceEvent(*columns_[static_cast<size_t>(column)], info);
   RunFrom(static_cast<size_t>(column), static_cast<int>(rows_) - 1, info);
   if (eGameEntity* entity = GameEntityOf(info)) {
@@ -141,6 +181,11 @@ void eEntityInfo::Run(int column, eInfo& info) const {
 
 void eEntityInfo::RunCell(int column, int row, eInfo& info) const {
   if (column < 0 || static_cast<size_t>(column) >= columns_.size()) return;
+  const eRunDepth depth;
+  if (depth.Outcome() != eRunDepth::Entered) {
+    if (depth.Outcome() == eRunDepth::MetTheBound) WarnTooDeep(static_cast<size_t>(column), info);
+    return;
+  }
   RunFrom(static_cast<size_t>(column), std::min(row, static_cast<int>(rows_) - 1), info);
 }
 
@@ -154,6 +199,19 @@ void eEntityInfo::RunFrom(size_t column, int row, eInfo& info) const {
     handler->actions.Execute(info);
     return;
   }
+}
+
+void eEntityInfo::WarnTooDeep(size_t column, const eInfo& info) const {
+  if (tooDeep_.size() < columns_.size()) tooDeep_.resize(columns_.size(), false);
+  if (tooDeep_[column]) return;
+  tooDeep_[column] = true;
+  // The type by its description's name; an entity made without one by its
+  // debug name.
+  const eGameEntity* entity = GameEntityOf(info);
+  const std::string type =
+      entity && !entity->GetDescName().empty() ? entity->GetDescName() : Entity::GetDebugName(entity);
+  ERROR_WARNING_FMT(eFormat("Interaction handlers nest more than %1% deep: %2% of \"%3%\" is skipped")
+                    << kMaxRunDepth << columns_[column]->Describe() << type);
 }
 
 uint8_t eEntityInfo::GetColumn(int kind, int variant) const {

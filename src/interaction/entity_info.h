@@ -26,6 +26,15 @@
 // rows is refused when it is built, with a fatal error naming the limit,
 // rather than wrapping into another handler.
 //
+// Handlers run inside one another: "call", "inherited", a spawn whose new
+// entity reacts, an effect raised by an action. Data can make that endless
+// ({on spawn {call spawn}}, two handlers calling each other), so at most
+// kMaxRunDepth runs nest on the stack. A run past the bound is skipped, and
+// so is every run nested anywhere in the same outermost run from then on:
+// a handler that calls itself twice would otherwise run 2^bound times. The
+// first skip of a type's event warns once, naming the entity's type and the
+// event; the actions around the skipped runs go on.
+//
 // The block list and the table cache live from Interaction::Init to
 // Interaction::Deinit (rules.h). Tables are built the first time an entity
 // type with their tag list asks (GetEntityInfo) and are never rebuilt while
@@ -69,6 +78,7 @@ class eEntityInfo {
   static constexpr uint8_t kNone = 255;
   static constexpr size_t kMaxColumns = 254;
   static constexpr size_t kMaxRows = 256;
+  static constexpr int kMaxRunDepth = 64;
 
   // The table slots of the kinds with one column per variant ("first" is
   // the variant of the first parameter word: on, begin, in; the blow's
@@ -162,6 +172,8 @@ class eEntityInfo {
   // RunCell past its checks: the column is in the table and the row below
   // the row count (the run of every event passes them once, not per row).
   void RunFrom(size_t column, int row, eInfo& info) const;
+  // Warns, once per column, that a run of the column met the depth bound.
+  void WarnTooDeep(size_t column, const eInfo& info) const;
 
   std::vector<const eEvent*> columns_;
   std::vector<eHandler*> cells_;  // row by row, the handlers the blocks own
@@ -174,6 +186,8 @@ class eEntityInfo {
   uint8_t slots_[SlotCount];
   std::vector<eIKEntry> ik_;
   float inflammation_ = 1e38f;
+  // The columns whose runs met the depth bound and were warned about.
+  mutable std::vector<bool> tooDeep_;
 };
 
 // The table of the tag list, built on its first use; the same tags in

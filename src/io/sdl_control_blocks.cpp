@@ -223,7 +223,7 @@ void eSDLReader::Arithmetic(char operation, const eSDLParser::eMark& before) {
         result *= operand;
         break;
       case '/':
-        result /= operand;  // no check: 1/0 is an infinity
+        result /= operand;  // 1/0 is an infinity, which GetFloat refuses when it reads the result
         break;
       default:
         break;

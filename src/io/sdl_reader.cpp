@@ -266,6 +266,11 @@ void eSDLReader::PutBack() {
 float eSDLReader::GetFloat() {
   const eSDLToken& token = ReadToken();
   if (token.kind != eSDLToken::Int && token.kind != eSDLToken::Float) ERROR_REPORT("Number expected!");
+  // A text past the float range (1e39) converts to an infinity and an
+  // expression can give one or a NaN ((/ 1 0), (/ 0 0)); taken in, it would
+  // be saved as 0. Too small a number reads as 0 or a denormal, which is
+  // kept.
+  if (!std::isfinite(token.floatValue)) ERROR_REPORT("Number out of range!");
   return token.floatValue;
 }
 

@@ -26,6 +26,7 @@
 //   (include "file" [args])          reads another file in place
 //   (mod [not] "name" tokens...)     keeps the tokens only when the mod is active (or, with not, inactive)
 //   (+ a b ...) (- ...) (* ...) (/ ...)   arithmetic, left to right, giving a Float
+//                                    (an infinite or NaN result is refused when read)
 // Arguments are either "args v0 v1 ..." (positional: %0, %1, ...) or
 // "name(value) ..." (named: %name); they are substituted into the text once
 // when it is opened. A block whose tag holds '#' ("{##hidden ...}") is skipped
@@ -117,7 +118,9 @@ class eSDLReader {
   // Steps back over the last token read (one level).
   void PutBack();
 
-  float GetFloat();                          // Int or Float, else "Number expected!"
+  // Int or Float, else "Number expected!"; an infinity or NaN (a number past
+  // the float range, an expression such as (/ 1 0)) is "Number out of range!".
+  float GetFloat();
   int32_t GetInt();                          // Int, else "Integer expected!"
   bool GetBool();                            // a number != 0; true, reading nothing, when no number follows
   std::string GetString();                   // escapes resolved; else "String expected!"

@@ -126,7 +126,7 @@ TEST_F(SoundManager, SoundSetMistakesAreFatal) {
       {R"({sound {volume "effects" 25}})", "unexpected token"},
       {R"({sound {percent "effects" 25 2.5}})", "Integer expected!"},
       {R"({sound {percent "effects" -5}})", "Sound share -5 must be a number of 0 or more"},
-      {R"({sound {percent "x" 1e39}})", "must be a number of 0 or more"},
+      {R"({sound {percent "x" 1e39}})", "Number out of range!"},  // the reader's own refusal
       {R"({sound {percent "speech" 20 -1}})", "Sound voice limit -1 must be from 1 to 65535"},
       {R"({sound {percent "speech" 20 0}})", "Sound voice limit 0 must be"},
       {R"({sound {percent "speech" 20 70000}})", "Sound voice limit 70000 must be"},

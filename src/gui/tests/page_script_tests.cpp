@@ -193,7 +193,8 @@ TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
       // Numbers beyond the coordinates' range stop at its ends, either way.
       {"{size_percent 300000000.0 400000000.0}", {kLimit, kLimit}, {0, 0}},
       {"{size 100 40} {location_percent 300000000.0 -400000000.0}", {100, 40}, {kLimit, -kLimit}},
-      {"{size 100 40} {location_percent -1e39 1e39}", {100, 40}, {-kLimit, kLimit}},
+      // The largest floats: their share of the parent is past the float range.
+      {"{size 100 40} {location_percent -3.4e38 3.4e38}", {100, 40}, {-kLimit, kLimit}},
       {"{size 100 40} {location -2147483648 2147483647}", {100, 40}, {-kLimit, kLimit}},
       {"{size 2147483647 2147483647} {location -2147483648 -2147483648}", {kLimit, kLimit}, {-kLimit, -kLimit}},
   };

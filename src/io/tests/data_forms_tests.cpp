@@ -320,6 +320,15 @@ TEST(RandomParameterForm, NumbersOrATextRangeAreRead) {
         });
   }
   EXPECT_EQ(Written([](eSDLWriter& writer) { eRandomParameter(5, 0).Save(writer); }), "5");
+
+  // Numbers outside the float range are refused in both forms: the writer
+  // would save them as 0. So is a range whose centre is past it on the way.
+  for (const char* text : {"1e39", "2 1e39", "\"1e39\"", "\"0 inf\"", "\"nan\"", "\"3e38 3.4e38\""}) {
+    eRandomParameter parameter;
+    EXPECT_THAT(RaisedMessage([&] { ReadText(text, [&](eSDLReader& reader) { parameter.Load(reader); }); }),
+                testing::HasSubstr("Number out of range!"))
+        << text;
+  }
 }
 
 TEST(Vec2Form, UpToTwoNumbersAreReadAndTheRestIsLeft) {

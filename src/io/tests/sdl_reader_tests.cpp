@@ -164,6 +164,47 @@ TEST_F(SdlReader, TypedGettersReadTheirKindsAndNameWhatTheyExpected) {
   EXPECT_EQ(values->ReadMilliseconds(), -1);
 }
 
+TEST_F(SdlReader, ANumberOutsideTheFloatRangeIsRefusedWhereItStands) {
+  // Kept, an infinity or NaN would reach the loaders' fields and be saved as 0.
+  const std::string huge = "1" + std::string(400, '0') + ".5";
+  const char* const refused[] = {
+      "1e39", "-1e39", "3.5e38", "1e400", "-1E+400", "(/ 1 0)", "(/ 0 0)", "(* 1e38 10)", "(- -3e38 3e38)",
+      "(+ 1 (/ 1 0))",  // an infinite operand, whatever the result would be
+  };
+  for (const char* text : refused) {
+    eTextReader reader(text);
+    EXPECT_THAT(RaisedMessage([&] { reader->GetFloat(); }), HasSubstr("Number out of range!")) << text;
+  }
+  {
+    eTextReader reader(huge);
+    EXPECT_THAT(RaisedMessage([&] { reader->GetFloat(); }), HasSubstr("Number out of range!")) << "400 digits";
+  }
+  // The largest floats are numbers, and so are values too small for a float:
+  // they read as 0.
+  eTextReader finite("3.4e38 -3.4028234e38 1e-50 -1e-400 (* 1e19 1e19) 2147483648 inf");
+  EXPECT_FLOAT_EQ(finite->GetFloat(), 3.4e38f);
+  EXPECT_EQ(finite->GetFloat(), -3.4028234e38f);
+  EXPECT_EQ(finite->GetFloat(), 0.0f);
+  EXPECT_EQ(finite->GetFloat(), 0.0f);
+  EXPECT_FLOAT_EQ(finite->GetFloat(), 1e38f);
+  EXPECT_FLOAT_EQ(finite->GetFloat(), 2147483648.0f);
+  EXPECT_THAT(RaisedMessage([&] { finite->GetFloat(); }), HasSubstr("Number expected!")) << "a name, not a number";
+
+  // In a file the error names it and marks the number's line.
+  const std::string message = RaisedMessage([] {
+    eSDLReader reader("/set/heights.set", "heights");
+    for (int i = 0; i < 2; ++i) {
+      reader.ExpectBlockStart();
+      reader.GetIdent();
+      reader.GetFloat();
+      reader.ExpectBlockEnd();
+    }
+  });
+  EXPECT_THAT(message, HasSubstr("Number out of range!"));
+  EXPECT_THAT(message, HasSubstr("> file \"/set/heights.set\"\n"));
+  EXPECT_THAT(message, HasSubstr("4:\t\t{altitude 1e39\xAB}"));
+}
+
 TEST_F(SdlReader, KeywordsResolveInTheInnermostListOnlyAndWithoutRegardToCase) {
   eTextReader text("component COVER Cover size KEY");
   EXPECT_TRUE(text->Peek(eSDLToken::Ident));

@@ -1,5 +1,7 @@
 #include "mission/threads/thread_executer.h"
 
+#include <string>
+
 #include "core/error.h"
 #include "core/format.h"
 #include "core/quant_control.h"
@@ -8,6 +10,7 @@
 #include "mission/objects/trigger.h"
 #include "mission/selection/selector.h"
 #include "mission/threads/thread_statement.h"
+#include "mission/waypoints/waypoint.h"
 #include "scene/actor_services.h"
 #include "scene/scene_object.h"
 
@@ -22,6 +25,24 @@ namespace {
 
 // Set while the manager exists.
 bool g_managerAlive = false;
+
+// Starts nested in one another now, and whether one was refused since the
+// outermost of them began.
+int g_startDepth = 0;
+bool g_startRefused = false;
+// A start was refused for the thread bound. Warned once until every thread
+// is deleted: a program that keeps meeting the bound would warn every quant.
+bool g_threadsFull = false;
+
+// The program of a start for the warnings: "function f()", else its owner.
+std::string ProgramOf(const eCommandContext& context) {
+  std::string text;
+  context.code->GetDescription(text);
+  if (!text.empty()) return text;
+  if (context.trigger) return "a thread of trigger " + context.trigger->GetName().GetText();
+  if (context.waypoint) return "a thread of waypoint " + context.waypoint->GetWaypointName().GetText();
+  return "a thread";
+}
 
 // The manager exists from start-up on, subscribed before any scene runs.
 const bool g_managerReady = (Manager(), true);
@@ -123,7 +144,10 @@ void eManager::HandleEvent(eEvent& event) {
   }
 }
 
-void eManager::Clear() { executers_.clear(); }
+void eManager::Clear() {
+  executers_.clear();
+  g_threadsFull = false;
+}
 
 void eManager::StepAll() {
   if (GetMissionOutcome() == kOutcomeLost) return;
@@ -198,8 +222,31 @@ void ForgetSelector(const eSelector* selector) {
 }
 
 void Start(const eCommandContext& context) {
+  if (g_startRefused) return;
+  if (g_startDepth >= kMaxStartDepth) {
+    g_startRefused = true;
+    ERROR_WARNING_FMT(eFormat("Mission threads start inside one another more than %1% deep: %2% is not started")
+                      << kMaxStartDepth << ProgramOf(context));
+    return;
+  }
+  if (Manager().Executers().size() >= kMaxThreads) {
+    if (!g_threadsFull) {
+      g_threadsFull = true;
+      ERROR_WARNING_FMT(eFormat("More than %1% mission threads would run: %2% is not started")
+                        << kMaxThreads << ProgramOf(context));
+    }
+    return;
+  }
   auto executer = std::make_unique<eExecuter>(context);
-  executer->Step();
+  {
+    ++g_startDepth;
+    struct eLeave {
+      ~eLeave() {
+        if (--g_startDepth == 0) g_startRefused = false;
+      }
+    } leave;
+    executer->Step();
+  }
   if (!executer->current) return;
   for (const std::unique_ptr<eExecuter>& running : Manager().Executers()) {
     if (executer->trigger && running->trigger == executer->trigger) {

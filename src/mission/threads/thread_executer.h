@@ -22,6 +22,18 @@
 // the threads standing in it, and a deleted "select" leaves the threads
 // that took its selection without one.
 //
+// A started thread runs at once, inside its starter's step, so that what a
+// called function does first comes before the caller's next command within
+// the same quant. Starts therefore nest on the stack when a program starts
+// one another (a function that calls itself, two calling each other); at
+// most kMaxStartDepth do. A start past the bound is skipped with a warning
+// naming the program ("function f()"), and so is every start nested in the
+// same outermost start from then on: a function calling itself twice would
+// otherwise run 2^bound times. At most kMaxThreads threads are kept (those
+// ended in a pass count until its end): a start beyond them is skipped (a
+// function that calls itself twice after a delay doubles its threads each
+// time), with one warning until the threads are cleared with the scene.
+//
 // The executer being stepped (or whose state is read or written) is the
 // current executer; statements reach their runtime data and the context
 // through it. It is saved and restored around every statement, so a
@@ -30,6 +42,7 @@
 // Quant step only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +57,9 @@ class eEntity;
 namespace Helper::Thread {
 
 class eStatement;
+
+inline constexpr int kMaxStartDepth = 64;
+inline constexpr size_t kMaxThreads = 4096;
 
 class eExecState : public DataStorage::eServer {
  public:
@@ -167,7 +183,8 @@ void ForgetSelector(const eSelector* selector);
 // Starts the context's code (not null) as a thread and runs it at once until
 // its first wait; a thread that has not ended joins the manager. A second
 // thread of a trigger whose thread still runs is warned about ("Multiply
-// threads spawned by trigger <name>") and runs too.
+// threads spawned by trigger <name>") and runs too. Past the bounds above
+// nothing is started.
 void Start(const eCommandContext& context);
 
 }  // namespace Helper::Thread

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "core/error.h"
 #include "core/quant_control.h"
 #include "entity/services.h"
 #include "items/bullets/bullet.h"
@@ -18,7 +19,10 @@
 #include "geometry/interaction_info.h"
 #include "geometry/spatial_storage.h"
 #include "interaction/entity_handler.h"
+#include "interaction/entity_info.h"
+#include "interaction/rules.h"
 #include "rules/tests/generic_world.h"
+#include "rules/tests/rules_world.h"
 #include "scene/scene_storage.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -59,6 +63,156 @@ TEST_F(GenericWords, CallAndInheritedRunTheEntitysOwnHandlers) {
   EXPECT_TRUE(HasFlag(*unit, "pinged"));
   EXPECT_TRUE(HasFlag(*unit, "base")) << "inherited runs the row below the called handler";
   EXPECT_TRUE(HasFlag(*unit, "after")) << "a pattern the type lacks does nothing";
+}
+
+// Rules data of one case: loaded for the scope, its entities gone before it unloads.
+class GenericWordsDepth : public GenericWordsTest {
+ protected:
+  void Unload() {
+    made_.clear();
+    Interaction::Deinit();
+    Interaction::ClearActionIds();
+  }
+};
+
+TEST_F(GenericWordsDepth, HandlersThatRunThemselvesStopAtTheBoundWithOneWarning) {
+  const size_t bound = Interaction::eEntityInfo::kMaxRunDepth;
+  struct eCase {
+    const char* what;
+    const char* blocks;
+    const char* raised;  // an effect's name, or empty for the spawn event
+    size_t notes;        // the handlers that ran before the bound stopped them
+    const char* warned;
+  };
+  const eCase cases[] = {
+      {"a call of its own event", R"({"unit" {on "ping" {note} {call "ping"} {set "after"}}})", "ping", bound,
+       R"(effect "ping")"},
+      {"the spawn event calling itself", R"({"unit" {on spawn {note} {call spawn} {set "after"}}})", "", bound,
+       "spawn"},
+      {"two handlers calling each other",
+       R"({"unit" {on "ping" {note} {call "pong"} {set "after"}} {on "pong" {note} {call "ping"}}})", "ping", bound,
+       R"(effect "ping")"},
+      // The inherited run notes one level below each call: the last call's is the one refused.
+      {"inherited then a call",
+       R"({"generic" {on "ping" {note}}} {"unit" {on "ping" overload {inherited} {call "ping"} {set "after"}}})",
+       "ping", bound - 1, R"(effect "ping")"},
+      // Without the skips after the first refusal this would run 2^bound times.
+      {"two calls of its own event", R"({"unit" {on "ping" {note} {call "ping"} {call "ping"} {set "after"}}})", "ping",
+       bound, R"(effect "ping")"},
+  };
+  for (const eCase& c : cases) {
+    LoadRules(std::string("{entities {\"generic\"} ") + c.blocks + "}");
+    {
+      const tRef<eGameEntity> unit = Make();
+      const Interaction::eEntityInfo& table = *unit->GetGeneric()->interactionType;
+      const CoreTests::eWarnings warnings;
+      for (int raise = 0; raise < 2; ++raise) {
+        RulesTests::Notes().clear();
+        Interaction::eInfo info(unit.Get());
+        if (*c.raised) {
+          info.Raise(eTag(c.raised));
+        } else {
+          info.RunIfValid(table.GetSlot(Interaction::eEntityInfo::SlotSpawn));
+        }
+        // A refusal lasts until the outermost run ends: the next raise runs as deep again.
+        EXPECT_EQ(RulesTests::Notes().size(), c.notes) << c.what << ", raise " << raise;
+      }
+      EXPECT_TRUE(HasFlag(*unit, "after")) << c.what << ": the actions around a skipped run go on";
+      EXPECT_EQ(warnings.Lines().size(), 1u) << c.what << ": one warning for the type's event";
+      EXPECT_EQ(warnings.Count("Interaction handlers nest more than " + std::to_string(bound) + " deep: " + c.warned +
+                               " of \"unit\" is skipped"),
+                1u)
+          << c.what << "\n"
+          << (warnings.Lines().empty() ? "" : warnings.Lines().front());
+    }
+    Unload();
+  }
+}
+
+TEST_F(GenericWordsDepth, AChainOfCallsAsDeepAsTheBoundRunsWhole) {
+  const int bound = Interaction::eEntityInfo::kMaxRunDepth;
+  // Effects "e1" .. "e<depth>", each noting its name and calling the next.
+  auto chain = [](int depth) {
+    std::string blocks = R"({entities {"generic"} {"unit")";
+    for (int i = 1; i <= depth; ++i) {
+      blocks += " {on \"e" + std::to_string(i) + "\" {note \"e" + std::to_string(i) + "\"}";
+      if (i < depth) blocks += " {call \"e" + std::to_string(i + 1) + "\"}";
+      blocks += "}";
+    }
+    return blocks + "}}";
+  };
+  for (const int depth : {bound, bound + 1}) {
+    LoadRules(chain(depth));
+    {
+      const tRef<eGameEntity> unit = Make();
+      const CoreTests::eWarnings warnings;
+      RulesTests::Notes().clear();
+      Interaction::eInfo info(unit.Get());
+      info.Raise(eTag("e1"));
+      ASSERT_EQ(RulesTests::Notes().size(), static_cast<size_t>(bound)) << depth;
+      EXPECT_EQ(RulesTests::Notes().back(), "e" + std::to_string(bound)) << depth;
+      EXPECT_EQ(warnings.Count("effect \"e" + std::to_string(bound + 1) + "\" of \"unit\" is skipped"),
+                depth > bound ? 1u : 0u)
+          << depth;
+      EXPECT_EQ(warnings.Lines().size(), depth > bound ? 1u : 0u) << depth;
+    }
+    Unload();
+  }
+}
+
+TEST_F(GenericWordsDepth, ActionListsNestedPastTheBoundAreRefusedAtTheirFileAndLine) {
+  const int bound = Interaction::eComplexAction::kMaxDepth;
+  // Each word opens one list inside the list around it; a handler's body is
+  // the outermost list. The word and what it reads before its list stand
+  // alone on a line: line 1 + n holds the n-th level.
+  struct eWrapper {
+    const char* word;
+    const char* opening;
+  };
+  const eWrapper wrappers[] = {
+      {"if", "{if true"},
+      {"else", "{if false {note} else"},
+      {"delay", "{delay 1.5"},
+      {"with_effector", "{with_effector"},
+      {"spawn", "{spawn \"dust\""},
+  };
+  auto handler = [](const char* opening, int levels) {
+    std::string text = "{entities {\"generic\"} {\"unit\" {on spawn";
+    for (int level = 0; level < levels; ++level) text += std::string("\n") + opening;
+    text += " {note}";
+    text.append(static_cast<size_t>(levels), '}');
+    return text + "}}}";
+  };
+  for (const eWrapper& w : wrappers) {
+    // The bound itself loads.
+    LoadRules(handler(w.opening, bound - 1));
+    Unload();
+    // One deeper is refused at the line of the list too many; so is a depth
+    // that overflowed the stack.
+    for (const int levels : {bound, 30000}) {
+      std::string message, location;
+      try {
+        const Error::eQuietScope quiet;
+        LoadRules(handler(w.opening, levels));
+      } catch (const Error::eCustom& error) {
+        message = error.message;
+        location = error.location;
+        Error::Clear();
+      }
+      EXPECT_EQ(message, "Action lists are nested more than " + std::to_string(bound) + " deep") << w.word << levels;
+      EXPECT_NE(location.find("entity.set, " + std::to_string(1 + bound)), std::string::npos)
+          << w.word << " " << levels << ": " << location;
+      EXPECT_FALSE(Interaction::IsLoaded()) << w.word;
+      Unload();
+    }
+  }
+  // The refusals left no count behind, and the bound runs to its innermost action.
+  LoadRules(handler("{if true", bound - 1));
+  const tRef<eGameEntity> unit = Make();
+  RulesTests::Notes().clear();
+  Interaction::eInfo info(unit.Get());
+  info.RunIfValid(unit->GetGeneric()->interactionType->GetSlot(Interaction::eEntityInfo::SlotSpawn));
+  EXPECT_EQ(RulesTests::Notes(), Strings{"-"});
 }
 
 TEST_F(GenericWords, ConWritesOneDebugLineAndLogNothing) {

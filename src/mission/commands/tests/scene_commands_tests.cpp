@@ -3,6 +3,7 @@
 // lines, calls, inline threads, waypoint routes and autosaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "mission/tests/helper_block_text.h"
 #include "mission/threads/functions.h"
 #include "mission/threads/saved_threads.h"
+#include "mission/threads/thread_executer.h"
 #include "mission/waypoints/waypoint.h"
 #include "mission/waypoints/waypoint_iterator.h"
 #include "mission/waypoints/waypoints.h"
@@ -249,6 +251,103 @@ TEST_F(SceneCommands, CallWithASelectorHandsItsSelectionToTheFunctionsCurrentCom
   EXPECT_EQ(Orders(), std::vector<std::string>{"5 wait 1.0000"});
   ASSERT_EQ(MissionTests::CommandLog().size(), 1u);
   EXPECT_EQ(MissionTests::CommandLog()[0].value, 4);
+}
+
+TEST_F(SceneCommands, CallsRunTheFunctionAtOnceAndNestAtMostTheBoundDeep) {
+  const size_t bound = Helper::Thread::kMaxStartDepth;
+  struct eCase {
+    const char* what;
+    const char* functions;
+    size_t logged;  // value 1 is logged as a function begins, value 2 as it ends
+    const char* warned;
+  };
+  const eCase cases[] = {
+      {"a function calling itself", R"({f {test_log {value 1}} {call {function "f"}} {test_log {value 2}}})", bound,
+       "function f()"},
+      {"two functions calling each other",
+       R"({f {test_log {value 1}} {call {function "g"}} {test_log {value 2}}})"
+       R"( {g {test_log {value 1}} {call {function "f"}} {test_log {value 2}}})",
+       bound, "function f()"},
+      // Without the skips after the first refusal this would run 2^bound times.
+      {"a function calling itself twice",
+       R"({f {test_log {value 1}} {call {function "f"}} {call {function "f"}} {test_log {value 2}}})", bound,
+       "function f()"},
+      // Each turn is two starts: the thread command's and the call's.
+      {"a call inside a thread command",
+       R"({f {test_log {value 1}} {thread {call {function "f"}}} {test_log {value 2}}})", bound / 2, "function f()"},
+  };
+  for (const eCase& c : cases) {
+    MissionTests::LoadHelperBlock(std::string("{functions ") + c.functions + "}");
+    CoreTests::eWarnings warnings;
+    for (int call = 0; call < 2; ++call) {
+      MissionTests::CommandLog().clear();
+      Run(R"({call {function "f"}})");
+      // Every function ran before the call returned: the begins, then the
+      // ends from the innermost out.
+      const std::vector<MissionTests::eLogged>& log = MissionTests::CommandLog();
+      ASSERT_EQ(log.size(), 2 * c.logged) << c.what;
+      for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].value, i < c.logged ? 1 : 2) << c.what << " " << i;
+      // The refusal lasts until the outermost call ends: the next call runs as deep.
+    }
+    EXPECT_EQ(warnings.Count("Mission threads start inside one another more than " + std::to_string(bound) +
+                             " deep: " + c.warned + " is not started"),
+              2u)
+        << c.what;
+    EXPECT_EQ(warnings.Lines().size(), 2u) << c.what << ": one warning for each call";
+    EXPECT_TRUE(Helper::Thread::Manager().Executers().empty()) << c.what;
+    Helper::Functions().Clear();
+  }
+}
+
+TEST_F(SceneCommands, AChainOfCallsAsDeepAsTheBoundRunsWhole) {
+  const int bound = Helper::Thread::kMaxStartDepth;
+  // Functions f1 .. f<depth>, each logging its number and calling the next.
+  auto chain = [](int depth) {
+    std::string functions = "{functions";
+    for (int i = 1; i <= depth; ++i) {
+      functions += " {f" + std::to_string(i) + " {test_log {value " + std::to_string(i) + "}}";
+      if (i < depth) functions += " {call {function \"f" + std::to_string(i + 1) + "\"}}";
+      functions += "}";
+    }
+    return functions + "}";
+  };
+  for (const int depth : {bound, bound + 1}) {
+    MissionTests::LoadHelperBlock(chain(depth));
+    MissionTests::CommandLog().clear();
+    CoreTests::eWarnings warnings;
+    Run(R"({call {function "f1"}})");
+    ASSERT_EQ(MissionTests::CommandLog().size(), static_cast<size_t>(bound)) << depth;
+    EXPECT_EQ(MissionTests::CommandLog().back().value, bound) << depth;
+    EXPECT_EQ(warnings.Count("function f" + std::to_string(bound + 1) + "() is not started"), depth > bound ? 1u : 0u)
+        << depth;
+    EXPECT_EQ(warnings.Lines().size(), depth > bound ? 1u : 0u) << depth;
+    Helper::Functions().Clear();
+  }
+}
+
+TEST_F(SceneCommands, AFunctionDoublingItsThreadsAfterADelayStopsAtTheThreadBound) {
+  const size_t bound = Helper::Thread::kMaxThreads;
+  MissionTests::LoadHelperBlock(
+      R"({functions {f {delay {time 1}} {test_log {value 1}} {call {function "f"}} {call {function "f"}}}})");
+  CoreTests::eWarnings warnings;
+  Run(R"({call {function "f"}})");
+  size_t most = 0;
+  for (int second = 0; second < 14; ++second) {
+    MissionTests::RunQuant(1000);
+    most = std::max(most, Helper::Thread::Manager().Executers().size());
+  }
+  // Each thread ends as it starts two: the pass's ended threads count until
+  // it ends, so half the bound goes on waiting.
+  EXPECT_EQ(most, bound / 2);
+  EXPECT_EQ(
+      warnings.Count("More than " + std::to_string(bound) + " mission threads would run: function f() is not started"),
+      1u);
+  EXPECT_EQ(warnings.Lines().size(), 1u) << "once, not every time the bound is met";
+  // Cleared with the scene, the threads may meet the bound and warn again.
+  Helper::Thread::Manager().Clear();
+  Run(R"({call {function "f"}})");
+  for (int second = 0; second < 14; ++second) MissionTests::RunQuant(1000);
+  EXPECT_EQ(warnings.Lines().size(), 2u);
 }
 
 TEST_F(SceneCommands, AnEmptyThreadDoesNothing) {
