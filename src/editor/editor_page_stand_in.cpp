@@ -15,12 +15,14 @@
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/standard_boxes.h"
 #include "io/localised_text.h"
+#include "platform/message_box.h"
 #include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
 #include "scene/play/game_progress.h"
 #include "scene/play_flag.h"
 #include "scene/players.h"
 #include "scene/scene_object.h"
+#include "startup/core_init.h"
 #include "startup/services.h"
 
 namespace SceneEditor {
@@ -136,6 +138,32 @@ void eEditorPageStandIn::Simulate() {
   }
 }
 
+void eEditorPageStandIn::RequestQuit(bool canAsk) {
+  if (!canAsk) {
+    std::string changed;
+    const Scene::eLevelLocation& level = Scene::GetLevelLocation();
+    if (!History::IsClean(History::kKindMap)) changed += "Map \"" + level.mapName + "\"";
+    if (!History::IsClean(History::kKindMission)) {
+      changed += (changed.empty() ? "Mission \"" : " and mission \"") + level.missionName + "\"";
+    }
+    if (!changed.empty()) {
+      Core::eLogMessage(Core::eLogMessage::Warning)
+          << changed << " changed: not quitting, as nothing can be asked without a display (Ctrl+C ends the "
+          << "program without saving)\n";
+      return;
+    }
+  }
+  // The dialog base's quit request, as Alt+X sends it on the desktop: the
+  // shells ask, and when nobody does it ends in the exit request.
+  if (eDialog* root = GetParent()) {
+    root->SendNotify(2, nullptr);
+    return;
+  }
+  eEvent event;
+  event.id = Core::kEventExitRequest;
+  eEvent::Send(event);
+}
+
 void eEditorPageStandIn::UpdateSimulateButton() {
   eDialog* simulate = simulate_.Get();
   if (!simulate) return;
@@ -196,6 +224,17 @@ void CloseEditorPageStandIn() {
   History::Clear(6);
 }
 
+void RequestQuitStandIn() {
+  if (auto* page = dynamic_cast<eEditorPageStandIn*>(g_page.Get())) {
+    page->RequestQuit(!Platform::IsHeadless());
+    return;
+  }
+  eEvent event;
+  event.id = Core::kEventExitRequest;
+  eEvent::Send(event);
+}
+
+const Core::tBinding g_requestQuit(Startup::Menus().requestQuit, &RequestQuitStandIn);
 const Core::tBinding g_openStartPage(Startup::Menus().openStartPage, &OpenEditorPageStandIn);
 const Core::tBinding g_closeStartPage(Startup::Menus().closeStartPage, &CloseEditorPageStandIn);
 

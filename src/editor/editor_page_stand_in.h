@@ -9,7 +9,8 @@
 // undo history's clean flags kept across both. An undo step refused in the
 // shown editor (event 1064) shows the editor and mode that can apply it. The
 // page refreshes both bars' titles whenever the undo history changes (event
-// 1066).
+// 1066). The user's quit from outside the editor (the main window closed,
+// q on the terminal) goes through the same quit request as Alt+X.
 //
 // Main thread only.
 #pragma once
@@ -54,6 +55,12 @@ class eEditorPageStandIn : public eDialog {
   // Simulate on and off: refused, with a message, for a map that has no
   // name yet; only with a level loaded in the editor's scene manager.
   void Simulate();
+  // The user quits (the window closed, q on the terminal), as Alt+X does:
+  // the quit request, in which each changed document's editor asks before
+  // the program ends. Where no question can be answered (no display) the
+  // answer is the one that loses nothing: a changed document keeps the
+  // program running, and the terminal says which and why.
+  void RequestQuit(bool canAsk);
   // The simulate button shown and enabled in the editor's scene manager,
   // its text saying what a click does.
   void UpdateSimulateButton();

@@ -10,6 +10,8 @@
 #include "editor/map_editor.h"
 #include "editor/mission_editor.h"
 #include "editor/tests/shell_fixture.h"
+#include "startup/core_init.h"
+#include "testsupport/core/log_capture.h"
 #include "entity/game_entity/game_entity.h"
 #include "scene/id_registries.h"
 #include "scene/files/scene_manager.h"
@@ -120,6 +122,41 @@ TEST_F(EditorPage, AMapWithoutANameIsNotSimulated) {
   eMessageBox* box = LastBox<eMessageBox>();
   ASSERT_NE(box, nullptr);
   EXPECT_NE(BoxText(box).find("You have to store the map before!"), std::string::npos);
+}
+
+// The user's quit from outside the editor (the window closed, q on the
+// terminal): nothing changed, the exit request goes out at once; a changed
+// map is asked about first, and "yes" saves it, then quits; where nothing
+// can be asked (no display), a changed document keeps the program running
+// and a warning says why.
+TEST_F(EditorPage, TheUsersQuitAsksAboutChangedDocumentsAndLosesNothingWhereNothingCanBeAsked) {
+  struct eExitProbe : eEventable {
+    int heard = 0;
+    void HandleEvent(eEvent& event) override { heard += event.id == Core::kEventExitRequest; }
+  } probe;
+  probe.Subscribe(Core::kEventExitRequest);
+  page_->RequestQuit(true);
+  EXPECT_EQ(probe.heard, 1);
+
+  probe.heard = 0;
+  Modify(1);
+  page_->RequestQuit(true);
+  EXPECT_EQ(probe.heard, 0);
+  eConfirmBox* box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BoxText(box), "Map \"test\" was changed!\nDo you want to save it?");
+  box->EndDialog(eDialogBox::kYes);
+  EXPECT_TRUE(SceneEditor::History::IsClean(1)) << "saved";
+  EXPECT_EQ(probe.heard, 1);
+
+  probe.heard = 0;
+  Modify(2);
+  const CoreTests::eWarnings warnings;
+  page_->RequestQuit(false);
+  EXPECT_EQ(probe.heard, 0);
+  EXPECT_EQ(LastBox<eConfirmBox>(), nullptr);
+  EXPECT_EQ(warnings.Count("Mission \"m1\" changed: not quitting"), 1u) << testing::PrintToString(warnings.Lines());
+  EXPECT_FALSE(SceneEditor::History::IsClean(2));
 }
 
 }  // namespace ShellTests
