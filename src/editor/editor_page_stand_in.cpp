@@ -52,7 +52,9 @@ void eEditorPageStandIn::Create() {
   BindKey(kKeyF2, kCommandMapEditor, this);
   BindKey(kKeyF3, kCommandMissionEditor, this);
   BindKey(kKeyScrollLock | Device::Input::kCtrl, kCommandSimulate, this);
-  for (int id : {kEventRefused, kEventHistoryChanged}) Subscribe(id);
+  for (int id : {kEventRefused, kEventHistoryChanged, kEventSimulationStarting, kEventSimulationFinishing}) {
+    Subscribe(id);
+  }
   SetEditorState(1, -1);
   UpdateSimulateButton();
 }
@@ -64,6 +66,14 @@ void eEditorPageStandIn::HandleEvent(eEvent& event) {
     }
   } else if (event.id == kEventRefused) {
     SetEditorState(static_cast<int32_t>(event.param), static_cast<int32_t>(event.data));
+  } else if (event.id == kEventSimulationStarting || event.id == kEventSimulationFinishing) {
+    // Each phase is bracketed by the event with 0 before and 1 after.
+    Core::eLogMessage message(Core::eLogMessage::Debug);
+    if (event.param == 0) {
+      message << "Simulation " << (event.id == kEventSimulationStarting ? "starting" : "finishing") << "...";
+    } else {
+      message << "ok\n";
+    }
   }
   eDialog::HandleEvent(event);
 }

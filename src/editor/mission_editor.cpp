@@ -364,11 +364,10 @@ void eMissionEditor::LoadChosen(eDialog* browser) {
   Scene::eManager* manager = Scene::GetManager();
   if (!manager) return;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Loading mission '" << path << "'...";
+  // The map is the mission file's folder; the whole location, its folder
+  // with it, from which the land's files are read.
   Scene::eLevelLocation location;
-  std::string map = eResourceName::GetPartOf(path, eResourceName::PartFolder);
-  while (!map.empty() && map.back() == '/') map.pop_back();
-  location.mapName = map;
-  location.missionName = BaseName(path);
+  location.Parse(path);
   if (!LoadLevel(location)) {
     UpdateTitle();
     return;

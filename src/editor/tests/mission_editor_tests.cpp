@@ -172,6 +172,7 @@ TEST_F(MissionEditor, UnloadAsksFirstWhenTheMissionIsModified) {
   EXPECT_EQ(std::string(Browser()->root.c_str()), "/map/");
   Browser()->Choose("/map/test/m1.mi");
   EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
+  EXPECT_EQ(Scene::GetLevelLocation().folder, "/map/test/") << "the land's files are read from the map's folder";
 }
 
 // The mission's Load, Unload and Reload reload the map too: a changed map
