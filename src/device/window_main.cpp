@@ -67,12 +67,6 @@ void IdleStep() {
   }
 }
 
-void SendExitRequest() {
-  eEvent event;
-  event.id = Core::kEventExitRequest;
-  eEvent::Send(event);
-}
-
 // The start-up's device entries that the main window serves. The start-up
 // keeps the window's desktop-wide id in the instance block, so that a second
 // copy can bring it to the front.
@@ -144,8 +138,9 @@ intptr_t MainWindowProc(eHandle window, uint32_t message, uintptr_t wParam, intp
         break;
       case kMsgClose:
         // The keyboard's close is ignored; the window manager's is the user
-        // closing the program, which must always be possible.
-        if (wParam == kCloseByWindowManager) SendExitRequest();
+        // quitting, which must always be possible: whoever holds changed
+        // documents asks first, as for Alt+X.
+        if (wParam == kCloseByWindowManager) Startup::Menus().requestQuit();
         return 0;
       case kMsgNcDestroy:
         main.SetHandle(0);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "core/console.h"
+#include "core/error.h"
 #include "core/log_message.h"
 #include "core/named_entry.h"
 #include "core/service.h"
 #include "device/key_code.h"
 #include "editor/dialogs_by_name.h"
+#include "editor/history.h"
 #include "editor/services.h"
 #include "entity/services.h"
 #include "gui/dialog_factory.h"
@@ -15,12 +17,16 @@
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/dialog_box.h"
 #include "gui/widgets/radio_button.h"
+#include "gui/widgets/standard_boxes.h"
 #include "io/localised_text.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "render/scene_services.h"
 #include "scene/camera/clip_regions.h"
+#include "scene/files/level_location.h"
+#include "scene/files/scene_manager.h"
 #include "scene/play_flag.h"
+#include "scene/scene_object.h"
 
 namespace SceneEditor {
 
@@ -129,6 +135,52 @@ void eComplexEditorBar::UpdateTitle() {
 bool eComplexEditorBar::IsFileOperationAllowed() { return !Scene::IsPlayRunning() || s_menuInSimulate.GetInt() != 0; }
 
 eComplexEditorBar* eComplexEditorBar::Shown() { return g_shown; }
+
+bool eComplexEditorBar::LevelMissing() { return Scene::GetManager() && !Scene::GetCurrent(); }
+
+bool eComplexEditorBar::LoadLevel(const Scene::eLevelLocation& location) {
+  Scene::eManager* manager = Scene::GetManager();
+  if (!manager) return false;
+  try {
+    // A file the level lacks is the user's to fix, not the end of the
+    // program: its error comes back here instead of the fatal box.
+    const Error::eQuietScope quiet;
+    manager->LoadLevel(location);
+  } catch (const Error::eCustom& error) {
+    const std::string name = location.mapName.empty() ? std::string("new map") : location.ToString();
+    Core::eLogMessage message(Core::eLogMessage::Error);
+    message << "Level \"" << name << "\" not loaded: " << error.message;
+    if (!error.location.empty()) message << " (" << error.location << ")";
+    message << "\n";
+    Error::Clear();
+    // What the history held belonged to the level that went.
+    History::Clear(6);
+    return false;
+  }
+  return true;
+}
+
+void eComplexEditorBar::RefuseSaveWithoutLevel(const char* document) {
+  Core::eLogMessage(Core::eLogMessage::Error) << "No " << document << " saved: no map is loaded\n";
+}
+
+void eComplexEditorBar::DisableSavesWithoutLevel() {
+  eDialog* menu = GetMenu();
+  if (!menu || !LevelMissing()) return;
+  for (const char* name : {"save", "saveas"}) {
+    if (eDialog* button = menu->FindByPath(name)) button->SetEnabled(false);
+  }
+}
+
+bool eComplexEditorBar::AskBeforeReload(int32_t command) {
+  const bool map = !History::IsClean(History::kKindMap);
+  const bool mission = !History::IsClean(History::kKindMission);
+  if (!map && !mission) return false;
+  const char* key = map && mission ? "mapeditor/all_lost" : map ? "mapeditor/data_lost" : "missioneditor/data_lost";
+  eConfirmBox* box = GUI::ShowConfirm(Core::GetText(key));
+  box->MapNotify(this, eDialogBox::kYes, command);
+  return true;
+}
 
 eDialog* eComplexEditorBar::CreatePanel() {
   eDialog* panel = GUI::CreatePanel(this, tPoint2<int>(kPanelWidth, GetSize().y), tPoint2<int>(kFarEdge, 0));

@@ -32,6 +32,10 @@
 class eRadiogroup;
 class eRadiobutton;
 
+namespace Scene {
+class eLevelLocation;
+}
+
 namespace SceneEditor {
 
 class eComplexEditorBar : public eDialog {
@@ -92,6 +96,24 @@ class eComplexEditorBar : public eDialog {
   static bool IsFileOperationAllowed();
   // The shell shown now, or null.
   static eComplexEditorBar* Shown();
+  // Whether the scene manager holds no level to edit (a load that failed
+  // leaves none).
+  static bool LevelMissing();
+  // The scene manager loads the location. A load that fails (a missing or
+  // damaged file) is said on the error channel with the message naming the
+  // file and where it was read, leaves no level and answers false: the
+  // program and the shells go on.
+  static bool LoadLevel(const Scene::eLevelLocation& location);
+  // Before a command that reloads the level, which drops both documents:
+  // when either is changed, the question of the changed ones, whose "yes"
+  // sends the command to this shell (true); false when nothing would be
+  // lost.
+  bool AskBeforeReload(int32_t command);
+  // Without a level: the error line for a save of the document ("map",
+  // "mission"), which writes nothing.
+  static void RefuseSaveWithoutLevel(const char* document);
+  // Without a level, the open menu's save and save-as buttons disabled.
+  void DisableSavesWithoutLevel();
 
   // --- Building blocks of the shells' Create -------------------------------------------
   // The right-aligned panel, 200 pixels wide and as high as the bar.

@@ -1,58 +1,214 @@
-// What the editor page does until the menu pages exist. The start-up opens
-// the start page, which loads the level of "-edit -level NAME" into the
-// editor (Scene::OpenCommandLineLevel); with a level loaded and a desktop,
-// the page's scene view fills the desktop and the map shell is shown over
-// it, so Escape opens the map editor's menu. The page refreshes the shell's
-// title whenever the undo history changes (event 1066), and, standing in for
-// the entity manager, clears the history when a scene was initialised
-// (event 1011), so a freshly loaded level counts as unchanged. At shut-down
-// the shell and the view go first, then the level.
+#include "editor/editor_page_stand_in.h"
+
+#include <string>
+
+#include "core/error.h"
+#include "core/log_message.h"
 #include "core/service.h"
+#include "device/key_code.h"
 #include "editor/complex_editor_bar.h"
 #include "editor/control/scene_view.h"
 #include "editor/history.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
+#include "gui/input_root.h"
+#include "gui/widgets/button_looks.h"
+#include "gui/widgets/standard_boxes.h"
+#include "io/localised_text.h"
+#include "platform/message_box.h"
 #include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
+#include "scene/play/game_progress.h"
+#include "scene/play_flag.h"
+#include "scene/players.h"
+#include "scene/scene_object.h"
+#include "startup/core_init.h"
 #include "startup/services.h"
 
 namespace SceneEditor {
 
 namespace {
 
-SoftLink<eDialog> g_view;
-SoftLink<eDialog> g_shell;
+eComplexEditorBar* CreateBar(const char* name, eDialog* parent) {
+  return dynamic_cast<eComplexEditorBar*>(GUI::CreateDialog(name, parent));
+}
 
-constexpr int kEventSceneInitialised = 1011;
+}  // namespace
 
-class ePageEvents : public eEventable {
- public:
-  void HandleEvent(eEvent& event) override {
-    if (event.id == kEventSceneInitialised) {
-      Core::NoteStandIn(
-          "Map and mission editors: the entity manager is not built yet: the editor page clears the undo history "
-          "of a new scene");
-      History::Clear(6);
-    } else if (event.id == History::kEventChanged) {
-      if (auto* shell = dynamic_cast<eComplexEditorBar*>(g_shell.Get())) shell->UpdateTitle();
-    }
-    eEventable::HandleEvent(event);
+void eEditorPageStandIn::Create() {
+  eDialog::Create();
+  SetName("editor_page");
+  if (GetParent()) Resize(GetParent()->GetSize().x, GetParent()->GetSize().y);
+  // The page covers the desktop: only its bars and button take the mouse,
+  // the scene view beneath takes the rest.
+  flags2 = static_cast<uint16_t>(flags2 & ~kHitTestable);
+  mapBar_.Set(CreateBar("map_editor", this));
+  missionBar_.Set(CreateBar("mission_editor", this));
+  // Made after the bars, so that it is drawn over them.
+  eDialog* simulate = GUI::CreateTextButton(this, " FINISH ", tPoint2<int>(kFarEdge, kFarEdge));
+  simulate->SetName("simulate");
+  simulate->MapNotify(this, 3, kCommandSimulate);
+  simulate_.Set(simulate);
+  BindKey(kKeyF2, kCommandMapEditor, this);
+  BindKey(kKeyF3, kCommandMissionEditor, this);
+  BindKey(kKeyScrollLock | Device::Input::kCtrl, kCommandSimulate, this);
+  for (int id : {kEventRefused, kEventHistoryChanged, kEventSimulationStarting, kEventSimulationFinishing}) {
+    Subscribe(id);
   }
-};
+  SetEditorState(1, -1);
+  UpdateSimulateButton();
+}
 
-ePageEvents* g_events = nullptr;
+void eEditorPageStandIn::HandleEvent(eEvent& event) {
+  if (event.id == kEventHistoryChanged) {
+    for (eComplexEditorBar* bar : {GetMapBar(), GetMissionBar()}) {
+      if (bar) bar->UpdateTitle();
+    }
+  } else if (event.id == kEventRefused) {
+    SetEditorState(static_cast<int32_t>(event.param), static_cast<int32_t>(event.data));
+  } else if (event.id == kEventSimulationStarting || event.id == kEventSimulationFinishing) {
+    // Each phase is bracketed by the event with 0 before and 1 after.
+    Core::eLogMessage message(Core::eLogMessage::Debug);
+    if (event.param == 0) {
+      message << "Simulation " << (event.id == kEventSimulationStarting ? "starting" : "finishing") << "...";
+    } else {
+      message << "ok\n";
+    }
+  }
+  eDialog::HandleEvent(event);
+}
+
+void eEditorPageStandIn::OnNotify(eNotifyInfo& info) {
+  switch (info.command) {
+    case kCommandMapEditor:
+      SetEditorState(1, -1);
+      return;
+    case kCommandMissionEditor:
+      SetEditorState(2, -1);
+      return;
+    case kCommandSimulate:
+      Simulate();
+      return;
+    default:
+      eDialog::OnNotify(info);
+      return;
+  }
+}
+
+void eEditorPageStandIn::SetEditorState(int32_t state, int32_t value) {
+  if (state != 1 && state != 2) return;
+  eComplexEditorBar* shown = state == 1 ? GetMapBar() : GetMissionBar();
+  eComplexEditorBar* hidden = state == 1 ? GetMissionBar() : GetMapBar();
+  // The map is edited as player 0 owns it.
+  if (state == 1) Scene::SetCurrentPlayer(Scene::ePlayerId(0));
+  if (hidden) hidden->Show(false);
+  if (shown) {
+    shown->Show(true);
+    shown->UpdateTitle();
+  }
+  state_ = state;
+  eEvent event;
+  event.id = kEventSelectShell;
+  event.data = state;
+  event.extra1 = value;
+  eEvent::Send(event);
+}
+
+void eEditorPageStandIn::Simulate() {
+  if (Scene::GetLevelLocation().mapName.empty()) {
+    (void)GUI::ShowMessage("You have to store the map before!");
+    return;
+  }
+  auto* manager = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager());
+  if (!manager || !Scene::GetCurrent()) return;
+  Scene::GameProgress::SetGameOver(0);
+  // The reload either way clears the history: the marks of what was
+  // changed and not saved survive it.
+  const uint8_t clean = History::GetCleanFlags();
+  const bool finishing = Scene::IsPlayRunning();
+  try {
+    const Error::eQuietScope quiet;
+    if (finishing) {
+      manager->EndSimulation();
+    } else {
+      manager->BeginSimulation();
+      manager->StartPlay();
+    }
+  } catch (const Error::eCustom& error) {
+    Core::eLogMessage message(Core::eLogMessage::Error);
+    message << "Simulation " << (finishing ? "not finished: " : "not started: ") << error.message;
+    if (!error.location.empty()) message << " (" << error.location << ")";
+    message << "\n";
+    Error::Clear();
+  }
+  History::Clear(clean);
+  UpdateSimulateButton();
+  for (eComplexEditorBar* bar : {GetMapBar(), GetMissionBar()}) {
+    if (bar) bar->UpdateTitle();
+  }
+}
+
+void eEditorPageStandIn::RequestQuit(bool canAsk) {
+  if (!canAsk) {
+    std::string changed;
+    const Scene::eLevelLocation& level = Scene::GetLevelLocation();
+    if (!History::IsClean(History::kKindMap)) changed += "Map \"" + level.mapName + "\"";
+    if (!History::IsClean(History::kKindMission)) {
+      changed += (changed.empty() ? "Mission \"" : " and mission \"") + level.missionName + "\"";
+    }
+    if (!changed.empty()) {
+      Core::eLogMessage(Core::eLogMessage::Warning)
+          << changed << " changed: not quitting, as nothing can be asked without a display (Ctrl+C ends the "
+          << "program without saving)\n";
+      return;
+    }
+  }
+  // The dialog base's quit request, as Alt+X sends it on the desktop: the
+  // shells ask, and when nobody does it ends in the exit request.
+  if (eDialog* root = GetParent()) {
+    root->SendNotify(2, nullptr);
+    return;
+  }
+  eEvent event;
+  event.id = Core::kEventExitRequest;
+  eEvent::Send(event);
+}
+
+void eEditorPageStandIn::UpdateSimulateButton() {
+  eDialog* simulate = simulate_.Get();
+  if (!simulate) return;
+  const bool editing = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager()) != nullptr;
+  simulate->SetVisible(editing);
+  simulate->SetEnabled(editing);
+  const std::string text =
+      Core::GetText(Scene::IsPlayRunning() ? "missioneditor/simulate_off" : "missioneditor/simulate_on");
+  if (text == simulate->GetCaption()) return;
+  simulate->SetText(text);
+  // In the corner whatever its text's width.
+  simulate->SetLocation(tPoint2<int>(kFarEdge, kFarEdge));
+}
+
+eComplexEditorBar* eEditorPageStandIn::GetMapBar() const {
+  return dynamic_cast<eComplexEditorBar*>(mapBar_.Get());
+}
+
+eComplexEditorBar* eEditorPageStandIn::GetMissionBar() const {
+  return dynamic_cast<eComplexEditorBar*>(missionBar_.Get());
+}
+
+namespace {
+
+SoftLink<eDialog> g_view;
+SoftLink<eDialog> g_page;
 
 void OpenEditorPageStandIn() {
   Scene::OpenCommandLineLevel();
   GUI::eDesktop* desktop = GUI::GetDesktop();
   if (!Scene::GetManager() || !desktop) return;
-  Core::NoteStandIn("Menu pages: the editor page is not built yet: the map editor shows over the loaded level");
-  // Before the shell, so that a new scene's history is clear when the shell
-  // updates its title.
-  g_events = new ePageEvents();
-  g_events->Subscribe(kEventSceneInitialised);
-  g_events->Subscribe(History::kEventChanged);
+  Core::NoteStandIn(
+      "Menu pages: the editor page is not built yet: the map and mission editors (F2, F3) and the simulate switch "
+      "show over the loaded level");
+  // A level loaded before the bars exist counts as unchanged.
   History::Clear(6);
   auto* view = new eSceneView();
   view->Create();
@@ -60,25 +216,35 @@ void OpenEditorPageStandIn() {
   view->SetParent(desktop);
   view->Resize(desktop->GetSize().x, desktop->GetSize().y);
   g_view.Set(view);
-  auto* shell = dynamic_cast<eComplexEditorBar*>(GUI::CreateDialog("map_editor", desktop));
-  if (!shell) return;
-  g_shell.Set(shell);
-  shell->Show(true);
-  shell->UpdateTitle();
+  auto* page = new eEditorPageStandIn();
+  page->SetParent(desktop);
+  page->Create();
+  g_page.Set(page);
 }
 
 void CloseEditorPageStandIn() {
-  if (eDialog* shell = g_shell.Get()) {
-    if (auto* bar = dynamic_cast<eComplexEditorBar*>(shell)) bar->Show(false);
-    shell->Destroy();
+  if (auto* page = dynamic_cast<eEditorPageStandIn*>(g_page.Get())) {
+    for (eComplexEditorBar* bar : {page->GetMapBar(), page->GetMissionBar()}) {
+      if (bar) bar->Show(false);
+    }
+    page->Destroy();
   }
   if (eDialog* view = g_view.Get()) view->Destroy();
-  delete g_events;
-  g_events = nullptr;
   Scene::CloseCommandLineLevel();
   History::Clear(6);
 }
 
+void RequestQuitStandIn() {
+  if (auto* page = dynamic_cast<eEditorPageStandIn*>(g_page.Get())) {
+    page->RequestQuit(!Platform::IsHeadless());
+    return;
+  }
+  eEvent event;
+  event.id = Core::kEventExitRequest;
+  eEvent::Send(event);
+}
+
+const Core::tBinding g_requestQuit(Startup::Menus().requestQuit, &RequestQuitStandIn);
 const Core::tBinding g_openStartPage(Startup::Menus().openStartPage, &OpenEditorPageStandIn);
 const Core::tBinding g_closeStartPage(Startup::Menus().closeStartPage, &CloseEditorPageStandIn);
 

@@ -150,6 +150,10 @@ void eMapEditor::OnNotify(eNotifyInfo& info) {
       SaveAsWrite();
       return;
     case kCommandReload:
+      DestroyMenu();
+      if (IsFileOperationAllowed() && !AskBeforeReload(kCommandReloadConfirmed)) Reload();
+      return;
+    case kCommandReloadConfirmed:
       Reload();
       return;
     case kCommandQuitWithoutSaving:
@@ -157,12 +161,7 @@ void eMapEditor::OnNotify(eNotifyInfo& info) {
       SendNotify(2, nullptr);
       return;
     case kCommandLoad:
-      if (!IsFileOperationAllowed()) return;
-      if (IsModified()) {
-        Ask(Core::GetText("mapeditor/data_lost"), kCommandLoadConfirmed);
-      } else {
-        LoadAsk();
-      }
+      if (IsFileOperationAllowed() && !AskBeforeReload(kCommandLoadConfirmed)) LoadAsk();
       return;
     case kCommandLoadConfirmed:
       LoadAsk();
@@ -171,7 +170,8 @@ void eMapEditor::OnNotify(eNotifyInfo& info) {
       LoadChosen(info.source);
       return;
     case kCommandNew:
-      if (IsFileOperationAllowed()) Ask(Core::GetText("mapeditor/data_lost"), kCommandNewConfirmed);
+      DestroyMenu();
+      if (IsFileOperationAllowed() && !AskBeforeReload(kCommandNewConfirmed)) NewMap();
       return;
     case kCommandNewConfirmed:
       NewMap();
@@ -194,6 +194,10 @@ void eMapEditor::ShowModeBar(bool active) {
 
 void eMapEditor::GetTitle(std::string& out) {
   out = Core::GetText("mapeditor/map");
+  if (LevelMissing()) {
+    out += Core::GetText("mapeditor/no_map");
+    return;
+  }
   if (IsModified()) out += kModifiedMark;
   const std::string& name = Scene::GetLevelLocation().mapName;
   out += name.empty() ? std::string(Core::GetText("mapeditor/untitled")) : name;
@@ -215,7 +219,7 @@ std::vector<std::string> eMapEditor::GetFilesToCheck(const std::string& name) {
 bool eMapEditor::IsModified() { return !History::IsClean(History::kKindMap); }
 
 void eMapEditor::UpdateLandState() {
-  const bool allowed = Scene::IsEditorActive();
+  const bool allowed = Scene::IsEditorActive() && !LevelMissing();
   if (!allowed && currentMode_ == kModeLand) SelectMode(0);
   if (eRadiobutton* land = modeButtons_[kModeLand]) land->SetEnabled(allowed);
 }
@@ -228,11 +232,16 @@ void eMapEditor::OpenMenu() {
   };
   OpenMenuBox("Map editor menu", entries, static_cast<int32_t>(std::size(entries)), kCommandReload,
               !Scene::GetLevelLocation().mapName.empty(), 35);
+  DisableSavesWithoutLevel();
 }
 
 void eMapEditor::Save(bool thenQuit) {
   DestroyMenu();
   if (!IsFileOperationAllowed()) return;
+  if (LevelMissing()) {
+    RefuseSaveWithoutLevel("map");
+    return;
+  }
   const std::string name = Scene::GetLevelLocation().mapName;
   if (name.empty()) {
     SendNotify(kCommandSaveAsAsk, nullptr);
@@ -260,6 +269,10 @@ void eMapEditor::Save(bool thenQuit) {
 void eMapEditor::SaveAsAsk() {
   DestroyMenu();
   if (!IsFileOperationAllowed()) return;
+  if (LevelMissing()) {
+    RefuseSaveWithoutLevel("map");
+    return;
+  }
   if (History::IsClean(History::kKindMission) && Scene::GetLevelLocation().missionName.empty()) {
     SendNotify(kCommandSaveAsBrowse, nullptr);
     return;
@@ -300,11 +313,15 @@ void eMapEditor::SaveAsWrite() {
     return;
   }
   Core::eLogMessage(Core::eLogMessage::Debug) << "Map saved as '" << targetName << "'\n";
+  // The whole location of the new name, its folder with it: the land's
+  // files are read from that folder.
   Scene::eLevelLocation location;
-  location.mapName = targetName;
+  location.Parse(targetName);
   Scene::SetLevelLocation(location);
   value = CurrentMapFolder();
-  SendNotify(kCommandReload, nullptr);
+  // The map was asked about and saved, the mission's loss too: the reload
+  // asks nothing.
+  Reload();
 }
 
 void eMapEditor::Reload() {
@@ -313,13 +330,8 @@ void eMapEditor::Reload() {
   Scene::eManager* manager = Manager();
   if (!manager) return;
   const Scene::eLevelLocation location = manager->Level();
-  try {
-    manager->LoadLevel(location);
-  } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error)
-        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
-    Error::Clear();
-  }
+  (void)LoadLevel(location);
+  AfterLoad();
 }
 
 void eMapEditor::LoadAsk() {
@@ -332,40 +344,34 @@ void eMapEditor::LoadChosen(eDialog* browser) {
   DestroyMenu();
   std::string name;
   if (!TakeBrowserName(browser, name)) return;
-  Scene::eManager* manager = Manager();
-  if (!manager) return;
+  if (!Manager()) return;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Loading map '" << name << "'...";
   Scene::eLevelLocation location;
   location.Parse(name);
-  try {
-    manager->LoadLevel(location);
-  } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error) << "Level \"" << name << "\" not loaded: " << error.message << "\n";
-    Error::Clear();
-    return;
-  }
-  value = CurrentMapFolder();
-  Core::eLogMessage(Core::eLogMessage::Debug) << "ok\n";
+  const bool loaded = LoadLevel(location);
+  AfterLoad();
+  if (loaded) Core::eLogMessage(Core::eLogMessage::Debug) << "ok\n";
 }
 
 void eMapEditor::NewMap() {
   DestroyMenu();
-  Scene::eManager* manager = Manager();
-  if (!manager) return;
+  if (!Manager()) return;
+  bool made = false;
   {
     const GUI::eBusyScope busy;
-    try {
-      manager->LoadLevel(Scene::eLevelLocation());
-    } catch (const Error::eCustom& error) {
-      Core::eLogMessage(Core::eLogMessage::Error) << "New map not made: " << error.message << "\n";
-      Error::Clear();
-      return;
-    }
+    made = LoadLevel(Scene::eLevelLocation());
   }
+  AfterLoad();
+  if (!made) return;
+  eEvent event;
+  event.id = kEventNewMap;
+  eEvent::Post(event);
+}
+
+void eMapEditor::AfterLoad() {
   value = CurrentMapFolder();
-  eEvent made;
-  made.id = kEventNewMap;
-  eEvent::Post(made);
+  UpdateLandState();
+  UpdateTitle();
 }
 
 void eMapEditor::OnQuitRequest(eEvent& event) {

@@ -5,11 +5,15 @@
 // (`cam_clip`); and a menu with save, save as, reload, load, new and exit.
 //
 // It guards the map: it asks before the program quits with unsaved changes,
-// before a new map or a load discards them and before a save under a new
-// name drops the loaded mission; it checks the map's files by their mode
-// bits before saving; it refuses file commands while the simulate mode runs.
-// Writing is the scene manager's (SaveMap), which raises on a failed write
-// and marks the map saved only after it; a failure keeps the map modified.
+// before a new map, a load or a reload discards changes of the map or the
+// mission (both go with the level) and before a save under a new name drops
+// the loaded mission; it checks the map's files by their mode bits before
+// saving; it refuses file commands while the simulate mode runs. Writing is
+// the scene manager's (SaveMap), which raises on a failed write and marks
+// the map saved only after it; a failure keeps the map modified. A level
+// that fails to load is said on the error channel and leaves no level: the
+// title says so, and save, save as and the land mode are refused until a
+// level is loaded.
 //
 // Main thread only.
 #pragma once
@@ -45,6 +49,7 @@ class eMapEditor : public GUI::eRscBar {
   static constexpr int32_t kCommandNewConfirmed = 35;
   static constexpr int32_t kCommandCameraClip = 36;
   static constexpr int32_t kCommandLoadConfirmed = 37;
+  static constexpr int32_t kCommandReloadConfirmed = 38;
   // Events.
   static constexpr int kEventQuitRequest = 2;
   static constexpr int kEventDesktopRead = 126;
@@ -88,6 +93,9 @@ class eMapEditor : public GUI::eRscBar {
   void LoadAsk();
   void LoadChosen(eDialog* browser);
   void NewMap();
+  // After a load, whether or not it succeeded: the browser's folder, the
+  // land mode and the title follow the level.
+  void AfterLoad();
   void OnQuitRequest(eEvent& event);
   // The check box from `cam_clip`.
   void ReadCameraClip();

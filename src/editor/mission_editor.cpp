@@ -174,6 +174,10 @@ void eMissionEditor::OnNotify(eNotifyInfo& info) {
       SaveAsWrite();
       return;
     case kCommandReload:
+      DestroyMenu();
+      if (IsFileOperationAllowed() && !AskBeforeReload(kCommandReloadConfirmed)) Reload();
+      return;
+    case kCommandReloadConfirmed:
       Reload();
       return;
     case kCommandQuitWithoutSaving:
@@ -181,12 +185,7 @@ void eMissionEditor::OnNotify(eNotifyInfo& info) {
       SendNotify(2, nullptr);
       return;
     case kCommandLoad:
-      if (!IsFileOperationAllowed()) return;
-      if (IsModified()) {
-        Ask(Core::GetText("missioneditor/data_lost"), kCommandLoadConfirmed);
-      } else {
-        LoadBrowse();
-      }
+      if (IsFileOperationAllowed() && !AskBeforeReload(kCommandLoadConfirmed)) LoadBrowse();
       return;
     case kCommandLoadConfirmed:
       LoadBrowse();
@@ -195,12 +194,8 @@ void eMissionEditor::OnNotify(eNotifyInfo& info) {
       LoadChosen(info.source);
       return;
     case kCommandUnload:
-      if (!IsFileOperationAllowed()) return;
-      if (IsModified()) {
-        Ask(Core::GetText("missioneditor/data_lost"), kCommandUnloadConfirmed);
-      } else {
-        Unload();
-      }
+      DestroyMenu();
+      if (IsFileOperationAllowed() && !AskBeforeReload(kCommandUnloadConfirmed)) Unload();
       return;
     case kCommandUnloadConfirmed:
       Unload();
@@ -223,6 +218,10 @@ void eMissionEditor::ShowModeBar(bool active) {
 
 void eMissionEditor::GetTitle(std::string& out) {
   out = Core::GetText("missioneditor/mission");
+  if (LevelMissing()) {
+    out += Core::GetText("mapeditor/no_map");
+    return;
+  }
   if (IsModified()) out += "<c(ff8080ff)>*</c>";
   const std::string& name = Scene::GetLevelLocation().missionName;
   out += name.empty() ? std::string(Core::GetText("missioneditor/untitled")) : name;
@@ -246,11 +245,16 @@ void eMissionEditor::OpenMenu() {
   };
   OpenMenuBox("Mission editor menu", entries, static_cast<int32_t>(std::size(entries)), kCommandReload,
               !Scene::GetLevelLocation().missionName.empty(), 25);
+  DisableSavesWithoutLevel();
 }
 
 void eMissionEditor::Save(bool thenQuit) {
   DestroyMenu();
   if (!IsFileOperationAllowed()) return;
+  if (LevelMissing()) {
+    RefuseSaveWithoutLevel("mission");
+    return;
+  }
   const std::string name = Scene::GetLevelLocation().missionName;
   if (name.empty()) {
     SendNotify(kCommandSaveAsBrowse, nullptr);
@@ -278,6 +282,10 @@ void eMissionEditor::Save(bool thenQuit) {
 void eMissionEditor::SaveAsBrowse() {
   DestroyMenu();
   if (!IsFileOperationAllowed()) return;
+  if (LevelMissing()) {
+    RefuseSaveWithoutLevel("mission");
+    return;
+  }
   const Scene::eLevelLocation& level = Scene::GetLevelLocation();
   if (level.mapName.empty()) {
     (void)GUI::ShowMessage("You have to save the Map before.");
@@ -336,15 +344,9 @@ void eMissionEditor::Reload() {
   if (!manager) return;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Reloading mission ...";
   const Scene::eLevelLocation location = manager->Level();
-  try {
-    manager->LoadLevel(location);
-  } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error)
-        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
-    Error::Clear();
-    return;
-  }
-  Core::eLogMessage(Core::eLogMessage::Debug) << "OK\n";
+  const bool loaded = LoadLevel(location);
+  UpdateTitle();
+  if (loaded) Core::eLogMessage(Core::eLogMessage::Debug) << "OK\n";
 }
 
 void eMissionEditor::LoadBrowse() {
@@ -362,17 +364,12 @@ void eMissionEditor::LoadChosen(eDialog* browser) {
   Scene::eManager* manager = Scene::GetManager();
   if (!manager) return;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Loading mission '" << path << "'...";
+  // The map is the mission file's folder; the whole location, its folder
+  // with it, from which the land's files are read.
   Scene::eLevelLocation location;
-  std::string map = eResourceName::GetPartOf(path, eResourceName::PartFolder);
-  while (!map.empty() && map.back() == '/') map.pop_back();
-  location.mapName = map;
-  location.missionName = BaseName(path);
-  try {
-    manager->LoadLevel(location);
-  } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error)
-        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
-    Error::Clear();
+  location.Parse(path);
+  if (!LoadLevel(location)) {
+    UpdateTitle();
     return;
   }
   ShowModeBar(true);
@@ -386,12 +383,8 @@ void eMissionEditor::Unload() {
   Core::eLogMessage(Core::eLogMessage::Debug) << "Unloading mission ...";
   Scene::eLevelLocation location;
   location.Parse(manager->Level().mapName);
-  try {
-    manager->LoadLevel(location);
-  } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error)
-        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
-    Error::Clear();
+  if (!LoadLevel(location)) {
+    UpdateTitle();
     return;
   }
   ShowModeBar(true);

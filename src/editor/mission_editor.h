@@ -44,6 +44,7 @@ class eMissionEditor : public GUI::eRscBar {
   static constexpr int32_t kCommandSaveAsChosen = 34;
   static constexpr int32_t kCommandLoadConfirmed = 35;
   static constexpr int32_t kCommandUnloadConfirmed = 36;
+  static constexpr int32_t kCommandReloadConfirmed = 37;
   // Events.
   static constexpr int kEventQuitRequest = 2;
   static constexpr int kEventSimulateEnds = 1056;

@@ -117,6 +117,15 @@ void ePropertyBrowser::Rebuild() {
 }
 
 void ePropertyBrowser::ApplyEdit() {
+  const std::vector<DDA::eServer*> objects = SelectedObjects();
+  // A field that only lost the focus, or got back the value it had, changes
+  // nothing: no record, and the document stays as saved.
+  bool changes = false;
+  for (DDA::eServer* object : objects) changes = changes || editor->DiffersFrom(*object);
+  if (!changes) {
+    editor->ClearModified();
+    return;
+  }
   // The record first, so that undo brings back the values before the edit.
   std::vector<eEntity*> entities;
   GetEditorSelection(entities);
@@ -124,7 +133,6 @@ void ePropertyBrowser::ApplyEdit() {
   operation->Init(entities);
   History::Add(std::move(operation));
 
-  const std::vector<DDA::eServer*> objects = SelectedObjects();
   // Every object is written even after a refusal; any refusal shows the
   // objects' actual values again.
   bool applied = true;

@@ -13,6 +13,7 @@
 #include "platform/terminal.h"
 #include "platform/thread.h"
 #include "startup/core_init.h"
+#include "startup/services.h"
 
 namespace Startup {
 namespace {
@@ -34,6 +35,13 @@ struct ePumpState {
 ePumpState& State() {
   static ePumpState state;
   return state;
+}
+
+// The line is the command q alone, whatever space surrounds it.
+bool IsQuitLine(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t\r\n");
+  const size_t last = line.find_last_not_of(" \t\r\n");
+  return first != std::string::npos && first == last && line[first] == 'q';
 }
 
 }  // namespace
@@ -60,6 +68,13 @@ void ServeTerminal(int waitMs) {
   std::string line;
   switch (Platform::ReadConsoleLine(line, waitMs)) {
     case Platform::eConsoleRead::Line: {
+      // q typed here is the user quitting, as Alt+X is: whoever holds
+      // changed documents asks first. (The command q itself is the exit
+      // request that ends the quit when nobody objects.)
+      if (IsQuitLine(line)) {
+        Menus().requestQuit();
+        break;
+      }
       // What the command writes answers it, whichever channel it uses.
       const Core::eConsoleEcho echo;
       state.context->error.clear();

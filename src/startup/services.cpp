@@ -1,5 +1,7 @@
 #include "startup/services.h"
 
+#include "core/eventable.h"
+#include "startup/core_init.h"
 #include "startup/headless_pump.h"
 
 namespace Startup {
@@ -38,7 +40,12 @@ eGameControlServices::eGameControlServices() : eServiceGroup("Game control") {}
 eMenuServices::eMenuServices()
     : eServiceGroup("Menu pages"),
       currentOptions(*this, "User::Current", "the option \"mods\" lives in memory only",
-                     [] { return &StandInOptions(); }) {}
+                     [] { return &StandInOptions(); }),
+      requestQuit(*this, "GUI::Pages::RequestQuit", "quitting asks about nothing", [] {
+        eEvent event;
+        event.id = Core::kEventExitRequest;
+        eEvent::Send(event);
+      }) {}
 
 std::vector<std::string> eMenuServices::StandIns() const {
   std::vector<std::string> standIns = eServiceGroup::StandIns();

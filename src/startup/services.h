@@ -227,6 +227,11 @@ struct eMenuServices : eServiceGroup {
   eCall clearPages{*this, "GUI::Pages::Clear"};
   // Stops the interface music (at once with true).
   tService<void(bool)> stopMusic{*this, "GUI::Media::StopMusic", "no music"};
+  // The user's quit (the main window closed by the window manager, q typed
+  // on the terminal): the editor asks about every changed document first,
+  // as for Alt+X, and quits when nothing is left to ask. Unbound, the exit
+  // request (event 1) at once.
+  eCall requestQuit;
   // Set by the shut-down manager of the menu pages, which then receives the
   // exit request (event 1) itself. While it is false the start-up answers the
   // request by ending the main loop (Core::Quit).

@@ -15,11 +15,8 @@
 //
 // Skipped where Xvfb or xdotool is missing. KESTRAND_SCREENSHOTS names a
 // folder to copy the two screenshots into, for a reader to look at.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -27,250 +24,33 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/d3dx/jpeg_codec.h"
-#include "testsupport/temp_folder.h"
-#include "testsupport/window/x_server.h"
+#include "app/tests/program_on_a_display.h"
 
 namespace ProgramOnADisplayTests {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-// Generous: the sanitizer build starts many times slower.
-constexpr auto kPatience = 120s;
-
-bool HasTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The program as a child with its terminal on a pipe (kept open, so that
-// the end of its input never quits it) and its output in a file.
-class eProgram {
- public:
-  eProgram(const std::string& folder, const std::vector<std::string>& arguments, const std::string& display,
-           const std::string& documents, const std::string& runtime, const std::string& output)
-      : output_(output) {
-    int terminal[2];
-    if (::pipe(terminal) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(terminal[0], STDIN_FILENO);
-      ::close(terminal[0]);
-      ::close(terminal[1]);
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      // As a user starts it: on the display, not headless as tests run.
-      ::unsetenv("KESTRAND_HEADLESS");
-      ::unsetenv("KESTRAND_STRICT");
-      ::unsetenv("SDL_VIDEODRIVER");
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::setenv("KESTRAND_DOCUMENTS_DIR", documents.c_str(), 1);
-      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-      std::vector<char*> argv;
-      const std::string program = Path();
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(terminal[0]);
-    terminal_ = terminal[1];
-  }
-  ~eProgram() {
-    if (terminal_ >= 0) ::close(terminal_);
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  eProgram(const eProgram&) = delete;
-  eProgram& operator=(const eProgram&) = delete;
-
-  static std::string Path() { return std::string(std::getenv("KESTRAND_BUILD_DIR")) + "/src/app/kestrand"; }
-
-  bool Started() const { return pid_ > 0; }
-  std::string Output() const { return TestSupport::ReadFile(output_); }
-  // Whether the text showed on the terminal in time (false too once the
-  // program is gone).
-  bool WaitForOutput(const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Output().find(text) != std::string::npos) return true;
-      if (HasExited()) return Output().find(text) != std::string::npos;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-  // Whether it ended in time; its exit status then in `status`.
-  bool WaitForExit(int& status) {
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < end) {
-      if (HasExited()) {
-        status = status_;
-        return true;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-  void Type(const std::string& line) {
-    if (terminal_ >= 0) (void)!::write(terminal_, line.data(), line.size());
-  }
-
- private:
-  bool HasExited() {
-    if (exited_) return true;
-    if (::waitpid(pid_, &status_, WNOHANG) != pid_) return false;
-    exited_ = true;
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int terminal_ = -1;
-  int status_ = 0;
-  bool exited_ = false;
-  std::string output_;
-};
-
-// A picture as the program saved it, decoded into RGB words.
-struct ePicture {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::unique_ptr<uint8_t[]> pixels;
-  std::string name;
-
-  // One pixel's red, green and blue.
-  std::array<int, 3> Pixel(int x, int y) const {
-    uint32_t word = 0;
-    std::memcpy(&word, pixels.get() + (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4, 4);
-    return {static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF)};
-  }
-  // The mean of the 3 x 3 pixels around a point, which smooths the JPEG's
-  // own noise.
-  std::array<int, 3> At(int x, int y) const {
-    std::array<int, 3> sum{};
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int px = std::clamp(x + dx, 0, static_cast<int>(width) - 1);
-        const int py = std::clamp(y + dy, 0, static_cast<int>(height) - 1);
-        const std::array<int, 3> pixel = Pixel(px, py);
-        for (size_t i = 0; i < 3; ++i) sum[i] += pixel[i];
-      }
-    }
-    return {sum[0] / 9, sum[1] / 9, sum[2] / 9};
-  }
-};
-
-// Waits for the n-th screenshot of the folder (by name, which holds the
-// time and a counter) to be whole: decoded without an error.
-bool WaitForScreenshot(const fs::path& folder, size_t index, ePicture& picture) {
-  const auto end = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < end) {
-    std::vector<fs::path> shots;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      if (entry.path().extension() == ".jpg") shots.push_back(entry.path());
-    }
-    std::sort(shots.begin(), shots.end());
-    if (shots.size() > index) {
-      const std::string bytes = TestSupport::ReadFile(shots[index].string());
-      std::string reason;
-      if (!bytes.empty() && D3DX::DecodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                             picture.width, picture.height, &picture.pixels, reason)) {
-        picture.name = shots[index].string();
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
-}
-
-// Where a world point lands on a picture of width x height through a
-// pinhole at the eye looking at the target, with a horizontal field of view
-// and the screen's right along up x forward, as the renderer takes it.
-struct ePoint {
-  int x;
-  int y;
-};
-ePoint Pinhole(const std::array<double, 3>& eye, const std::array<double, 3>& target, double fieldOfView,
-               uint32_t width, uint32_t height, const std::array<double, 3>& point) {
-  const auto unit = [](const std::array<double, 3>& v) {
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return std::array<double, 3>{v[0] / length, v[1] / length, v[2] / length};
-  };
-  const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  };
-  const auto forward = unit({target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]});
-  const auto right = unit({-forward[1], forward[0], 0.0});
-  const std::array<double, 3> up{forward[1] * right[2] - forward[2] * right[1],
-                                 forward[2] * right[0] - forward[0] * right[2],
-                                 forward[0] * right[1] - forward[1] * right[0]};
-  const std::array<double, 3> v{point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
-  const double depth = dot(v, forward);
-  const double scale = 1.0 / std::tan(fieldOfView / 2.0);
-  const double x = dot(v, right) / depth * scale;
-  const double y = dot(v, up) / depth * scale * width / height;
-  return {static_cast<int>((x + 1.0) / 2.0 * width), static_cast<int>((1.0 - y) / 2.0 * height)};
-}
-
-std::string Describe(const std::array<int, 3>& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
-}
-
-class ProgramOnADisplay : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!HasTool("Xvfb") || !HasTool("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh)";
-    server_ = std::make_unique<TestSupport::eXServer>(kScreenWidth, kScreenHeight);
-    if (server_->Display().empty()) GTEST_SKIP() << "no X server started";
-  }
-  // A key or keys on the display, as xdotool names them.
-  void Press(const std::string& keys) {
-    const std::string command = "DISPLAY=" + server_->Display() + " xdotool " + keys;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
-
-  std::unique_ptr<TestSupport::eXServer> server_;
-  TestSupport::eTempFolder run_;
-};
+class ProgramOnADisplay : public eDisplayTest {};
 
 TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAfterTheGraveKey) {
-  fs::create_directories(run_ / "documents");
-  fs::create_directories(run_ / "runtime");
   const std::string sample = std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/data";
-  eProgram program(sample, {"-edit", "-level", "valley:patrol"}, server_->Display(), run_ / "documents",
-                   run_ / "runtime", run_ / "output");
+  const std::unique_ptr<eProgram> started = Start(sample, "output");
+  eProgram& program = *started;
   ASSERT_TRUE(program.Started());
-  // The line says the start-up is over: the level is loaded and the main
-  // window is in front.
   ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
   std::this_thread::sleep_for(2s);  // some frames of the level
   Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
-  const fs::path shots = fs::path(run_ / "documents") / "my games" / "kestrand" / "screenshots";
-  Press("key Print");
   ePicture level;
-  ASSERT_TRUE(WaitForScreenshot(shots, 0, level)) << "Print Screen wrote no screenshot\n" << program.Output();
+  ASSERT_TRUE(Screenshot(level)) << "Print Screen wrote no screenshot\n" << program.Output();
   Press("key grave");
   std::this_thread::sleep_for(1s);  // the frames after the key
-  Press("key Print");
   ePicture console;
-  ASSERT_TRUE(WaitForScreenshot(shots, 1, console)) << "no second screenshot\n" << program.Output();
+  ASSERT_TRUE(Screenshot(console)) << "no second screenshot\n" << program.Output();
   // Alt held down as a hand holds it, pressed well before the x and let go
   // well after, as a user does.
   Press("keydown Alt_L");
@@ -285,13 +65,7 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
   if (quit) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program.Output();
   }
-  if (const char* keep = std::getenv("KESTRAND_SCREENSHOTS")) {
-    for (const ePicture* picture : {&level, &console}) {
-      std::error_code error;
-      fs::copy_file(picture->name, fs::path(keep) / fs::path(picture->name).filename(),
-                    fs::copy_options::overwrite_existing, error);
-    }
-  }
+  KeepScreenshots({&level, &console});
 
   ASSERT_EQ(level.width, static_cast<uint32_t>(kScreenWidth));
   ASSERT_EQ(level.height, static_cast<uint32_t>(kScreenHeight));

@@ -14,6 +14,7 @@
 #include "device/window_main.h"
 #include "io/key_tree.h"
 #include "startup/core_init.h"
+#include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
@@ -65,19 +66,32 @@ TEST_F(WindowMain, MessagesAndWhatTheyDo) {
     uintptr_t wParam;
     intptr_t result;
     bool exitRequest;
+    bool quitBound;
+    bool quitAsked;
   };
   const eCase cases[] = {
-      {"close from the keyboard is ignored", kMsgClose, kCloseByKeyboard, 0, false},
-      {"close from the window manager asks the program to exit", kMsgClose, kCloseByWindowManager, 0, true},
-      {"a timer only wakes the pump", kMsgTimer, 1, 0, false},
+      {"close from the keyboard is ignored", kMsgClose, kCloseByKeyboard, 0, false, true, false},
+      {"close from the window manager is the user's quit, which asks first", kMsgClose, kCloseByWindowManager, 0,
+       false, true, true},
+      {"with nobody to ask, it asks the program to exit", kMsgClose, kCloseByWindowManager, 0, true, false, false},
+      {"a timer only wakes the pump", kMsgTimer, 1, 0, false, true, false},
   };
+  int asked = 0;
   for (const eCase& c : cases) {
     SCOPED_TRACE(c.name);
     probe.heard = 0;
+    asked = 0;
+    if (c.quitBound) {
+      Startup::Menus().requestQuit.Bind([&asked] { ++asked; });
+    } else {
+      Startup::Menus().requestQuit.Unbind();
+    }
     EXPECT_EQ(windows_->SendMessage(window, c.message, c.wParam, 0), c.result);
     EXPECT_TRUE(windows_->IsWindow(window));
     EXPECT_EQ(probe.heard, c.exitRequest ? 1 : 0);
+    EXPECT_EQ(asked, c.quitAsked ? 1 : 0);
   }
+  Startup::Menus().requestQuit.Unbind();
 
   // The private destroy message destroys the window, which posts the quit.
   EXPECT_EQ(windows_->SendMessage(window, Device::kMsgDestroyWindow, 0, 0), 1);

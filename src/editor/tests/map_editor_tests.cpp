@@ -10,7 +10,11 @@
 #include "editor/tests/shell_fixture.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/tree_view.h"
+#include "editor/land/land_context.h"
+#include "io/repository.h"
 #include "scene/files/level_location.h"
+#include "scene/scene_object.h"
+#include "view/big_mesh/big_mesh.h"
 #include "testsupport/core/log_capture.h"
 #include "platform/posix_files.h"
 #include "testsupport/temp_folder.h"
@@ -140,6 +144,7 @@ TEST_F(MapEditor, SaveAsOntoAnExistingMapAsksThenReloadsWithoutTheMission) {
   Browser()->Choose("/map/fresh");
   EXPECT_EQ(LastBox<eConfirmBox>(), nullptr);
   EXPECT_EQ(Scene::GetLevelLocation().ToString(), "fresh");
+  EXPECT_EQ(Scene::GetLevelLocation().folder, "/map/fresh/") << "the land's files are read from the new folder";
   EXPECT_TRUE(Platform::FileExists(Disk("map/fresh/map")));
 
   shell_->SendNotify(eMapEditor::kCommandSaveAsAsk, nullptr);
@@ -161,44 +166,123 @@ TEST_F(MapEditor, SaveAsWithAMissionLoadedWarnsFirst) {
   EXPECT_NE(Browser(), nullptr);
 }
 
-// New asks whether the data may be lost; yes loads an empty level and posts
-// event 1046. A modified map's Load asks the same first; no keeps the map.
-TEST_F(MapEditor, NewAndLoadAskBeforeTheMapIsLost) {
+// Every command that reloads the level (New, Load, Reload) drops the map
+// and the mission with it: it asks when either is changed, naming the
+// changed ones, and nothing when neither is; "no" keeps the level and its
+// changes. New on an unchanged map loads an empty level at once and posts
+// event 1046 (the landscape set-up).
+TEST_F(MapEditor, EveryReloadAsksWhenEitherDocumentIsChanged) {
   struct eHeard : eEventable {
     void HandleEvent(eEvent& event) override { ids.push_back(event.id); }
     std::vector<int> ids;
   } heard;
   heard.Subscribe(eMapEditor::kEventNewMap);
   shell_->SendNotify(eMapEditor::kCommandNew, nullptr);
-  eConfirmBox* box = LastBox<eConfirmBox>();
-  ASSERT_NE(box, nullptr);
-  EXPECT_NE(BoxText(box).find("mapeditor/data_lost"), std::string::npos);
-  Answer(eDialogBox::kNo);
-  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test");
-  shell_->SendNotify(eMapEditor::kCommandNew, nullptr);
-  Answer(eDialogBox::kYes);
+  EXPECT_EQ(LastBox<eConfirmBox>(), nullptr) << "an unchanged map is dropped without a question";
   EXPECT_EQ(Scene::GetLevelLocation().mapName, "");
   EXPECT_TRUE(heard.ids.empty()) << "posted, not sent";
   eEvent::DispatchDeferred();
   EXPECT_EQ(heard.ids, std::vector<int>{eMapEditor::kEventNewMap});
 
+  const struct {
+    int32_t command;
+    bool map, mission;
+    const char* question;  // null: none
+  } cases[] = {
+      {eMapEditor::kCommandNew, true, false, "mapeditor/data_lost"},
+      {eMapEditor::kCommandNew, false, true, "missioneditor/data_lost"},
+      {eMapEditor::kCommandLoad, false, true, "missioneditor/data_lost"},
+      {eMapEditor::kCommandLoad, true, true, "mapeditor/all_lost"},
+      {eMapEditor::kCommandLoad, false, false, nullptr},
+      {eMapEditor::kCommandReload, true, false, "mapeditor/data_lost"},
+      {eMapEditor::kCommandReload, false, true, "missioneditor/data_lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command " << c.command << ", map " << c.map << ", mission " << c.mission);
+    Load("test:m1");
+    if (c.map) Modify(1);
+    if (c.mission) Modify(2);
+    shell_->SendNotify(c.command, nullptr);
+    eConfirmBox* box = LastBox<eConfirmBox>();
+    if (!c.question) {
+      EXPECT_EQ(box, nullptr);
+      if (eTestBrowser* browser = Browser()) browser->EndDialog(eDialogBox::kCancel);
+      continue;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box), c.question);
+    Answer(eDialogBox::kNo);
+    EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
+    EXPECT_EQ(Browser(), nullptr);
+    EXPECT_EQ(shell_->IsModified(), c.map);
+    EXPECT_EQ(SceneEditor::History::IsClean(2), !c.mission);
+  }
+
   Load("test");
   shell_->SendNotify(eMapEditor::kCommandLoad, nullptr);
-  EXPECT_EQ(LastBox<eConfirmBox>(), nullptr) << "an unchanged map loads without a question";
   ASSERT_NE(Browser(), nullptr);
   EXPECT_TRUE(Browser()->mustExist);
   EXPECT_EQ(std::string(Browser()->value.c_str()), "/map/test");
   Browser()->Choose("/map/other");
   EXPECT_EQ(Scene::GetLevelLocation().ToString(), "other");
+}
 
-  Modify(1);
+// A level that fails to load (here a damaged map file) ends nothing: the
+// error line names the file, no level is left, the title says so, and save,
+// save as and the land mode are refused until a level loads again.
+TEST_F(MapEditor, ALevelThatFailsToLoadIsSaidAndTheEditorGoesOn) {
+  Put("map/broken/map", "{map\n  {Nonsense}\n}");
+  IO::Repository::Mount("resource/map/", "resource/map/");
+  const CoreTests::eConsoleLines lines({"con_errors", "con_debugs"});
   shell_->SendNotify(eMapEditor::kCommandLoad, nullptr);
-  box = LastBox<eConfirmBox>();
-  ASSERT_NE(box, nullptr);
-  EXPECT_NE(BoxText(box).find("mapeditor/data_lost"), std::string::npos);
-  Answer(eDialogBox::kNo);
+  ASSERT_NE(Browser(), nullptr);
+  Browser()->Choose("/map/broken");
+  EXPECT_EQ(Scene::GetCurrent(), nullptr);
+  EXPECT_EQ(lines.Count("Level \"broken\" not loaded: unexpected token (/map/broken/map, 2)"), 1u)
+      << testing::PrintToString(lines.Lines());
+  EXPECT_EQ(Title(), "mapeditor/mapmapeditor/no_map");
+  EXPECT_FALSE((shell_->GetModeButton(eMapEditor::kModeLand)->flags & eDialog::kEnabled));
+
+  shell_->SendNotify(eMapEditor::kCommandSave, nullptr);
+  shell_->SendNotify(eMapEditor::kCommandSaveAsAsk, nullptr);
   EXPECT_EQ(Browser(), nullptr);
-  EXPECT_TRUE(shell_->IsModified());
+  EXPECT_EQ(lines.Count("No map saved: no map is loaded"), 2u);
+  EXPECT_EQ(lines.Count("is saved"), 0u);
+  shell_->SendNotify(eMapEditor::kCommandMenu, nullptr);
+  ASSERT_NE(shell_->GetMenu(), nullptr);
+  EXPECT_FALSE((shell_->GetMenu()->FindByPath("save")->flags & eDialog::kEnabled));
+  EXPECT_FALSE((shell_->GetMenu()->FindByPath("saveas")->flags & eDialog::kEnabled));
+  EXPECT_TRUE((shell_->GetMenu()->FindByPath("load")->flags & eDialog::kEnabled));
+  shell_->DestroyMenu();
+
+  shell_->SendNotify(eMapEditor::kCommandLoad, nullptr);
+  ASSERT_NE(Browser(), nullptr);
+  Browser()->Choose("/map/other");
+  EXPECT_NE(Scene::GetCurrent(), nullptr);
+  EXPECT_EQ(Title(), "mapeditor/mapother");
+  EXPECT_TRUE((shell_->GetModeButton(eMapEditor::kModeLand)->flags & eDialog::kEnabled));
+}
+
+// New with the game folder's land description and its blank land (the
+// files beside the description, which a map without a folder reads): an
+// empty level whose land has a mesh without faces, ready for the landscape
+// set-up.
+TEST_F(MapEditor, NewLoadsTheGameFoldersBlankLand) {
+  const std::string shipped = std::string(KESTRAND_SAMPLE_DATA) + "/resource/entity/service/land/";
+  for (const char* name : {"land.def", "map.ply", "map.net"}) {
+    Put(std::string("entity/service/land/") + name, TestSupport::ReadFile(shipped + name));
+  }
+  IO::Repository::Mount("resource/entity/", "resource/entity/");
+  shell_->SendNotify(eMapEditor::kCommandNew, nullptr);
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  eGameEntity* land = Scene::Land();
+  ASSERT_NE(land, nullptr);
+  SceneEditor::eLandContext context;
+  context.Bind(land);
+  ASSERT_NE(context.bigMesh, nullptr);
+  EXPECT_EQ(context.bigMesh->GetFaceCount(), 0);
+  EXPECT_NE(context.heightmapExtender, nullptr);
+  EXPECT_EQ(Title(), "mapeditor/mapmapeditor/untitled");
 }
 
 // The camera clipping check box follows cam_clip when the desktop file was

@@ -172,6 +172,25 @@ TEST_F(MissionEditor, UnloadAsksFirstWhenTheMissionIsModified) {
   EXPECT_EQ(std::string(Browser()->root.c_str()), "/map/");
   Browser()->Choose("/map/test/m1.mi");
   EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
+  EXPECT_EQ(Scene::GetLevelLocation().folder, "/map/test/") << "the land's files are read from the map's folder";
+}
+
+// The mission's Load, Unload and Reload reload the map too: a changed map
+// is asked about as well, and "no" keeps it changed.
+TEST_F(MissionEditor, LoadUnloadAndReloadAskAboutAChangedMap) {
+  for (const int32_t command :
+       {eMissionEditor::kCommandLoad, eMissionEditor::kCommandUnload, eMissionEditor::kCommandReload}) {
+    SCOPED_TRACE(command);
+    Modify(1);
+    shell_->SendNotify(command, nullptr);
+    ASSERT_NE(LastBox<eConfirmBox>(), nullptr);
+    EXPECT_EQ(BoxText(LastBox<eConfirmBox>()), "mapeditor/data_lost");
+    Answer(eDialogBox::kNo);
+    EXPECT_EQ(Browser(), nullptr);
+    EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
+    EXPECT_FALSE(SceneEditor::History::IsClean(1));
+    SceneEditor::History::Clear(6);
+  }
 }
 
 // The title and the selection of a mode by the editor page (event 1065,

@@ -173,6 +173,27 @@ TEST_F(PropertyGroup, AnEditIsRecordedBeforeItIsWrittenAndUndoRestoresTheValue) 
   EXPECT_EQ(Discovered(restored), before);
 }
 
+// A field that only lost the focus is marked edited with the value it had:
+// that changes nothing, so nothing is recorded and the map stays as saved.
+TEST_F(PropertyGroup, AnEditThatKeepsTheValueIsNotRecorded) {
+  eEntity* crate = Scene::FindEntity(0x11);
+  ASSERT_NE(crate, nullptr);
+  const bool before = Discovered(crate);
+  eSceneControl::SetCurrent("entity_manager");
+  Managed().Select(static_cast<eResource*>(crate), true);
+  SceneEditor::History::Clear(6);
+  group_->Rebuild();
+  GUI::eDDAEditor& editor = *group_->editor;
+  for (GUI::eDDAProperties::eEntry& entry : editor.GetProperties()->entries) {
+    if (entry.entry.path.ToString() == "discovered") entry.state |= GUI::eDDAProperties::kModified;
+  }
+  editor.SendNotify(GUI::eDDAEditor::kCommandApplyAsked, nullptr);
+  EXPECT_EQ(SceneEditor::History::GetCount(), 0u);
+  EXPECT_TRUE(SceneEditor::History::IsClean(1));
+  EXPECT_FALSE(editor.IsModified());
+  EXPECT_EQ(Discovered(crate), before);
+}
+
 // Every object is written, and a refusal by any of them, not only by the
 // last, shows the objects' actual values again.
 TEST_F(PropertyGroup, AWriteRefusedByAnyObjectRebuildsFromTheObjects) {

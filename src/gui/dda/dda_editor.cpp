@@ -363,6 +363,26 @@ bool eDDAEditor::IsModified() const {
                      [](const eDDAProperties::eEntry& entry) { return entry.state & eDDAProperties::kModified; });
 }
 
+bool eDDAEditor::DiffersFrom(DDA::eServer& server) {
+  if (!properties_) return false;
+  properties_->FinishEdit(false);
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List;
+    request.listing = &listing;
+    server.DDA_Handle();
+  }
+  for (const eDDAProperties::eEntry& entry : properties_->entries) {
+    if ((entry.state & eDDAProperties::kModified) == 0) continue;
+    const std::string path = entry.entry.path.ToString();
+    const auto now = std::find_if(listing.begin(), listing.end(),
+                                  [&path](const DDA::eListEntry& listed) { return listed.path.ToString() == path; });
+    if (now == listing.end() || !now->value.Equals(entry.entry.value)) return true;
+  }
+  return false;
+}
+
 void eDDAEditor::WriteAll() {
   if (server_) WriteEntries(server_);
 }

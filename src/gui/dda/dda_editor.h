@@ -166,6 +166,9 @@ class eDDAEditor : public eDialog {
   bool ApplyModified(DDA::eServer* server);
   void ClearModified();
   bool IsModified() const;
+  // Whether a modified entry (the one being edited included) holds a value
+  // the server does not: an edit that ends where it began changes nothing.
+  bool DiffersFrom(DDA::eServer& server);
   // Writes every entry (modified or not).
   void WriteAll();
   void WriteEntries(DDA::eServer* server);

@@ -72,4 +72,41 @@ uint32_t eXServer::ScreenPixel(SDL_Window* window, int x, int y) const {
   return pixel;
 }
 
+int eXServer::CloseTopLevelWindows() const {
+  if (display_.empty()) return 0;
+  ::Display* connection = XOpenDisplay(display_.c_str());
+  if (!connection) return 0;
+  const Atom protocols = XInternAtom(connection, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  int asked = 0;
+  if (XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      Atom* taken = nullptr;
+      int takenCount = 0;
+      if (!XGetWMProtocols(connection, children[i], &taken, &takenCount)) continue;
+      bool takesDelete = false;
+      for (int k = 0; k < takenCount; ++k) takesDelete = takesDelete || taken[k] == deleteWindow;
+      XFree(taken);
+      if (!takesDelete) continue;
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = children[i];
+      event.xclient.message_type = protocols;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(connection, children[i], False, NoEventMask, &event);
+      ++asked;
+    }
+    if (children) XFree(children);
+  }
+  XSync(connection, False);
+  XCloseDisplay(connection);
+  return asked;
+}
+
 }  // namespace TestSupport

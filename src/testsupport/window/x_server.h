@@ -29,6 +29,11 @@ class eXServer {
   // 0xFF000000 when it cannot be read.
   uint32_t ScreenPixel(SDL_Window* window, int x, int y) const;
 
+  // What a window manager sends when the user closes a window (the
+  // WM_DELETE_WINDOW message), sent to every top-level window that takes
+  // it; how many were asked.
+  int CloseTopLevelWindows() const;
+
  private:
   pid_t pid_ = -1;
   std::string display_;
