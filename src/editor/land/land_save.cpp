@@ -2,13 +2,16 @@
 // land heightmap) and "map.grs" (the grass grid), written when the map is
 // saved.
 //
-// The map's save (event 1034, once the map file is stored) brings them
+// The map's save (event 1034, once the map file is written) brings them
 // along: the land is written when it changed since the last save, when a
 // file is missing or when the map went to a new folder (Save As), so that a
-// folder never holds a map without its land. A saved game (save flag 0x20)
-// leaves the level's folder alone. The grass manager writes "map.grs" on
-// its own for a map saved under a new name or a folder without one; this
-// save writes it for changed grass, so one save writes it once.
+// folder never holds a map without its land. The map's save stores its
+// files as one set (io/file_set.h): the land files take their places with
+// the map file or, when any of them fails, none does, and the land counts
+// as saved only then. A saved game (save flag 0x20) leaves the level's
+// folder alone. The grass manager writes "map.grs" on its own for a map
+// saved under a new name or a folder without one; this save writes it for
+// changed grass, so one save writes it once.
 //
 // While a land patch is applied to the map mesh, the mesh and the heights
 // carry the patches' changes and are not the map's own: they are never
@@ -32,6 +35,7 @@
 #include "entity/land/grass_extender.h"
 #include "entity/land/land_patch.h"
 #include "gui/widgets/standard_boxes.h"
+#include "io/file_set.h"
 #include "io/file_stream.h"
 #include "io/repository.h"
 #include "scene/files/level_location.h"
@@ -106,10 +110,12 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
   bool saved = true;
 
   // A new folder or one without grass gets it from the grass manager's own
-  // handler of the same save.
+  // handler of the same save. The changed bits go once the files are
+  // stored: with the rest of the map's files when the map is saved (a save
+  // that fails keeps them).
   if (land_->grassExtender && (force || ((land_->changedFlags & eLandContext::kChangedGrass) && !renamed))) {
     if (land_->grassExtender->Save(eResourceName(grassFile))) {
-      land_->changedFlags &= ~eLandContext::kChangedGrass;
+      IO::eFileSet::WhenStored([land = land_] { land->changedFlags &= ~eLandContext::kChangedGrass; });
     } else {
       saved = false;
     }
@@ -138,7 +144,10 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
     const uint32_t flags = land_->changedFlags;
     BindLand();
     RefreshDecals();
-    land_->changedFlags = flags & ~(eLandContext::kChangedMesh | eLandContext::kChangedHeights);
+    land_->changedFlags = flags;
+    IO::eFileSet::WhenStored([land = land_] {
+      land->changedFlags &= ~(eLandContext::kChangedMesh | eLandContext::kChangedHeights);
+    });
     Core::eLogMessage(Core::eLogMessage::Debug) << "Heightmap is saved\n";
     return saved;
   }
