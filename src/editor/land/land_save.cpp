@@ -82,19 +82,21 @@ bool StoreLandFile(const std::string& file, tWrite&& write) {
   return stored;
 }
 
-// The bytes of a resource, or nothing when it cannot be read.
+// The bytes of a resource; false when it cannot be read whole.
 bool ReadLandFile(const std::string& file, std::string& out) {
-  const eResourceName name(file);
-  if (!IO::Repository::Exists(name)) return false;
-  std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeRead);
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open(eResourceName(file), IO::eStream::ModeRead);
   if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) return false;
   out.resize(static_cast<size_t>(stream->GetLength()));
   if (!out.empty()) stream->Read(out.data(), static_cast<int32_t>(out.size()));
-  return true;
+  return !stream->HasFlags(IO::eStream::PastEnd) && stream->GetPosition() == static_cast<int32_t>(out.size());
 }
 
 void CannotWrite(const std::string& file) {
   Core::eLogMessage(Core::eLogMessage::Error) << "Land file not saved - " << file << "\n";
+}
+
+void CannotRead(const std::string& file) {
+  Core::eLogMessage(Core::eLogMessage::Error) << "Land file not read - " << file << "\n";
 }
 
 }  // namespace
@@ -160,18 +162,25 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
     (void)GUI::ShowMessage(kNotSaved);
     return false;
   }
-  const auto copy = [&saved](const std::string& from, const std::string& to) {
+  // A source level without one of the files gives none; one whose file
+  // cannot be read fails the save, which then stores nothing.
+  const auto copy = [](const std::string& from, const std::string& to) {
+    if (!IO::Repository::Exists(eResourceName(from))) return true;
     std::string bytes;
-    if (!ReadLandFile(from, bytes)) return;
+    if (!ReadLandFile(from, bytes)) {
+      CannotRead(from);
+      return false;
+    }
     if (!StoreLandFile(
             to, [&bytes](IO::eStream& stream) { stream.Write(bytes.data(), static_cast<int32_t>(bytes.size())); })) {
       CannotWrite(to);
-      saved = false;
+      return false;
     }
+    return true;
   };
-  copy(source.GetFileInFolder("map.ply"), meshFile);
+  if (!copy(source.GetFileInFolder("map.ply"), meshFile)) return false;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Mesh is copied\n";
-  copy(source.GetFileInFolder("map.net"), heightsFile);
+  if (!copy(source.GetFileInFolder("map.net"), heightsFile)) return false;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Heightmap is copied\n";
   return saved;
 }

@@ -147,6 +147,46 @@ TEST_F(LandSaveTest, APatchedLandIsCopiedOrNotSaved) {
   }
 }
 
+// The source level's file that is listed but cannot be read (it went after
+// the game folder was read) fails the save of a patched land, naming it,
+// and the level's own land files stay as they were; a source level without
+// the file gives none, as before.
+TEST_F(LandSaveTest, APatchedLandWhoseSourceCannotBeReadIsNotSaved) {
+  const std::string mesh = Put("map/other/map.ply", "other mesh");
+  (void)Put("map/other/map.net", "other heights");
+  Remount();
+  Mark();
+  Land().changedFlags = 3;
+  SceneEditor::SetLandPatchedForTests([] { return true; });
+  ASSERT_TRUE(std::filesystem::remove(mesh));
+  {
+    const CoreTests::eConsoleLines errors({"con_errors"});
+    EXPECT_FALSE(editor_->Save(false, "other"));
+    EXPECT_EQ(errors.Count("Land file not read - /map/other/map.ply"), 1u);
+  }
+  EXPECT_FALSE(Written("map.ply"));
+  EXPECT_FALSE(Written("map.net"));
+  EXPECT_EQ(Land().changedFlags, 3u);
+  // As the map's save meets it: the save fails and stores nothing.
+  Mark();
+  const std::string map = folder_.Read("resource/map/test/map");
+  try {
+    const Error::eQuietScope quiet;
+    Manager().SaveMap("");
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const Error::eCustom& error) {
+    Error::Clear();
+    EXPECT_NE(error.message.find("saved without its land"), std::string::npos) << error.message;
+  }
+  EXPECT_EQ(folder_.Read("resource/map/test/map"), map);
+  EXPECT_FALSE(Written("map.net"));
+  // Without the file in the source level, the copy leaves it out.
+  IO::Repository::Remove(eResourceName("/map/other/map.ply"));
+  EXPECT_TRUE(editor_->Save(false, "other"));
+  EXPECT_FALSE(Written("map.ply"));
+  EXPECT_EQ(folder_.Read("resource/map/test/map.net"), "other heights");
+}
+
 // A map saved under a new name takes its land along: the new folder gets
 // all three files, and the level's heights, mesh and grass read back.
 TEST_F(LandSaveTest, SaveAsWritesTheLandIntoTheNewFolder) {
