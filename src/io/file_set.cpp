@@ -137,7 +137,10 @@ bool eFileSet::Commit(std::string& failed) {
       }
       changes.push_back(action.change);
     }
-    if (!changes.empty()) {
+    // One change is made in one step: nothing is left to finish when the
+    // run ends during it, and it needs no journal.
+    journaled_ = changes.size() > 1;
+    if (journaled_) {
       const std::string bytes = WriteJournal(changes);
       Platform::eFile file;
       const bool written = file.Open(journal_, Platform::eFile::Write | Platform::eFile::Create |
@@ -148,14 +151,14 @@ bool eFileSet::Commit(std::string& failed) {
         failed = journal_;
         return false;
       }
+      state_ = eState::Journaled;
     }
-    state_ = eState::Journaled;
   }
   // A rename that fails is tried once more: the journal makes the set whole
   // on the next Recover in any case, but the files are read before that.
   if (!Apply(failed) && !Apply(failed)) return false;
   state_ = eState::Stored;
-  if (!actions_.empty() && !Platform::DeleteFile(journal_)) {
+  if (journaled_ && !Platform::DeleteFile(journal_)) {
     // Done again by the next Recover, which finds nothing left to do.
     ERROR_WARNING_FMT(eFormat("Can't delete %1%") << journal_);
   }

@@ -12,7 +12,8 @@
 //   1. every temporary is whole on the disk (each was flushed to the disk
 //      when its stream closed);
 //   2. the journal (the renames and deletions to do, ended by a closing
-//      line) is written and flushed to the disk;
+//      line) is written and flushed to the disk (a set of one change, made
+//      in one step, needs none);
 //   3. the renames and deletions are done, and the repository's entries
 //      follow them;
 //   4. the journal is deleted.
@@ -103,6 +104,7 @@ class eFileSet {
   std::vector<std::function<void()>> whenStored_;
   eFileSet* outer_ = nullptr;
   eState state_ = eState::Open;
+  bool journaled_ = false;  // the commit wrote the journal (more than one change)
 };
 
 }  // namespace IO
