@@ -1,6 +1,7 @@
 #include "io/file_set.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "core/error.h"
