@@ -33,7 +33,6 @@
 //   taskset -c 2 build/bench/level_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +62,7 @@
 #include "scene/terrain/terrain_types.h"
 #include "scene/terrain/territory.h"
 #include "side_by_side.h"
+#include "startup/core_init.h"
 
 #ifdef KESTRAND_HAVE_RAPIDJSON
 #include <rapidjson/document.h>
@@ -492,13 +492,9 @@ BENCHMARK(RawWriteHeightmap)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The allocator keeps what a load frees for the next, whatever the map's
-  // size: glibc's own threshold for mapping a block afresh stops growing at
-  // 32 MiB, so the 1024 map's mesh and grid (and its raw read's buffer)
-  // would be mapped, and their pages faulted in, at every load while the
-  // 512 map's are reused, and the ratio would measure the kernel.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // The heap as the program has it: its start-up's own heap step, nothing
+  // of the bench's.
+  Core::EnableLowFragmentationHeap();
   return Bench::RunSideBySide(argc, argv,
                               {{"LoadLevel 1024 / 512", "LoadLevel/1024", "LoadLevel/512", 4.5},
                                {"LoadLevel / raw read, 512", "LoadLevel/512", "RawRead/512", 20.0},

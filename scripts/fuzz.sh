@@ -21,6 +21,7 @@ trap 'rm -rf "$corpora"' EXIT
 targets=(
   "io sdl_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "io io_readers_fuzz"
+  "io file_set_journal_fuzz"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -130,6 +131,10 @@ seeds_io_readers_fuzz() {
   selector_seeds "$1" 005 "$data"/texts/interface/text/*.lng
   selector_seeds "$1" 006 "$data"/commands/at/*.at
   selector_seeds "$1" 007 "$data"/fuzz/name_*
+}
+seeds_file_set_journal_fuzz() {
+  printf 'file set 1\nR 18:resource/map/a/map 18:resource/map/a/map\nD 22:resource/map/a/map.grs 0:\nend\n' >"$1/whole"
+  printf 'file set 1\nR 18:resource/map/a/map 0:\n' >"$1/cut"
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "io/backup_files.h"
+#include "io/file_set.h"
 #include "platform/message_box.h"
 
 namespace IO {
@@ -42,6 +43,7 @@ void eFileStream::Open(const std::string& path, uint16_t mode) {
   unwindingAtOpen_ = std::uncaught_exceptions();
 
   onStored_ = nullptr;
+  storedKey_.clear();
   if (!path_.empty() && !(mode & NoBackup) && (mode & (ModeWrite | ModeCreate))) MakeBackupCopy(path_);
 
   while (!TryOpen()) {
@@ -199,6 +201,13 @@ bool eFileStream::Store(bool commit) {
   if (!file_.Close() && !abandon && stored) {
     SetFlags(WriteFailed);
     stored = false;
+  }
+  if (eFileSet* set = eFileSet::Current(); set && !abandon && stored) {
+    // The set puts it in place with the others.
+    set->Replace(temporary_, replaced_, storedKey_, std::move(onStored_));
+    onStored_ = nullptr;
+    temporary_.clear();
+    return true;
   }
   if (!abandon && stored && !Platform::RenameFile(temporary_, replaced_)) {
     SetFlags(WriteFailed);

@@ -10,7 +10,9 @@
 // or destroyed while an exception unwinds the save) leaves the old file as it
 // was. ModeWrite without ModeCreate edits the file in place. Writing onto a
 // symbolic link keeps the link: the file it points to is the one replaced.
-// The new file keeps the permission bits of the old one.
+// The new file keeps the permission bits of the old one. While a set of
+// files is open (file_set.h), a new file closed whole stays in its
+// temporary and takes its target's place when the set is committed.
 //
 // Unless NoBackup is given, opening for writing first copies an existing file
 // to the same name plus ".backup"; the copies of a run are deleted at its
@@ -39,8 +41,12 @@ class eFileStream : public eStream {
   void Open(const std::string& path, uint16_t mode);
   // Runs once what was written is stored (the new file in place, or the
   // last write of an in-place edit done), never for a save that fails or is
-  // given up. The repository registers a saved name's entry through it.
-  void OnStored(std::function<void()> action) { onStored_ = std::move(action); }
+  // given up. The repository registers a saved name's entry through it,
+  // under `key`, which a set of files (file_set.h) keeps in its journal.
+  void OnStored(std::function<void()> action, std::string key = {}) {
+    onStored_ = std::move(action);
+    storedKey_ = std::move(key);
+  }
   // Flushes and closes; a new file replaces the target here. False when
   // anything written could not be stored (also flagged with WriteFailed;
   // raised when Strict), in which case the target keeps its old content.
@@ -75,6 +81,7 @@ class eFileStream : public eStream {
   std::string temporary_;  // the file being written when it replaces the target on close
   std::string replaced_;   // what it replaces: the target, or the file a link there points to
   std::function<void()> onStored_;
+  std::string storedKey_;  // the repository's key of the file, for a set's journal
   Platform::eFile file_;
   int unwindingAtOpen_ = 0;
 };

@@ -1,5 +1,5 @@
 // Resources and data files: streams (file, memory, zip member, enciphered),
-// the resource repository that mounts folders, packs, patches and the
+// sets of files stored together, the resource repository that mounts folders, packs, patches and the
 // localisation into one tree of names, resources created by extension, the
 // key tree, and the text data language reader and writer through which every
 // data file is read and written. It also holds the core runtime's parts that
@@ -11,6 +11,7 @@
 
 #include "io/backup_files.h"
 #include "io/buffer_stream.h"
+#include "io/file_set.h"
 #include "io/file_stream.h"
 #include "io/file_system.h"
 #include "io/memory_stream.h"

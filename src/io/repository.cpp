@@ -11,6 +11,7 @@
 #include "core/service.h"
 #include "io/backup_files.h"
 #include "io/file_storage.h"
+#include "io/file_set.h"
 #include "io/file_stream.h"
 #include "io/file_system.h"
 #include "io/key_index.h"
@@ -250,6 +251,8 @@ void RemountBase() {
 
 void Remove(const eResourceName& name) { RemoveKey(eKey(name).str()); }
 
+void RemoveEntry(const eFileName& key) { RemoveKey(key); }
+
 void Rename(const eFileName& from, const eFileName& to) {
   eStorage* source = Find(from);
   if (!source) ERROR_RAISE(eFormat("File is not found - %1%") << from);
@@ -273,6 +276,19 @@ bool ImageExists(const eResourceName& name) {
   return Services::Images().imageExists(name.str());
 }
 
+namespace {
+
+std::string WriteTarget(const eStorage* storage, const std::string& key, const eResourceName& name) {
+  return storage ? storage->GetFileName(key) : name.ToFileName();
+}
+
+}  // namespace
+
+std::string GetWritePath(const eResourceName& name) {
+  const eKey key(name);
+  return WriteTarget(Find(key.str()), key.str(), name);
+}
+
 std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode) {
   // Building the key checks the name as building its disk path would: the
   // path is only needed for a new file.
@@ -286,11 +302,11 @@ std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode) {
   // only once the file is stored: a save that fails to open, fails or is
   // given up leaves the entry as it was (a pack member stays readable, a new
   // name gets no entry).
-  const std::string target = storage ? storage->GetFileName(key.str()) : name.ToFileName();
+  const std::string target = WriteTarget(storage, key.str(), name);
   eFileStorage file(target, 0);
   std::unique_ptr<eStream> stream = file.Open(mode);
   if (auto* written = dynamic_cast<eFileStream*>(stream.get()); written && written->IsOpen()) {
-    written->OnStored([target, key = key.str()] { RegisterFile(target, key, 0); });
+    written->OnStored([target, key = key.str()] { RegisterFile(target, key, 0); }, key.str());
   }
   return stream;
 }
@@ -328,6 +344,11 @@ void DeletePath(const eResourceName& name) {
   // folder) deletes nothing, and its entries stay.
   if (IsTopFolder(path)) {
     ERROR_WARNING_FMT(eFormat("Can't delete %1%") << name.str());
+    return;
+  }
+  if (eFileSet* set = eFileSet::Current(); set && !EndsWithSlash(name.str())) {
+    const std::string key = eKey(name).str();
+    set->Delete(path, key, [key] { RemoveKey(key); });
     return;
   }
   const bool deleted = EndsWithSlash(name.str()) ? IO::DeleteFolder(path, true) : Platform::DeleteFile(path);

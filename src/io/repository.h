@@ -65,6 +65,9 @@ void RemountBase();
 // A name ending in '/' removes every entry below that folder; otherwise the
 // entry of the name's key, when there is one.
 void Remove(const eResourceName& name);
+// Removes the entry of the key (a key as Register takes it), when there is
+// one.
+void RemoveEntry(const eFileName& key);
 // Moves the entry of one key to another; the cached resource does not move.
 // "File is not found - %1%" when `from` is not registered.
 void Rename(const eFileName& from, const eFileName& to);
@@ -87,8 +90,12 @@ const eStorage* FindStorage(const eResourceName& name);
 std::optional<std::string> FindDiskPath(const eResourceName& name);
 // FindDiskPath, else the name's own disk path.
 std::string GetDiskPath(const eResourceName& name);
+// The disk file a write of the name goes to (see Open).
+std::string GetWritePath(const eResourceName& name);
 // Deletes the disk file (or, for a name ending in '/', the disk folder with
-// its contents) and removes the name from the table.
+// its contents) and removes the name from the table. While a set of files
+// is open (file_set.h) a file is deleted, and its entry removed, with the
+// set.
 void DeletePath(const eResourceName& name);
 // Copies the data of one name into another; false when `from` is missing.
 [[nodiscard]] bool Copy(const eResourceName& from, const eResourceName& to);

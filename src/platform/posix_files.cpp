@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -14,6 +15,22 @@
 #include "platform/char_table.h"
 
 namespace Platform {
+
+namespace {
+
+std::atomic<eFileStepHook> g_fileStepHook{nullptr};
+
+// Whether a test fails the step.
+bool StepFails(eFileStep step, const std::string& path = std::string()) {
+  const eFileStepHook hook = g_fileStepHook.load(std::memory_order_relaxed);
+  if (!hook || !hook(step, path)) return false;
+  errno = EIO;
+  return true;
+}
+
+}  // namespace
+
+void SetFileStepHookForTests(eFileStepHook hook) { g_fileStepHook.store(hook, std::memory_order_relaxed); }
 
 eFile::~eFile() { Close(); }
 
@@ -30,6 +47,7 @@ eFile& eFile::operator=(eFile&& other) noexcept {
 
 bool eFile::Open(const std::string& path, unsigned mode) {
   Close();
+  if ((mode & Write) && StepFails(eFileStep::Open, path)) return false;
   int flags = O_CLOEXEC;
   if ((mode & Read) && (mode & Write)) {
     flags |= O_RDWR;
@@ -85,7 +103,7 @@ int64_t eFile::ReadAt(int64_t offset, void* data, int64_t size) {
 }
 
 bool eFile::WriteAt(int64_t offset, const void* data, int64_t size) {
-  if (fd_ < 0 || offset < 0 || size < 0) return false;
+  if (fd_ < 0 || offset < 0 || size < 0 || StepFails(eFileStep::Write)) return false;
   const auto* in = static_cast<const char*>(data);
   int64_t done = 0;
   while (done < size) {
@@ -102,7 +120,7 @@ bool eFile::WriteAt(int64_t offset, const void* data, int64_t size) {
 }
 
 bool eFile::SetLength(int64_t length) {
-  if (fd_ < 0 || length < 0) return false;
+  if (fd_ < 0 || length < 0 || StepFails(eFileStep::Resize)) return false;
   int result;
   do {
     result = ::ftruncate(fd_, static_cast<off_t>(length));
@@ -117,7 +135,7 @@ int64_t eFile::Length() const {
   return static_cast<int64_t>(info.st_size);
 }
 
-bool eFile::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool eFile::Sync() { return fd_ >= 0 && !StepFails(eFileStep::Sync) && ::fsync(fd_) == 0; }
 
 eFileInfo Stat(const std::string& path) {
   eFileInfo result;
@@ -170,6 +188,7 @@ std::string FollowLinks(const std::string& path) {
 }
 
 bool MakeDirectory(const std::string& path) {
+  if (StepFails(eFileStep::MakeFolder, path)) return false;
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   if (errno != EEXIST) return false;
   if (DirectoryExists(path)) return true;
@@ -186,9 +205,11 @@ bool MakeDirectories(const std::string& path) {
   return MakeDirectory(path);
 }
 
-bool RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+bool RemoveDirectory(const std::string& path) {
+  return !StepFails(eFileStep::RemoveFolder, path) && ::rmdir(path.c_str()) == 0;
+}
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) { return !StepFails(eFileStep::Delete, path) && ::unlink(path.c_str()) == 0; }
 
 std::string RealPath(const std::string& path) {
   char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
@@ -222,10 +243,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists,
   return true;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool RenameFile(const std::string& from, const std::string& to) {
+  return !StepFails(eFileStep::Rename, to) && ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool ExchangePaths(const std::string& first, const std::string& second) {
-  return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+  return !StepFails(eFileStep::Rename, second) &&
+         ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 bool SetReadOnly(const std::string& path, bool readOnly) {

@@ -116,6 +116,25 @@ struct eDirectoryEntry {
 // rest stays as given. A trailing '/' is kept.
 std::string FindPathIgnoringCase(const std::string& path);
 
+// The steps that change the disk, for tests of what a failure or the end of
+// the process at any of them leaves behind.
+enum class eFileStep : uint8_t {
+  Open,          // a file opened for writing
+  Write,         // a write into an open file
+  Resize,        // a change of an open file's length
+  Sync,          // an open file flushed to the disk
+  Rename,        // a rename, or an exchange of two paths
+  Delete,        // a file deleted
+  MakeFolder,    // one folder made
+  RemoveFolder,  // an empty folder removed
+};
+// Asked before each such step, with the path where the step knows it (empty
+// for the steps of an open file); when it answers true the step fails as on
+// a broken disk (errno EIO) and changes nothing. Null, the default, asks
+// nothing; only tests set it. Any thread.
+using eFileStepHook = bool (*)(eFileStep step, const std::string& path);
+void SetFileStepHookForTests(eFileStepHook hook);
+
 // The process's current folder, with no trailing slash.
 std::string GetCurrentDirectory();
 [[nodiscard]] bool SetCurrentDirectory(const std::string& path);

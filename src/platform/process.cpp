@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -56,6 +57,19 @@ std::string GetCommandLine() {
   return state.line;
 }
 
-bool EnableLowFragmentationHeap() { return true; }
+bool EnableLowFragmentationHeap() {
+  // A level's largest arrays (the map mesh's vertices and grid cells: tens of
+  // megabytes each on a 1024 x 1024 map) are freed at every unload and asked
+  // for again, at the same sizes, by the next load. Left to itself the C
+  // library maps every block past 32 MiB afresh and gives freed memory at the
+  // top of the heap back to the system, so each load faulted all those pages
+  // in again: loading the 1024 map cost 5 to 14 times the 512 map's, for 4
+  // times the work. Blocks up to 1 GiB come from the heap, and what is freed
+  // stays there for the next load.
+  constexpr int kKeptBlockBytes = 1 << 30;
+  (void)mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes);
+  (void)mallopt(M_TRIM_THRESHOLD, kKeptBlockBytes);
+  return true;
+}
 
 }  // namespace Platform

@@ -20,9 +20,12 @@ std::string BuildCommandLine(int argc, const char* const* argv);
 void SetCommandLine(const std::string& line);
 std::string GetCommandLine();
 
-// Whether the allocator keeps small blocks apart from large ones, so that a
-// long run does not fragment the heap. The C library's allocator always does
-// (size classes and per-thread caches), with no switch to turn: true.
+// The heap policy, set once at start (before the first large block): whether
+// the allocator keeps small blocks apart from large ones, so that a long run
+// does not fragment the heap. The C library's allocator always does (size
+// classes and per-thread caches), with no switch to turn: true. It is also
+// told to keep large freed blocks for the next request (process.cpp says
+// why).
 [[nodiscard]] bool EnableLowFragmentationHeap();
 
 }  // namespace Platform

@@ -2,13 +2,16 @@
 // land heightmap) and "map.grs" (the grass grid), written when the map is
 // saved.
 //
-// The map's save (event 1034, once the map file is stored) brings them
+// The map's save (event 1034, once the map file is written) brings them
 // along: the land is written when it changed since the last save, when a
 // file is missing or when the map went to a new folder (Save As), so that a
-// folder never holds a map without its land. A saved game (save flag 0x20)
-// leaves the level's folder alone. The grass manager writes "map.grs" on
-// its own for a map saved under a new name or a folder without one; this
-// save writes it for changed grass, so one save writes it once.
+// folder never holds a map without its land. The map's save stores its
+// files as one set (io/file_set.h): the land files take their places with
+// the map file or, when any of them fails, none does, and the land counts
+// as saved only then. A saved game (save flag 0x20) leaves the level's
+// folder alone. The grass manager writes "map.grs" on its own for a map
+// saved under a new name or a folder without one; this save writes it for
+// changed grass, so one save writes it once.
 //
 // While a land patch is applied to the map mesh, the mesh and the heights
 // carry the patches' changes and are not the map's own: they are never
@@ -32,6 +35,7 @@
 #include "entity/land/grass_extender.h"
 #include "entity/land/land_patch.h"
 #include "gui/widgets/standard_boxes.h"
+#include "io/file_set.h"
 #include "io/file_stream.h"
 #include "io/repository.h"
 #include "scene/files/level_location.h"
@@ -78,19 +82,21 @@ bool StoreLandFile(const std::string& file, tWrite&& write) {
   return stored;
 }
 
-// The bytes of a resource, or nothing when it cannot be read.
+// The bytes of a resource; false when it cannot be read whole.
 bool ReadLandFile(const std::string& file, std::string& out) {
-  const eResourceName name(file);
-  if (!IO::Repository::Exists(name)) return false;
-  std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeRead);
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open(eResourceName(file), IO::eStream::ModeRead);
   if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) return false;
   out.resize(static_cast<size_t>(stream->GetLength()));
   if (!out.empty()) stream->Read(out.data(), static_cast<int32_t>(out.size()));
-  return true;
+  return !stream->HasFlags(IO::eStream::PastEnd) && stream->GetPosition() == static_cast<int32_t>(out.size());
 }
 
 void CannotWrite(const std::string& file) {
   Core::eLogMessage(Core::eLogMessage::Error) << "Land file not saved - " << file << "\n";
+}
+
+void CannotRead(const std::string& file) {
+  Core::eLogMessage(Core::eLogMessage::Error) << "Land file not read - " << file << "\n";
 }
 
 }  // namespace
@@ -106,10 +112,12 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
   bool saved = true;
 
   // A new folder or one without grass gets it from the grass manager's own
-  // handler of the same save.
+  // handler of the same save. The changed bits go once the files are
+  // stored: with the rest of the map's files when the map is saved (a save
+  // that fails keeps them).
   if (land_->grassExtender && (force || ((land_->changedFlags & eLandContext::kChangedGrass) && !renamed))) {
     if (land_->grassExtender->Save(eResourceName(grassFile))) {
-      land_->changedFlags &= ~eLandContext::kChangedGrass;
+      IO::eFileSet::WhenStored([land = land_] { land->changedFlags &= ~eLandContext::kChangedGrass; });
     } else {
       saved = false;
     }
@@ -138,7 +146,10 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
     const uint32_t flags = land_->changedFlags;
     BindLand();
     RefreshDecals();
-    land_->changedFlags = flags & ~(eLandContext::kChangedMesh | eLandContext::kChangedHeights);
+    land_->changedFlags = flags;
+    IO::eFileSet::WhenStored([land = land_] {
+      land->changedFlags &= ~(eLandContext::kChangedMesh | eLandContext::kChangedHeights);
+    });
     Core::eLogMessage(Core::eLogMessage::Debug) << "Heightmap is saved\n";
     return saved;
   }
@@ -151,18 +162,25 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
     (void)GUI::ShowMessage(kNotSaved);
     return false;
   }
-  const auto copy = [&saved](const std::string& from, const std::string& to) {
+  // A source level without one of the files gives none; one whose file
+  // cannot be read fails the save, which then stores nothing.
+  const auto copy = [](const std::string& from, const std::string& to) {
+    if (!IO::Repository::Exists(eResourceName(from))) return true;
     std::string bytes;
-    if (!ReadLandFile(from, bytes)) return;
+    if (!ReadLandFile(from, bytes)) {
+      CannotRead(from);
+      return false;
+    }
     if (!StoreLandFile(
             to, [&bytes](IO::eStream& stream) { stream.Write(bytes.data(), static_cast<int32_t>(bytes.size())); })) {
       CannotWrite(to);
-      saved = false;
+      return false;
     }
+    return true;
   };
-  copy(source.GetFileInFolder("map.ply"), meshFile);
+  if (!copy(source.GetFileInFolder("map.ply"), meshFile)) return false;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Mesh is copied\n";
-  copy(source.GetFileInFolder("map.net"), heightsFile);
+  if (!copy(source.GetFileInFolder("map.net"), heightsFile)) return false;
   Core::eLogMessage(Core::eLogMessage::Debug) << "Heightmap is copied\n";
   return saved;
 }

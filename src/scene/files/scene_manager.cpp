@@ -11,6 +11,8 @@
 #include "core/quant_control.h"
 #include "dda/handlers.h"
 #include "device/sound/media_manager.h"
+#include "io/file_set.h"
+#include "io/file_stream.h"
 #include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/localised_text.h"
@@ -191,6 +193,12 @@ void WriteLevelFile(eScene& scene, const std::string& file, const char* signatur
   if (after && !quiet) SendManagerEvent(after, hasPrevious, previous);
 }
 
+// The journal of a map's file set: beside the disk file the map is written
+// to.
+std::string MapFilesJournal(const std::string& mapFile) {
+  return IO::Repository::GetWritePath(eResourceName(mapFile)) + ".set" + IO::eFileStream::TemporarySuffix;
+}
+
 // A map or mission saved under a new name: a name that a level location
 // would refuse is refused before anything is written.
 void CheckNewLevelName(const std::string& name) {
@@ -299,6 +307,7 @@ void eManager::Load(const eSaveJob* given) {
 
 void eManager::LoadWorld(const eSaveJob& job) {
   const bool quiet = (job.flags & eSaveJob::Quiet) != 0;
+  if (!job.mapFile.empty()) RecoverMapFiles(job.mapFile);
   LoadProgress::AddTotal(4.0f);
   ManagerStep("loading/parsing_files", 0.0f);
   for (const std::string* file : {&job.mapFile, &job.missionFile, &job.gameFile}) {
@@ -398,7 +407,20 @@ void eManager::SaveMap(const std::string& newName) {
         level_.folder.erase(level_.folder.size() - 3);  // "map"
       }
       job.mapFile = level_.GetMapFile();
-      Save(job);
+      // A folder the save makes goes again when the save fails: a new name
+      // that could not be saved leaves nothing behind.
+      const std::string folder =
+          eResourceName::GetPartOf(IO::Repository::GetWritePath(eResourceName(job.mapFile)), eResourceName::PartFolder);
+      const bool folderExisted = folder.empty() || Platform::DirectoryExists(folder);
+      try {
+        IO::eFileSet files(MapFilesJournal(job.mapFile));
+        Save(job);
+        std::string failed;
+        if (!files.Commit(failed)) ERROR_RAISE(eFormat("Map not stored - %1%") << failed);
+      } catch (...) {
+        if (!folderExisted) (void)Platform::RemoveDirectory(folder);
+        throw;
+      }
       ManagerCalls().clearModified(0);
     });
   } catch (...) {
@@ -584,6 +606,8 @@ void eEditorManager::EndSimulation() {
   if (player != ePlayerId()) SetCurrentPlayer(player);
   SendManagerEvent(kEventEditorRestore, 1);
 }
+
+void RecoverMapFiles(const std::string& mapFile) { (void)IO::eFileSet::Recover(MapFilesJournal(mapFile)); }
 
 // --- The installed manager ---------------------------------------------------------------------
 

@@ -16,7 +16,7 @@
 // written to a temporary file that replaces the old one only when complete,
 // so a failed save leaves the old files as they were. A saved game's files
 // are stored together: the slot takes the new save whole or keeps the old
-// one (save_slot.h). The saved events (1034, 1036, 1038) follow the stored
+// one (save_slot.h); so are a map's (io/file_set.h). The saved events (1034, 1036, 1038) follow the stored
 // files.
 //
 // Calls into owners not built here (message history, scene
@@ -106,7 +106,11 @@ class eManager : public DDA::eServer, public eEventable {
   // The map (under a new name when one is given) and the mission (likewise).
   // A new name that a level location refuses ("..") is the error "Invalid
   // level name"; the level takes a new name only once the save under it has
-  // succeeded.
+  // succeeded. The map's files (its scene file and whatever is written on
+  // its saved event: the land files beside it) are stored as one set: all
+  // new, or all old when the save fails or the program ends during it
+  // (io/file_set.h); a failed save under a new name leaves no folder it
+  // made. "Map not stored - <file>" when the set cannot be put in place.
   void SaveMap(const std::string& newName);
   void SaveMission(const std::string& newName);
   // Sets the play flag, cam_clip 1, event 1055 (0 then 1), the user player
@@ -161,6 +165,10 @@ class eEditorManager : public eManager {
   // player kept, events 1056 (0 before, 1 after).
   void EndSimulation();
 };
+
+// Finishes storing the files of a map whose save the program ended during
+// (the map's file set, SaveMap); a load does it before it reads the map.
+void RecoverMapFiles(const std::string& mapFile);
 
 // The installed manager, or null.
 eManager* GetManager();

@@ -304,6 +304,11 @@ void eHeightmap::Save(const std::string& file) const {
   if (levels_.empty()) return;
   const std::unique_ptr<IO::eStream> stream =
       IO::Repository::Open(eResourceName(file), IO::eStream::ModeWrite | IO::eStream::ModeCreate);
+  // A file that cannot be made (a folder in its place, a folder that cannot
+  // be created) leaves a stream that takes the bytes and stores none.
+  if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) {
+    ERROR_RAISE(eFormat("Can't write heightmap file - %1%") << file);
+  }
   stream->SetFlags(IO::eStream::Strict);
   Write(*stream);
   bool stored = stream->Flush();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "scene/unbuilt_parts.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/file_size_limit.h"
 
 namespace {
 
@@ -173,6 +175,34 @@ TEST_F(Heightmap, ASaveWhoseFileCannotTakeItsNameFails) {
   const std::string message = CoreTests::FatalMessage([&] { heightmap->Save("/map/t/late.net"); });
   EXPECT_NE(message.find("late.net"), std::string::npos) << message;
   EXPECT_EQ(Read("map/t/late.net/keep"), "old");
+}
+
+// A save that cannot store its file fails with the file's name, and what
+// the disk held stays: the file cannot be made (a folder holds its name),
+// or the disk fills while it is written over an old one.
+TEST_F(Heightmap, ASaveThatCannotStoreItsFileFailsNamingItAndKeepsWhatWasThere) {
+  const tRef<eHeightmap> heightmap = Made(NetFile(64, 64, Kinds));
+  const struct {
+    const char* name;
+    const char* kept;  // the file whose content "old" must stay
+    bool diskFull;
+  } cases[] = {
+      {"a folder in its place", "map/t/folder.net/keep", false},
+      {"the disk full", "map/t/full.net", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteMounted(c.kept, "old");
+    const std::string target = c.diskFull ? "/map/t/full.net" : "/map/t/folder.net";
+    std::string message;
+    {
+      std::optional<TestSupport::eFileSizeLimit> limit;
+      if (c.diskFull) limit.emplace(1024);
+      message = CoreTests::FatalMessage([&] { heightmap->Save(target); });
+    }
+    EXPECT_NE(message.find(target.substr(7)), std::string::npos) << message;
+    EXPECT_EQ(Read(c.kept), "old");
+  }
 }
 
 TEST_F(Heightmap, IdsBeyondTheTablesReadAsZeroWithOneWarningPerFile) {

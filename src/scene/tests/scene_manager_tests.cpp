@@ -466,7 +466,8 @@ TEST_F(SceneManager, AFailedOrRefusedSaveAsKeepsTheLevelWhereItWas) {
 }
 
 // A map stored whose grass could not be stored beside it is no whole save:
-// the save fails and says so, and the level keeps its old name.
+// the save fails and says so, the level keeps its old name, and the new
+// folder gets no map file without its grass.
 TEST_F(SceneManager, AMapWhoseGrassIsNotStoredFailsItsSave) {
   Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/test/map.grs"}}})");
   Write("entity/tuft.def", R"({game_entity {Skeleton {Bone "blade"}}})");
@@ -484,7 +485,7 @@ TEST_F(SceneManager, AMapWhoseGrassIsNotStoredFailsItsSave) {
   const uint32_t flags = Scene::Record().saveFlags;
   const std::string message = CoreTests::RaisedMessage([&] { editor.SaveMap("new"); });
   EXPECT_NE(message.find("saved without its grass \"/map/new/map.grs\""), std::string::npos) << message;
-  EXPECT_TRUE(Exists("map/new/map"));
+  EXPECT_FALSE(Exists("map/new/map"));
   EXPECT_EQ(editor.Level().mapName, "test");
   EXPECT_EQ(Scene::Record().saveFlags, flags);
 }

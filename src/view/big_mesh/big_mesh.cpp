@@ -244,25 +244,30 @@ void eBigMesh::BuildReadGrid() {
   BuildGrid(covered ? &readScan_.box : nullptr);
 }
 
-void eBigMesh::BuildGrid(const Box3* vertexBox) {
+Box3 eBigMesh::GetVertexBox() const {
   const uint8_t* const vertices = vertexCopy.data();
   const auto vertexStride = static_cast<size_t>(stride);
-  bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
-  if (vertexBox) {
-    bounds = *vertexBox;
-  } else if (vertexCount > 0 && WideBigMeshVertices(*this)) {
+  Box3 box(Vec3(0, 0, 0), Vec3(0, 0, 0));
+  if (vertexCount > 0 && WideBigMeshVertices(*this)) {
     eBigMeshLanes low = LoadBigMeshLanes(vertices);
     eBigMeshLanes high = low;
     for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
       WidenBigMeshLanes(low, high, LoadBigMeshLanes(vertices + v * vertexStride));
     }
-    StoreBigMeshBoxLanes(bounds, low, high);
+    StoreBigMeshBoxLanes(box, low, high);
   } else if (vertexCount > 0) {
-    bounds.min = bounds.max = ReadBigMeshPosition(vertices);
+    box.min = box.max = ReadBigMeshPosition(vertices);
     for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
-      WidenBox(bounds, ReadBigMeshPosition(vertices + v * vertexStride));
+      WidenBox(box, ReadBigMeshPosition(vertices + v * vertexStride));
     }
   }
+  return box;
+}
+
+void eBigMesh::BuildGrid(const Box3* vertexBox) {
+  const uint8_t* const vertices = vertexCopy.data();
+  const auto vertexStride = static_cast<size_t>(stride);
+  bounds = vertexBox ? *vertexBox : GetVertexBox();
   const uint32_t faces = GetFaceCount();
   // The faces to list, in the order they are listed; their cells are found
   // and counted first, so that each cell's list is made once at its size
@@ -360,6 +365,45 @@ void eBigMesh::UpdateHeightRange() {
   }
 }
 
+bool eBigMesh::IsCompact() const {
+  const uint32_t faces = GetFaceCount();
+  const size_t subCount = subMeshes.size();
+  if (subCount == 0 || grid.faceWords.size() != faces || indexList.size() != 3 * size_t{faces} ||
+      indexCount != static_cast<int32_t>(indexList.size()) || vertexCount < 0 ||
+      vertexCopy.size() != static_cast<size_t>(vertexCount) * static_cast<size_t>(std::max(stride, 0))) {
+    return false;
+  }
+  // Every face live, the faces sub-mesh after sub-mesh, each sub-mesh's
+  // range exactly its faces and none without faces.
+  uint32_t face = 0;
+  for (size_t s = 0; s < subCount; ++s) {
+    const eSMInfo& info = *subMeshes[s].info;
+    if (info.firstTriangle != face || info.triangleCount == 0 || info.triangleCount > faces - face) return false;
+    const uint32_t end = face + info.triangleCount;
+    const auto word = static_cast<uint16_t>(s);
+    for (; face < end; ++face) {
+      if (grid.faceWords[face] != word) return false;
+    }
+  }
+  if (face != faces) return false;
+  // No two sub-meshes to merge.
+  for (size_t e = 0; e < subCount; ++e) {
+    for (size_t q = e + 1; q < subCount; ++q) {
+      if (BigMeshSameTextures(subMeshes[e], subMeshes[q])) return false;
+    }
+  }
+  // Every vertex used by some face, and no index past the last.
+  const auto vertices = static_cast<uint32_t>(vertexCount);
+  std::vector<uint8_t> referenced(vertices, 0);
+  uint32_t used = 0;
+  for (const uint32_t v : indexList) {
+    if (v >= vertices) return false;
+    used += referenced[v] ^ 1u;
+    referenced[v] = 1;
+  }
+  return used == vertices;
+}
+
 void eBigMesh::Compact() {
   // A mesh read from a map file has no face words until its grid is built;
   // without them every face would count as dead.
@@ -404,8 +448,17 @@ void eBigMesh::Compact() {
     subMeshes = std::move(kept);
   }
 
-  // The live faces' indices per new sub-mesh; the vertices they use.
+  // The live faces' indices per new sub-mesh, each list made at its size;
+  // the vertices they use.
   std::vector<std::vector<uint32_t>> lists(subMeshes.size());
+  {
+    std::vector<size_t> sizes(lists.size(), 0);
+    for (size_t e = 0; e < subCount; ++e) {
+      if (map[e] >= 0 && static_cast<size_t>(map[e]) < sizes.size())
+        sizes[static_cast<size_t>(map[e])] += 3 * counts[e];
+    }
+    for (size_t s = 0; s < lists.size(); ++s) lists[s].reserve(sizes[s]);
+  }
   std::vector<uint8_t> referenced(static_cast<size_t>(std::max(vertexCount, 0)), 0);
   for (uint32_t face = 0; face < faces; ++face) {
     if (!live(face)) continue;
@@ -441,7 +494,10 @@ void eBigMesh::Compact() {
   vertexCopy.resize(kept * vertexSize);
 
   // The index list, sub-mesh after sub-mesh.
+  size_t indices = 0;
+  for (const std::vector<uint32_t>& list : lists) indices += list.size();
   indexList.clear();
+  indexList.reserve(indices);
   uint32_t firstFace = 0;
   for (size_t s = 0; s < subMeshes.size(); ++s) {
     for (const uint32_t v : lists[s]) indexList.push_back(renumber[v]);

@@ -306,6 +306,13 @@ class eBigMesh : public eMultiMesh {
   // Drops removed faces and unreferenced vertices and merges sub-meshes with
   // the same two textures, then BuildGrid.
   void Compact();
+  // Whether Compact would leave the geometry as it is: every face live and
+  // in the range of its sub-mesh, the sub-meshes in face order, none empty,
+  // no two to merge, every vertex used and none past the last.
+  [[nodiscard]] bool IsCompact() const;
+  // The box of the vertices' positions, as BuildGrid takes it ((0,0,0)
+  // without vertices).
+  Box3 GetVertexBox() const;
   // Cell boxes and the height range over the cells the area touches (the
   // mesh box without one).
   void UpdateCellBoxes(const Box2* area = nullptr);
@@ -327,8 +334,10 @@ class eBigMesh : public eMultiMesh {
   void GetTriangle(uint32_t face, Vec3 (&out)[3]) const;
 
   // --- Files (big_mesh_file.cpp) ------------------------------------------------------------
-  // The map file: Compact, then "BPLY", the multi-mesh chunks, "BAS2",
-  // "VERT", "IND4". Compacting changes this mesh as well.
+  // The map file: Compact (when the mesh is not compact already; otherwise
+  // only the bounding box taken anew, as Compact takes it), then "BPLY", the
+  // multi-mesh chunks, "BAS2", "VERT", "IND4". Compacting changes this mesh
+  // as well.
   void WriteBody(IO::eStream& stream) const override;
   // The undo snapshot: no compaction; every sub-mesh, then "InfG".
   virtual void WriteSnapshot(IO::eStream& stream) const;

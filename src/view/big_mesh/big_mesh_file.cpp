@@ -112,7 +112,8 @@ void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count
     // same bytes as when all of it was, without writing it twice.
     const int64_t before = stream.GetPosition();
     stream.Read(window, static_cast<int32_t>(bytes));
-    const auto got = static_cast<size_t>(std::clamp<int64_t>(stream.GetPosition() - before, 0, static_cast<int64_t>(bytes)));
+    const auto got =
+        static_cast<size_t>(std::clamp<int64_t>(stream.GetPosition() - before, 0, static_cast<int64_t>(bytes)));
     std::memset(reinterpret_cast<uint8_t*>(window) + got, 0, bytes - got);
     out.insert(out.end(), window, window + n);
     appended(out.size() - n, out.size());
@@ -323,8 +324,17 @@ void eBigMesh::WriteGeometry(IO::eStream& stream) const {
 void eBigMesh::WriteBody(IO::eStream& stream) const {
   // A map file holds no dead geometry: the mesh is compacted first, and the
   // live mesh keeps the compacted form so that it matches the file face for
-  // face.
-  const_cast<eBigMesh*>(this)->Compact();
+  // face. A mesh with nothing to drop or merge (a map saved again after
+  // height strokes, which change no face) is not rebuilt: compacting would
+  // give the same geometry, and its grid and drawing would be made anew for
+  // nothing. Its bounding box, written with it, is taken anew as compacting
+  // takes it, so that the file is the same either way.
+  auto* self = const_cast<eBigMesh*>(this);
+  if (IsCompact()) {
+    self->bounds = GetVertexBox();
+  } else {
+    self->Compact();
+  }
   stream.Write("BPLY", 4);
   WriteMultiMeshPart(stream, false);
   WriteGeometry(stream);

@@ -639,3 +639,89 @@ TEST_F(eBigMeshFileTest, IndicesAndFaceWordsAreWrittenWordForWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Squares 0-1 in the first sub-mesh, 2-3 in the second (faces 0-3, 4-7),
+// of the textures given (null: no material).
+void SplitIntoTwoSubMeshes(eBigMesh& mesh, const char* first, const char* second) {
+  mesh.subMeshes.clear();
+  eMultiMesh::eSubMesh sub;
+  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  sub.info->format = ViewTests::kBigFormat;
+  for (const char* texture : {first, second}) {
+    sub.material = texture ? Render::CreateSimpleMaterial(texture) : tRef<Render::eMaterial>();
+    mesh.AddSubMesh(sub);
+  }
+  for (uint32_t s = 0; s < 2; ++s) {
+    mesh.subMeshes[s].info->firstTriangle = 4 * s;
+    mesh.subMeshes[s].info->triangleCount = 4;
+  }
+  mesh.grid.faceWords.clear();
+  mesh.grid.Clear();
+  mesh.BuildGrid();
+}
+
+// A map file is the same whether the mesh was compacted for it or found
+// compact already: each mesh here is saved as it is and, beside it, a copy
+// compacted first; the files must be the same bytes. Only a mesh with
+// nothing to drop, merge or reorder is left as it is, its drawing with it
+// (no rebuild of its pieces for a save).
+TEST_F(eBigMeshFileTest, AMeshSavedWithoutCompactingWritesWhatCompactingWouldWrite) {
+  Put("/texture/grass.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  Put("/texture/rock.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  const struct {
+    const char* name;
+    void (*edit)(eBigMesh&);
+    bool compact;
+  } cases[] = {
+      {"as loaded", [](eBigMesh&) {}, true},
+      {"a height changed, the box not",
+       [](eBigMesh& mesh) {
+         const float z = 55.0f;
+         std::memcpy(mesh.vertexCopy.data() + 6 * ViewTests::kBigStride + 8, &z, sizeof z);
+       },
+       true},
+      {"two sub-meshes of other textures",
+       [](eBigMesh& mesh) { SplitIntoTwoSubMeshes(mesh, "/texture/grass", "/texture/rock"); }, true},
+      {"a face removed", [](eBigMesh& mesh) { RemoveFace(mesh, 5); }, false},
+      {"two sub-meshes of the same textures",
+       [](eBigMesh& mesh) { SplitIntoTwoSubMeshes(mesh, "/texture/grass", "/texture/grass"); }, false},
+      {"two sub-meshes without material", [](eBigMesh& mesh) { SplitIntoTwoSubMeshes(mesh, nullptr, nullptr); }, false},
+      {"sub-meshes out of face order",
+       [](eBigMesh& mesh) {
+         SplitIntoTwoSubMeshes(mesh, "/texture/grass", "/texture/rock");
+         std::swap(mesh.subMeshes[0], mesh.subMeshes[1]);
+         mesh.grid.faceWords.clear();
+         mesh.grid.Clear();
+         mesh.BuildGrid();
+       },
+       false},
+      {"a sub-mesh without faces",
+       [](eBigMesh& mesh) {
+         eMultiMesh::eSubMesh sub;
+         sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+         mesh.AddSubMesh(sub);
+       },
+       false},
+      {"a vertex no face uses", [](eBigMesh& mesh) { mesh.AddVertices(1); }, false},
+      {"no grid yet", [](eBigMesh& mesh) { mesh.grid.faceWords.clear(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tRef<eBigMesh> mesh = ViewTests::Terrain(4, 1, 100, [](float x, float) { return x * 0.01f; });
+    c.edit(*mesh);
+    EXPECT_EQ(mesh->IsCompact(), c.compact);
+    const tRef<eBigMesh> compacted = mesh->Clone();
+    compacted->Compact();
+    EXPECT_TRUE(compacted->IsCompact());
+    mesh->changes.rebuilt = false;
+    const std::string file = MapFile(*mesh);
+    EXPECT_EQ(file, MapFile(*compacted));
+    EXPECT_EQ(mesh->changes.rebuilt, !c.compact);
+    EXPECT_TRUE(mesh->IsCompact());
+    EXPECT_EQ(mesh->bounds.max.z, compacted->bounds.max.z);
+  }
+}
+
+}  // namespace
