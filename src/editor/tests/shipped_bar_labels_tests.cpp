@@ -57,18 +57,19 @@ constexpr int kScreenHeight = 768;
 struct eLabel {
   std::string path;  // the names of the dialogs down to it, for messages
   std::string text;
-  Rect screen;      // the control on the screen
-  int room = 0;     // the width the text may take
-  int width = 0;    // the width the text takes
+  Rect screen;    // the control on the screen
+  int room = 0;   // the width the text may take
+  int width = 0;  // the width the text takes
   const eDialog* control = nullptr;
 };
 
 std::string PathOf(const eDialog& dialog) {
   std::string path;
   for (const eDialog* at = &dialog; at; at = at->GetParent()) {
-    const std::string name = at->GetName().empty() || at->GetName().find_first_not_of("0123456789abcdef") == std::string::npos
-                                 ? std::string("(") + typeid(*at).name() + ")"
-                                 : at->GetName();
+    const std::string name =
+        at->GetName().empty() || at->GetName().find_first_not_of("0123456789abcdef") == std::string::npos
+            ? std::string("(") + typeid(*at).name() + ")"
+            : at->GetName();
     path = path.empty() ? name : name + "/" + path;
   }
   return path;
@@ -199,7 +200,8 @@ TEST_F(ShippedBarLabels, EveryLabelOfTheShellsAndTheirModesBarsIsATextThatFits) 
     // frames and groups it may stand on hold nothing of their own).
     if (!dynamic_cast<const eStaticText*>(label.control) || !label.control->GetParent()) continue;
     for (const eDialog* sibling : label.control->GetParent()->GetChildren()) {
-      if (sibling == label.control || typeid(*sibling) == typeid(eDialog) || typeid(*sibling) == typeid(eGroup)) continue;
+      if (sibling == label.control || typeid(*sibling) == typeid(eDialog) || typeid(*sibling) == typeid(eGroup))
+        continue;
       EXPECT_FALSE(Overlap(label.screen, ScreenRect(*sibling))) << "covered by " << PathOf(*sibling);
     }
   }
