@@ -123,11 +123,16 @@ int SDLCALL SDL_GetDisplayMode(int displayIndex, int modeIndex, SDL_DisplayMode*
 }
 Uint32 SDLCALL SDL_GetGlobalMouseState(int* x, int* y) { KESTRAND_SDL2_FORWARD(SDL_GetGlobalMouseState, {}, x, y); }
 const char* SDLCALL SDL_GetHint(const char* name) { KESTRAND_SDL2_FORWARD(SDL_GetHint, {}, name); }
+SDL_Window* SDLCALL SDL_GetMouseFocus(void) { KESTRAND_SDL2_FORWARD(SDL_GetMouseFocus, {}); }
+Uint32 SDLCALL SDL_GetMouseState(int* x, int* y) { KESTRAND_SDL2_FORWARD(SDL_GetMouseState, {}, x, y); }
 int SDLCALL SDL_GetNumDisplayModes(int displayIndex) {
   KESTRAND_SDL2_FORWARD(SDL_GetNumDisplayModes, -1, displayIndex);
 }
 Uint32 SDLCALL SDL_GetWindowFlags(SDL_Window* window) { KESTRAND_SDL2_FORWARD(SDL_GetWindowFlags, {}, window); }
 Uint32 SDLCALL SDL_GetWindowID(SDL_Window* window) { KESTRAND_SDL2_FORWARD(SDL_GetWindowID, {}, window); }
+void SDLCALL SDL_GetWindowPosition(SDL_Window* window, int* x, int* y) {
+  KESTRAND_SDL2_FORWARD(SDL_GetWindowPosition, , window, x, y);
+}
 SDL_Surface* SDLCALL SDL_GetWindowSurface(SDL_Window* window) {
   KESTRAND_SDL2_FORWARD(SDL_GetWindowSurface, {}, window);
 }

@@ -6,6 +6,7 @@
 
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
+#include "device/key_code.h"
 #include "device/screen.h"
 #include "editor/browser/picture_pixels.h"
 #include "gui/cursors.h"
@@ -28,7 +29,8 @@ namespace SceneEditor {
 
 namespace {
 
-constexpr uint32_t kLeftButtonOnly = 1;
+// The mouse's buttons as the device reports them: the left one alone.
+constexpr uint32_t kLeftButtonOnly = Device::Input::MouseButtonCode(0);
 constexpr int32_t kSliderLength = 100;
 constexpr int32_t kFieldWidth = 30;
 constexpr int32_t kColorGap = 5;

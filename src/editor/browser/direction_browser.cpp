@@ -6,6 +6,7 @@
 
 #include "dda/function.h"
 #include "dda/handlers.h"
+#include "device/key_code.h"
 #include "editor/browser/picture_pixels.h"
 #include "gui/cursors.h"
 #include "gui/device_state.h"
@@ -18,7 +19,8 @@ namespace SceneEditor {
 
 namespace {
 
-constexpr uint32_t kDirectionLeftOnly = 1;
+// The mouse's buttons as the device reports them: the left one alone.
+constexpr uint32_t kDirectionLeftOnly = Device::Input::MouseButtonCode(0);
 constexpr float kRimLength = 0.98f;
 constexpr int32_t kHoldCursor = 2;
 

@@ -36,6 +36,8 @@ constexpr int kClipRowFolder = 10;
 constexpr int kClipLineAccepted = 7;
 constexpr int kClipLineCancelled = 8;
 constexpr int32_t kClipRowHeight = 25;
+// The narrowest input a limit's row gives way to its captions with.
+constexpr int32_t kMinInputWidth = 30;
 
 struct eClipRowDesc {
   const char* caption;
@@ -94,13 +96,28 @@ void eClippingManagerBar::Create() {
   eDialog* frame = current_->client ? current_->client : current_;
   frame->SetName("frame");
   const int32_t inner = std::max(frame->GetSize().x, 120);
+  // The captions first: an input stands 60 pixels left of its "Set"
+  // button; where a font makes the captions reach past that, it stands
+  // right of the widest one, narrowed to keep 4 pixels from the button,
+  // as long as that leaves it kMinInputWidth.
+  int32_t captionsRight = 0;
+  for (int32_t limit = 0; limit < kLimitCount; ++limit) {
+    const eStaticText* caption =
+        GUI::CreateStaticText(frame, kClipRows[limit].caption, tPoint2<int>(2, 2 + limit * kClipRowHeight));
+    captionsRight = std::max(captionsRight, caption->GetLocation().x + caption->GetSize().x);
+  }
   for (int32_t limit = 0; limit < kLimitCount; ++limit) {
     const int32_t y = 2 + limit * kClipRowHeight;
-    (void)GUI::CreateStaticText(frame, kClipRows[limit].caption, tPoint2<int>(2, y));
     eTextbutton* set = GUI::CreateTextButton(frame, "Set", tPoint2<int>(0, y));
     set->SetLocation(tPoint2<int>(inner - set->GetSize().x - 2, y));
     set->MapNotify(this, 3, SetCommand(limit));
-    eInputLine* line = GUI::CreateInputLine(frame, kInputWidth, tPoint2<int>(set->GetLocation().x - 60, y));
+    int32_t lineX = set->GetLocation().x - 60;
+    int32_t lineWidth = kInputWidth;
+    if (captionsRight + 4 > lineX && set->GetLocation().x - 4 - (captionsRight + 4) >= kMinInputWidth) {
+      lineX = captionsRight + 4;
+      lineWidth = std::min(kInputWidth, set->GetLocation().x - 4 - lineX);
+    }
+    eInputLine* line = GUI::CreateInputLine(frame, lineWidth, tPoint2<int>(lineX, y));
     line->SetName(kClipRows[limit].input);
     // Enter and Escape say which they were (7, 8) rather than both 4.
     line->inputFlags |= eInputLine::kIdleNotify;

@@ -147,8 +147,16 @@ void eLE_HeightToolBar::Create() {
 
   overlay = GUI::CreateCheckbox(this, "heightmap", tPoint2<int>(5, 3));
   overlay->MapNotify(this, 3, kCommandOverlay);
-  const int32_t comboX = overlay->GetLocation().x + overlay->GetSize().x + kGap;
-  level = GUI::CreateCombobox(this, tPoint2<int>(50, 16), tPoint2<int>(comboX, 3));
+  // The level combo and its label stand right of the check box, or on the
+  // row below it where the bar is too narrow for them.
+  eStaticText* levelLabel = GUI::CreateStaticText(this, "Heightmap Level", tPoint2<int>(0, 0));
+  int32_t comboX = overlay->GetLocation().x + overlay->GetSize().x + kGap;
+  int32_t comboY = 3;
+  if (comboX + 50 + kGap + levelLabel->GetSize().x > width - 5) {
+    comboX = 5;
+    comboY = overlay->GetLocation().y + overlay->GetSize().y + kGap;
+  }
+  level = GUI::CreateCombobox(this, tPoint2<int>(50, 16), tPoint2<int>(comboX, comboY));
   for (int32_t i = 0; i < kLevelCount; ++i) level->AddItem(std::to_string(i));
   if (const Core::eConsoleVariable* variable = HeightmapLevelVariable()) {
     // A level the combo has no item for shows none and stays as it is.
@@ -156,7 +164,7 @@ void eLE_HeightToolBar::Create() {
     Quiet(*level, [this, value] { level->SetSelection(value >= 0 && value < kLevelCount ? value : -1); });
   }
   level->MapNotify(this, 3, kCommandLevel);
-  (void)GUI::CreateStaticText(this, "Heightmap Level", tPoint2<int>(comboX + 50 + kGap, 3));
+  levelLabel->SetLocation(tPoint2<int>(comboX + 50 + kGap, comboY));
   int32_t y = std::max(overlay->GetLocation().y + overlay->GetSize().y, level->GetLocation().y + level->GetSize().y);
 
   y += kGap;

@@ -77,6 +77,10 @@ void eLandEditorBar::Create() {
   }
   tools->MapNotify(this, 3, kCommandTool);
   tools->SetSize(-1, -1);
+  // The panel holds the tallest tool bar whole.
+  int32_t tallest = toolPanel->GetSize().y;
+  for (const eDialog* bar : toolPanel->GetChildren()) tallest = std::max(tallest, bar->GetSize().y);
+  toolPanel->Resize(toolPanel->GetSize().x, tallest);
 
   // The brush: softness and speed.
   const int32_t panelTop = tools->GetLocation().y + tools->GetSize().y + 20;
@@ -221,8 +225,12 @@ void eLandEditorBar::SlidersFromTool() {
 }
 
 void eLandEditorBar::UpdateSliderTexts() {
-  if (softness && softnessText) softnessText->SetText(std::to_string(softness->value) + "%");
-  if (speed && speedText) speedText->SetText(std::to_string(speed->value) + "%");
+  // Each text takes the width it needs ("5%" to "100%").
+  for (const auto& [slider, text] : {std::pair(softness, softnessText), std::pair(speed, speedText)}) {
+    if (!slider || !text) continue;
+    text->SetText(std::to_string(slider->value) + "%");
+    text->SetSize(-1, -1);
+  }
 }
 
 void eLandEditorBar::OnVisibilityChanged() {

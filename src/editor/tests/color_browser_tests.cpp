@@ -12,6 +12,7 @@
 #include "dda/param_hints.h"
 #include "dda/server.h"
 #include "dda/value.h"
+#include "device/key_code.h"
 #include "editor/browser/color_browser.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
@@ -26,6 +27,10 @@ namespace ColorBrowserTests {
 using SceneEditor::eColorBrowser;
 using SceneEditor::eColorBrowserBox;
 using SceneEditor::eColorPicker;
+
+// The mouse's buttons as the device reports them.
+constexpr uint32_t kLeft = Device::Input::MouseButtonCode(0);
+constexpr uint32_t kRight = Device::Input::MouseButtonCode(1);
 
 // The test palette: 8 x 8, red along x, green along y, blue fixed, and a
 // white pixel at (2, 5).
@@ -75,7 +80,7 @@ class ColorBrowser : public DdaTestSupport::eDdaTest {
   // A left click (or, with the button held, a drag) at a desktop point.
   void ClickAt(eColorPicker& picker, const tPoint2<int>& point) {
     mouse_ = point;
-    buttons_ = 1;
+    buttons_ = kLeft;
     picker.OnLeftPress(eDialog::eInputEvent{});
     buttons_ = 0;
     picker.OnLeftRelease(eDialog::eInputEvent{});
@@ -211,7 +216,7 @@ TEST_F(ColorBrowser, APaletteClickTakesThePixelAndADragOffItTheScreenPixel) {
 
   // Without the left button alone nothing is tracked.
   mouse_ = at(1, 1);
-  buttons_ = 3;
+  buttons_ = kLeft | kRight;
   picker.OnLeftPress(eDialog::eInputEvent{});
   picker.OnLeftRelease(eDialog::eInputEvent{});
   EXPECT_EQ(browser->GetColor().GetValue(), 0xFF5B7840u);
@@ -243,7 +248,7 @@ TEST_F(ColorBrowser, AStripClickPicksItsRowWithoutRedrawingTheGradient) {
   const std::vector<uint32_t> gradient = browser->bright->Rows();
   const tPoint2<int> origin = browser->bright->ToLocal({0, 0});
   mouse_ = {2 - origin.x, 0 - origin.y};
-  buttons_ = 1;
+  buttons_ = kLeft;
   browser->bright->OnLeftPress(eDialog::eInputEvent{});
   buttons_ = 0;
   browser->bright->OnLeftRelease(eDialog::eInputEvent{});

@@ -10,6 +10,7 @@
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/value.h"
+#include "device/key_code.h"
 #include "editor/browser/direction_browser.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
@@ -20,6 +21,9 @@ using SceneEditor::eBrowserDirection;
 using SceneEditor::eBrowserDirectionBox;
 
 constexpr int kSide = 100;
+// The mouse's buttons as the device reports them.
+constexpr uint32_t kLeft = Device::Input::MouseButtonCode(0);
+constexpr uint32_t kRight = Device::Input::MouseButtonCode(1);
 
 // An opener that reads the box's direction whenever it raises 3.
 class eOpener : public eDialog {
@@ -54,7 +58,7 @@ class DirectionBrowser : public DdaTestSupport::eDdaTest {
   void ClickAt(eBrowserDirection& picker, int x, int y) {
     const tPoint2<int> origin = picker.ToLocal({0, 0});
     mouse_ = {x - origin.x, y - origin.y};
-    buttons_ = 1;
+    buttons_ = kLeft;
     picker.OnLeftPress(eDialog::eInputEvent{});
     buttons_ = 0;
     picker.OnLeftRelease(eDialog::eInputEvent{});
@@ -110,7 +114,7 @@ TEST_F(DirectionBrowser, ClicksGiveDownwardDirectionsPulledInsideTheRim) {
   const Vec3 before = picker.direction;
   const tPoint2<int> origin = picker.ToLocal({0, 0});
   mouse_ = {-origin.x, -origin.y};
-  buttons_ = 2;
+  buttons_ = kRight;
   picker.OnLeftPress(eDialog::eInputEvent{});
   picker.OnLeftRelease(eDialog::eInputEvent{});
   EXPECT_EQ(picker.direction.x, before.x);

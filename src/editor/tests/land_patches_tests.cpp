@@ -1,5 +1,6 @@
 // The terrain mode takes the scene's land patches off while it is current
-// outside play, and puts them back under another mode and for play.
+// outside play, and puts them back under another mode and for play; the
+// map's own ground stays in the territory throughout.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "entity/files/descriptions.h"
 #include "entity/land/land_extender.h"
 #include "scene/scene_object.h"
+#include "scene/terrain/territory.h"
 
 namespace LandSaveTests {
 namespace {
@@ -66,6 +68,11 @@ TEST_F(LandPatchesTest, ThePatchesAreOffOnlyWhileTheTerrainModeIsCurrentOutsideP
     }
     ASSERT_NE(Patch(), nullptr);
     EXPECT_EQ(Patch()->IsApplied(), s.applied);
+    // The land's heights (3 everywhere), not the empty territory's.
+    const Entity::eLandExtender* ground = Entity::eLandExtender::Find(Scene::Land());
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(ground->IsApplied());
+    EXPECT_FLOAT_EQ(Scene::GetTerrainHeight(Vec3(150, 150, 0)), 3.0f);
   }
   // Play sees the patches.
   Manager().StartPlay();

@@ -143,8 +143,28 @@ std::string eSdl2WindowSystem::GetDriverName() const {
 
 bool eSdl2WindowSystem::GetCursorPos(ePoint& point) const {
   std::lock_guard guard(sdlLock_);
-  SDL_GetGlobalMouseState(&point.x, &point.y);
+  point = PointerPosition();
   return true;
+}
+
+ePoint eSdl2WindowSystem::PointerPosition() const {
+  // Over one of the program's windows (or held by it while a button is
+  // down) the pointer is where that window's last pointer event put it.
+  // SDL's desktop-wide position is refreshed on X11 only by the input
+  // devices' own motion, so a pointer placed by another client (a warp, as
+  // automation and some remote desktops do) would stay where it was.
+  ePoint point;
+  if (SDL_Window* over = SDL_GetMouseFocus()) {
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(over, &left, &top);
+    SDL_GetMouseState(&point.x, &point.y);
+    point.x += left;
+    point.y += top;
+    return point;
+  }
+  SDL_GetGlobalMouseState(&point.x, &point.y);
+  return point;
 }
 
 bool eSdl2WindowSystem::SetCursorPos(int x, int y) {
@@ -373,7 +393,7 @@ void eSdl2WindowSystem::NativePump() {
       }
     }
     if (!batch.pointerOver.empty()) {
-      SDL_GetGlobalMouseState(&batch.pointer.x, &batch.pointer.y);
+      batch.pointer = PointerPosition();
       batch.pointerMoved = true;
     }
     activated = activated_;

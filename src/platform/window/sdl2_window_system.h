@@ -83,6 +83,8 @@ class eSdl2WindowSystem : public eWindowCore {
   eSdl2WindowSystem();
 
   bool IsX11() const { return x11_; }
+  // Where the pointer is on the desktop; the lock is held.
+  ePoint PointerPosition() const;
 
   // Recursive: another layer's SDL work under it looks windows up.
   mutable std::recursive_mutex sdlLock_;

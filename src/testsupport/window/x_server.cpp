@@ -109,4 +109,13 @@ int eXServer::CloseTopLevelWindows() const {
   return asked;
 }
 
+bool eXServer::WarpPointer(int x, int y) const {
+  ::Display* connection = display_.empty() ? nullptr : XOpenDisplay(display_.c_str());
+  if (!connection) return false;
+  XWarpPointer(connection, 0, DefaultRootWindow(connection), 0, 0, 0, 0, x, y);
+  XSync(connection, False);
+  XCloseDisplay(connection);
+  return true;
+}
+
 }  // namespace TestSupport

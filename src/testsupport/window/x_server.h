@@ -28,6 +28,10 @@ class eXServer {
   // has carried out everything the connection behind the SDL window sent.
   // 0xFF000000 when it cannot be read.
   uint32_t ScreenPixel(SDL_Window* window, int x, int y) const;
+  // Places the pointer at a point of the screen from a connection of its
+  // own, as another program (xdotool) does: the server moves it without any
+  // input device's motion. False when the server cannot be reached.
+  bool WarpPointer(int x, int y) const;
 
   // What a window manager sends when the user closes a window (the
   // WM_DELETE_WINDOW message), sent to every top-level window that takes

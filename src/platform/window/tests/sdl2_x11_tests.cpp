@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/display.h"
 #include "platform/window/sdl2_window_system.h"
@@ -90,6 +92,48 @@ TEST(Sdl2X11, OnABareServerTheDisplayCheckHandsItsConnectionToTheWindows) {
     // The layer took the check's connection over: nothing is left open.
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   }
+}
+
+// A pointer another program places over the window (a warp, as xdotool
+// moves it) is where the layer reads it, move after move: the editor's
+// brush follows it.
+TEST(Sdl2X11, APointerPlacedByAnotherClientIsReadWhereItWasPlaced) {
+  const TestSupport::eXServer server(320, 240);
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start here";
+  const TestSupport::eScopedEnvironment display("DISPLAY", server.Display().c_str());
+  const TestSupport::eScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+  const TestSupport::eScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+  std::string error;
+  auto system = eSdl2WindowSystem::Create(error);
+  ASSERT_NE(system, nullptr) << error;
+  g_x11System = system.get();
+  eWindowClass windowClass;
+  windowClass.name = "KTR_X11_POINTER";
+  windowClass.procedure = &X11TestProc;
+  ASSERT_TRUE(system->RegisterClass(windowClass));
+  const eHandle window = system->CreateWindow("KTR_X11_POINTER", "pointer", kStylePopup, 0, 0, 320, 240);
+  ASSERT_NE(window, 0u);
+  system->ShowWindow(window, eShow::Normal);
+  // Pumps until the pointer reads as the point, for at most two seconds.
+  const auto readsAs = [&system](const ePoint& wanted) {
+    ePoint read;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      eMessage message;
+      while (system->PeekMessage(message, 0, true)) system->DispatchMessage(message);
+      EXPECT_TRUE(system->GetCursorPos(read));
+      if (read == wanted) return read;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return read;
+  };
+  for (const ePoint& placed : {ePoint{100, 50}, ePoint{210, 170}, ePoint{40, 200}}) {
+    ASSERT_TRUE(server.WarpPointer(placed.x, placed.y));
+    const ePoint read = readsAs(placed);
+    EXPECT_EQ(read.x, placed.x) << placed.x << "," << placed.y;
+    EXPECT_EQ(read.y, placed.y) << placed.x << "," << placed.y;
+  }
+  EXPECT_TRUE(system->DestroyWindow(window));
+  g_x11System = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The labels of the editors' bars as the program shows them: the sample game
+// folder's key tree, skin, font and language files, the map and the mission
+// editor made on a desktop of the program's size with every bar of their
+// modes (the terrain mode's tool bars among them). Every text a bar shows
+// is a text, not a key left over from a missing language entry, and fits
+// where it is shown: inside its control and inside every dialog around it,
+// a label clear of the controls beside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/eventable.h"
+#include "device/window_system.h"
+#include "editor/complex_editor_bar.h"
+#include "editor/history.h"
+#include "gui/desktop.h"
+#include "gui/device_state.h"
+#include "gui/dialog_factory.h"
+#include "gui/dispatch_stack.h"
+#include "gui/event_queue.h"
+#include "gui/hit_mask.h"
+#include "gui/input_root.h"
+#include "gui/skins.h"
+#include "gui/text_functions.h"
+#include "gui/widgets/button_looks.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/group.h"
+#include "gui/widgets/radio_button.h"
+#include "gui/widgets/static_text.h"
+#include "io/key_tree.h"
+#include "io/localised_text.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
+#include "platform/window/virtual_window_system.h"
+#include "render/sprite/sprite_mesh.h"
+#include "render/tests/render_fixture.h"
+#include "render/text/text_labels.h"
+#include "scene/files/scene_manager.h"
+#include "startup/core_init.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/io/game_folder.h"
+
+namespace ShippedBarLabelsTests {
+
+namespace {
+
+// The window the program opens.
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+// A label: a text the user reads, where it stands on the screen, and the
+// room its control gives the text.
+struct eLabel {
+  std::string path;  // the names of the dialogs down to it, for messages
+  std::string text;
+  Rect screen;    // the control on the screen
+  int room = 0;   // the width the text may take
+  int width = 0;  // the width the text takes
+  const eDialog* control = nullptr;
+};
+
+std::string PathOf(const eDialog& dialog) {
+  std::string path;
+  for (const eDialog* at = &dialog; at; at = at->GetParent()) {
+    const std::string name =
+        at->GetName().empty() || at->GetName().find_first_not_of("0123456789abcdef") == std::string::npos
+            ? std::string("(") + typeid(*at).name() + ")"
+            : at->GetName();
+    path = path.empty() ? name : name + "/" + path;
+  }
+  return path;
+}
+
+Rect ScreenRect(const eDialog& dialog) {
+  const tPoint2<int> origin = dialog.ToScreen(tPoint2<int>(0, 0));
+  return Rect(origin.x, origin.y, origin.x + dialog.GetSize().x, origin.y + dialog.GetSize().y);
+}
+
+int TextWidth(const std::string& text, const std::string& style) {
+  tPoint2<int> size;
+  GUI::MeasureText(size, text, style);
+  return size.x;
+}
+
+// The dialogs that show their caption as a text: static texts (a check
+// box's caption is one), and the buttons of the text look, which centre
+// theirs on a face with a bevel of a pixel a side.
+void CollectLabels(eDialog& dialog, std::vector<eLabel>& out) {
+  const std::string& text = dialog.GetCaption();
+  if (!text.empty()) {
+    eLabel label{PathOf(dialog), text, ScreenRect(dialog), 0, 0, &dialog};
+    if (auto* stat = dynamic_cast<eStaticText*>(&dialog)) {
+      label.room = stat->GetSize().x;
+      label.width = TextWidth(text, stat->GetSkinParameter(2)->text);
+      out.push_back(label);
+    } else if (auto* button = dynamic_cast<eButton*>(&dialog);
+               button && (dynamic_cast<eTextbutton*>(button) || dynamic_cast<eTextRadiobutton*>(button) ||
+                          dynamic_cast<eTextAutobutton*>(button) || dynamic_cast<eTextStatebutton*>(button))) {
+      label.room = button->GetSize().x - 2;
+      label.width = TextWidth(text, button->GetSkinParameter(GUI::ButtonTextStyleIndex(button->visualState))->text);
+      out.push_back(label);
+    }
+  }
+  for (eDialog* child : dialog.GetChildren()) CollectLabels(*child, out);
+}
+
+// A text as a language file's key: lower-case names joined by '/' (after
+// the markup in front of it).
+bool LooksLikeKey(std::string text) {
+  GUI::StripLeadingTag(text);
+  if (text.find('/') == std::string::npos) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/' || c == '.';
+  });
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+class ShippedBarLabels : public RenderTests::eRenderTest {
+ protected:
+  void SetUp() override {
+    eRenderTest::SetUp();
+    IO::Repository::Clear();
+    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
+    IO::Repository::Mount("resource/", "resource/");
+    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
+    eEvent loaded;
+    loaded.id = Core::kEventRegistryLoaded;
+    eEvent::Send(loaded);
+    GUI::SetDefaultSkin();
+    Render::InitText();
+    Render::CreateCommonSpriteMesh();
+    Core::LoadTexts();
+    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
+    reads_.screenSize = [] { return tPoint2<int>(kScreenWidth, kScreenHeight); };
+    reads_.mousePosition = [] { return tPoint2<int>(0, 0); };
+    reads_.mainWindowActive = [] { return false; };
+    reads_.keyModifiers = [] { return 0u; };
+    reads_.mouseButtons = [] { return 0u; };
+    GUI::SetDeviceReadsForTests(&reads_);
+    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
+    GUI::SetDesktop(desktop_);
+    desktop_->Resize(kScreenWidth, kScreenHeight);
+  }
+  void TearDown() override {
+    GUI::ClearDispatchStack();
+    GUI::DestroyDeferredDialogs();
+    if (desktop_) desktop_->Destroy();
+    GUI::SetDesktop(nullptr);
+    GUI::ClearEvents();
+    GUI::ClearHitMasks();
+    GUI::SetDeviceReadsForTests(nullptr);
+    Device::SetWindowSystem(nullptr);
+    SceneEditor::History::Clear(6);
+    Render::ShutdownText();
+    Render::ReleaseCommonSpriteMesh();
+    Core::ResetTextsForTests();
+    eRegistry::GetRoot().Clear();
+    IO::Repository::Clear();
+    eRenderTest::TearDown();
+  }
+
+  IoTests::eWorkingFolder workingFolder_;
+  GUI::eDeviceReads reads_;
+  GUI::eDesktop* desktop_ = nullptr;
+};
+
+TEST_F(ShippedBarLabels, EveryLabelOfTheShellsAndTheirModesBarsIsATextThatFits) {
+  std::vector<eLabel> labels;
+  for (const char* shell : {"map_editor", "mission_editor"}) {
+    SCOPED_TRACE(shell);
+    eDialog* bar = GUI::CreateDialog(shell, desktop_);
+    ASSERT_NE(bar, nullptr);
+    CollectLabels(*bar, labels);
+  }
+  ASSERT_GT(labels.size(), 20u);
+  for (const eLabel& label : labels) {
+    SCOPED_TRACE(label.path + " \"" + label.text + "\"");
+    EXPECT_FALSE(LooksLikeKey(label.text)) << "a key without its text";
+    EXPECT_LE(label.width, label.room) << "the text is wider than its control";
+    // Each dialog around it shows it whole.
+    for (const eDialog* around = label.control->GetParent(); around && around != desktop_;
+         around = around->GetParent()) {
+      if (Inside(label.screen, ScreenRect(*around))) continue;
+      ADD_FAILURE() << "cut at the edge of " << PathOf(*around);
+      break;
+    }
+    // A static text is clear of the controls and texts beside it (the
+    // frames and groups it may stand on hold nothing of their own).
+    if (!dynamic_cast<const eStaticText*>(label.control) || !label.control->GetParent()) continue;
+    for (const eDialog* sibling : label.control->GetParent()->GetChildren()) {
+      if (sibling == label.control || typeid(*sibling) == typeid(eDialog) || typeid(*sibling) == typeid(eGroup))
+        continue;
+      EXPECT_FALSE(Overlap(label.screen, ScreenRect(*sibling))) << "covered by " << PathOf(*sibling);
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace ShippedBarLabelsTests
