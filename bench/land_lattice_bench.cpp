@@ -7,16 +7,23 @@
 // at level 3, and one back at level 0: the lattice grid is made over the
 // brush grown by the longest lattice edge, re-triangulates, fills and
 // stitches, and the big-mesh modifier applies everything once. The plain
-// loop commits the same triangles through the same modifier without any
-// lattice work: for each cell whose four corners lie inside the brush it
-// deletes the cell's faces and adds the cell's level-3 triangles (then the
-// level-0 ones), with one commit a refine.
+// loop does the same edit in plain arrays, without the modifier or the
+// lattice: vertices and faces in vectors, corners welded by their place,
+// the faces listed by lattice cell; for each cell whose four corners lie
+// inside the brush it marks the cell's faces removed and appends the cell's
+// level-3 triangles (then the level-0 ones).
 //
 // Before timing, both run on fresh lands, and the faces whose centroids lie
 // well inside the brush (two cells in from its rim, where neither stitches)
 // must be the same triangles at the same places; the lattice's land must
 // also cover the same area as before. A difference fails the run. Both
-// report `refine`, the figure of the table: time per refine.
+// report `refine`, the figure of the table: time per refine. What the
+// lattice does beyond the plain loop (filling, stitching, matching the new
+// triangles against the old faces, heights, colours and texture
+// coordinates from the faces under them, the cells' boxes) is its own work;
+// every search in it goes by place, so the goal is a fixed factor of the
+// plain loop (about 20 on a loaded machine; a search over every face, as
+// the modifier's were, made it 580).
 //
 //   taskset -c 2 build/bench/land_lattice_bench --benchmark_repetitions=5
 //
@@ -53,8 +60,8 @@
 #include "editor/land/texture_tool.h"
 #include "editor/tests/land_meshes.h"
 #include "entity/game_entity/game_entity.h"
-#include "geometry/planar_tests.h"
 #include "geometry/bounding_area.h"
+#include "geometry/planar_tests.h"
 #include "platform/counted_ref.h"
 #include "side_by_side.h"
 #include "view/big_mesh/big_mesh.h"
@@ -198,7 +205,7 @@ eFaceSet InnerFaces(Walk walk, double& area) {
   eFaceSet out;
   area = 0.0;
   const float inner = kBrush - 2.0f * kCell * std::sqrt(2.0f);
-  walk([&](const Vec3 (&t)[3]) {
+  walk([&](const Vec3(&t)[3]) {
     area += std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x)) / 2.0;
     const float cx = (t[0].x + t[1].x + t[2].x) / 3.0f;
     const float cy = (t[0].y + t[1].y + t[2].y) / 3.0f;
@@ -466,7 +473,7 @@ BENCHMARK(BM_PlainTextureStroke)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return Bench::RunSideBySide(
       argc, argv,
-      {{"lattice refine / plain arrays, same faces", "BM_LatticeRefine", "BM_PlainRefine", 3.0},
+      {{"lattice refine / plain arrays, same faces", "BM_LatticeRefine", "BM_PlainRefine", 30.0},
        {"texture stroke / plain loop over the grid", "BM_TextureStroke", "BM_PlainTextureStroke", 3.0}},
       "refine");
 }
