@@ -41,6 +41,7 @@
 #include "gui_bench_screen.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
+#include "io/resource_name.h"
 #include "side_by_side.h"
 #include "startup/core_init.h"
 
