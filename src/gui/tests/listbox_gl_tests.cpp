@@ -1,9 +1,10 @@
 // A list box scrolled on the OpenGL back end in the sample game folder's
-// "default_skin": the rows that stay in view move with the buffer's pixels
-// and only the rows that come into view are drawn, and what the screen shows
-// after any run of scrolls, selections and new texts is what a list drawn
-// whole in the same state shows, pixel for pixel, with and without
-// separators. Skipped where no OpenGL context can be made.
+// "default_skin": the rows that stay in view keep their pixels in the
+// buffer's ring of rows and only the rows that come into view are drawn
+// into it, and what the screen shows after any run of scrolls, selections
+// and new texts is what a list drawn whole in the same state shows, pixel
+// for pixel, with and without separators. Skipped where no OpenGL context
+// can be made.
 #include <gtest/gtest.h>
 
 #include <random>
