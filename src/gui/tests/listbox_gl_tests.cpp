@@ -121,4 +121,26 @@ TEST_F(ListboxGl, ScrollingDrawsOnlyTheRowsThatComeIntoViewAndShowsWhatAWholeDra
   }
 }
 
+// Row by row down through twice the rows in view and back, so that the
+// ring's top slot goes round it and past its end both ways: every frame
+// shows what the twin drawn whole shows.
+TEST_F(ListboxGl, AListScrolledRowByRowRoundItsRingShowsWhatAWholeDrawingShows) {
+  if (!Opened()) return;
+  eListbox* scrolled = MakeList(4, true);
+  eListbox* whole = MakeList(130, true);
+  scrolled->Select(9);
+  whole->Select(9);
+  (void)DrawAndRead();
+  const int rounds = 2 * scrolled->visibleRows;
+  for (int frame = 0; frame < 2 * rounds; ++frame) {
+    const int step = frame < rounds ? 1 : -1;
+    for (eListbox* list : {scrolled, whole}) list->OnWheel(step);
+    whole->ReleaseSurface();
+    const std::vector<uint32_t> screen = DrawAndRead();
+    ASSERT_EQ(Box(screen, 4), Box(screen, 130)) << "frame " << frame << ", top row " << scrolled->topRow;
+  }
+  scrolled->Destroy();
+  whole->Destroy();
+}
+
 }  // namespace
