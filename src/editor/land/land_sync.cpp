@@ -129,7 +129,9 @@ void eLandEditor::HeightmapFromMesh(eHeightmap& heightmap, const Mat34& placemen
 void eLandEditor::UpdateMeshNormals() {
   if (!land_->bigMesh) return;
   const eTerritory* territory = Scene::GetCurrentTerritory();
-  const eHeightmap* ground = territory ? territory->GetHeightmap() : nullptr;
+  // A territory without ground (no land stamped into it) has no normal to
+  // give: the normals then point up, as over no territory.
+  const eHeightmap* ground = territory && territory->HasTerrain() ? territory->GetHeightmap() : nullptr;
   eBigMesh& mesh = *land_->bigMesh;
   const Box2 grown(Vec2(dirtyBox_.min.x - kNormalMargin, dirtyBox_.min.y - kNormalMargin),
                    Vec2(dirtyBox_.max.x + kNormalMargin, dirtyBox_.max.y + kNormalMargin));
@@ -164,8 +166,10 @@ void eLandEditor::ApplyChangeKind(int32_t kind) {
   eHeightmap* landHeights = land_->GetHeightmap();
   eTerritory* territory = Scene::GetCurrentTerritory();
   if (kind == 0) {
-    if (territory && territory->GetHeightmap()) GrowHeightmapToBox(*territory->GetHeightmap(), Mat34::Identity, dirtyBox_);
-    if (landHeights && land_->landEntity) GrowHeightmapToBox(*landHeights, land_->landEntity->GetWorldMatrix(), dirtyBox_);
+    if (territory && territory->GetHeightmap())
+      GrowHeightmapToBox(*territory->GetHeightmap(), Mat34::Identity, dirtyBox_);
+    if (landHeights && land_->landEntity)
+      GrowHeightmapToBox(*landHeights, land_->landEntity->GetWorldMatrix(), dirtyBox_);
   } else if (kind == 1) {
     Entity::ePlacementCollection standing;
     standing.Collect(Box2(dirtyBox_.min, dirtyBox_.max));

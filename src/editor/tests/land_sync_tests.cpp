@@ -8,8 +8,9 @@
 #include "editor/land/land_editor.h"
 #include "editor/tests/land_fixture.h"
 #include "io/active_template.h"
-#include "testsupport/core/log_capture.h"
 #include "scene/terrain/heightmap.h"
+#include "scene/terrain/territory.h"
+#include "testsupport/core/log_capture.h"
 
 namespace LandTests {
 
@@ -90,6 +91,26 @@ TEST_F(LandSyncTest, StrokeEndUpdatesNormalsOnlyNearTheBox) {
     const bool near = p.x >= 240 && p.x <= 560 && p.y >= 240 && p.y <= 560;
     ASSERT_EQ(normal.z, near ? 1.0f : 0.0f) << p.x << "," << p.y;
   }
+}
+
+// A territory holding no ground yet (no land stamped into it) gives no
+// normal: a stroke ends with the normals up, as without a territory.
+TEST_F(LandSyncTest, ATerritoryWithoutGroundGivesUpwardNormals) {
+  Scene::CreateTerritory();
+  ASSERT_FALSE(Scene::GetCurrentTerritory()->HasTerrain());
+  editor_->GetTool(0)->radius = 40.0f;
+  mouse_ = tPoint2<int>(100, 100);
+  Press(SceneEditor::eLandEditor::kLeftButton);
+  clock_.AdvanceMs(100);
+  MoveTo(100, 100);
+  Release(SceneEditor::eLandEditor::kLeftButton);
+  Scene::ReleaseTerritory();
+  Vec3 normal;
+  std::memcpy(&normal, mesh_->vertexCopy.data() + (5 * 11 + 5) * 36 + 12, sizeof normal);
+  EXPECT_EQ(normal.x, 0.0f);
+  EXPECT_EQ(normal.y, 0.0f);
+  EXPECT_EQ(normal.z, 1.0f);
+  EXPECT_GT(Z(5 * 11 + 5), 1.0f);
 }
 
 }  // namespace LandTests
