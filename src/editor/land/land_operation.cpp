@@ -161,7 +161,10 @@ bool eOperationLand::CanApply() {
 
 void eOperationLand::Undo() {
   before_.Apply();
-  LandContext().changedFlags = savedFlags_;
+  // The land now differs from whatever was saved since the stroke: the
+  // kinds it changes are changed again, as a redo's are (the flags the
+  // stroke found are kept as well).
+  LandContext().changedFlags |= savedFlags_ | static_cast<uint32_t>(kinds_);
 }
 
 void eOperationLand::Redo() {

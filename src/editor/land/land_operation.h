@@ -7,6 +7,9 @@
 // with `ed_undoStream` 0, as a mesh copy; the land heightmap as a copy; the
 // grass grid as its file form, or "CLEAR" when there was none.
 //
+// Undo and redo both mark the kinds the stroke changes as changed: either
+// makes the land differ from what a save since may have written.
+//
 // Undo and redo apply only while the terrain editing mode is current;
 // otherwise the history hears 1064 (the map, its land mode) and keeps the
 // operation.

@@ -54,10 +54,10 @@ TEST_F(LandOperationTest, OneStrokeIsOneLandOperationWithItsBeforeSnapshot) {
   EXPECT_EQ(SceneEditor::LandContext().changedFlags, 3u);
 }
 
-// Undo restores the mesh and the flags the stroke found; redo puts back what
-// the land was when undo was asked; both tell every tool bar (code 3). The
-// face and vertex numbering survives (no compaction: the unused vertex
-// stays).
+// Undo restores the mesh and marks the kinds it changed beside the flags the
+// stroke found; redo puts back what the land was when undo was asked; both
+// tell every tool bar (code 3). The face and vertex numbering survives (no
+// compaction: the unused vertex stays).
 TEST_F(LandOperationTest, UndoAndRedoRestoreMeshAndFlags) {
   std::vector<Vec3> positions;
   std::vector<uint32_t> indices;
@@ -85,7 +85,8 @@ TEST_F(LandOperationTest, UndoAndRedoRestoreMeshAndFlags) {
     History::Undo();
     EXPECT_EQ(MeshState(), before);
     EXPECT_EQ(mesh_->vertexCopy.size(), 122u * 36u);
-    EXPECT_EQ(SceneEditor::LandContext().changedFlags, 4u);
+    // The flags the stroke found, and the kinds the undo changed.
+    EXPECT_EQ(SceneEditor::LandContext().changedFlags, 7u);
     History::Redo();
     EXPECT_EQ(MeshState(), after);
     EXPECT_EQ(SceneEditor::LandContext().changedFlags, 7u);

@@ -206,6 +206,35 @@ TEST_F(LandStrokeSequenceTest, StrokesAfterUndoRedoAndSaveFollowTheModel) {
   }
 }
 
+// An undo after a save changes the land from what was saved: the land
+// counts as changed again and the next save writes it, so the level reloads
+// without the undone stroke (and, redone and saved, with it).
+TEST_F(LandStrokeSequenceTest, AnUndoAfterASaveIsWrittenByTheNextSave) {
+  const eStroke stroke{100, 100, 400};
+  eModelMesh flat(static_cast<size_t>((kSquares + 1) * (kSquares + 1)), 0.0);
+  eModelMesh raised = flat;
+  ModelStroke(raised, stroke);
+  Stroke(stroke);
+  Manager().SaveMap("");
+  ASSERT_EQ(Land().changedFlags, 0u);
+  History::Undo();
+  EXPECT_EQ(Land().changedFlags, 3u);
+  Manager().SaveMap("");
+  Reload();
+  ExpectModel(flat);
+  History::Clear(6);
+  // The same for a redo after a save of the undone land.
+  PutLevelAgain();
+  Stroke(stroke);
+  History::Undo();
+  Manager().SaveMap("");
+  History::Redo();
+  EXPECT_EQ(Land().changedFlags, 3u);
+  Manager().SaveMap("");
+  Reload();
+  ExpectModel(raised);
+}
+
 }  // namespace
 
 }  // namespace LandSaveTests
