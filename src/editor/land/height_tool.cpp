@@ -80,6 +80,11 @@ void eLE_HeightTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
       mesh.changes.vertices.push_back(v);
     }
   }
+  // The boxes of the cells whose faces moved: the land view draws the
+  // cells whose boxes the camera sees, so a raised hill shows in the next
+  // frame even where the ground it rose from is out of view.
+  const Box2 area(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r));
+  mesh.UpdateCellBoxes(&area);
   if (editor_) editor_->MarkChanged(1);
 }
 
