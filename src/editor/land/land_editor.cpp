@@ -164,7 +164,6 @@ void eLandEditor::BeginStroke() {
   eLandEditorTool* tool = GetCurrentTool();
   // A map without land has nothing a brush could change.
   if (!tool || !land_->IsBound()) return;
-  previousStep_ = Platform::QueryPerformanceCounter();
   changedKinds_ = 0;
   const Vec3 ground = GetMouseGroundPoint();
   const float r = tool->radius;
@@ -178,6 +177,8 @@ void eLandEditor::BeginStroke() {
   auto operation = std::make_unique<History::eOperationLand>();
   operation->SetKinds(tool->ChangeKinds());
   History::Add(std::move(operation));
+  // The stroke's time starts now: what the history took is no holding.
+  previousStep_ = Platform::QueryPerformanceCounter();
   SetDragState(kStroking);
   tool->BeginStroke();
   StrokeStep();
@@ -188,9 +189,13 @@ void eLandEditor::StrokeStep() {
   if (!tool || !land_->IsBound()) return;
   const int64_t now = Platform::QueryPerformanceCounter();
   const int64_t perMs = std::max<int64_t>(Core::GetTicksPerMs(), 1);
-  const int64_t elapsed = (now - previousStep_) * 10000 / perMs;
+  // A step takes at most kMaxStepMs of stroke time: a frame at the lowest
+  // rate the editor is used at counts whole, so holding the brush does as
+  // much a second at 5 frames a second as at 60; a longer gap (a stall, or
+  // a still mouse moved at last) is not a jump of its whole length.
+  const int64_t elapsed = std::clamp<int64_t>((now - previousStep_) * 10000 / perMs, 0, kMaxStepMs * 10000);
   amount_ = static_cast<float>(elapsed * sign_) * kAmountPerStep;
-  previousStep_ = Platform::QueryPerformanceCounter();
+  previousStep_ = now;
   Vec3 point = GetMouseGroundPoint();
   if (lineConstrained_) {
     const float s = (point.x - lineAnchor_.x) * lineDirection_.x + (point.y - lineAnchor_.y) * lineDirection_.y;

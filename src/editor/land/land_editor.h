@@ -7,7 +7,10 @@
 // -1; the other button restarts it with the other sign). Every mouse move
 // while it runs is one step whose amount is the time since the previous step
 // at 0.01 per millisecond, signed, so the brush's strength does not depend on
-// how often the mouse reports: a still mouse makes no step. Y, X and Space
+// how often the mouse reports: a still mouse makes no step. A step counts a
+// quarter of a second at most (kMaxStepMs), so a stall or a long still spell
+// is no jump, while every frame rate from 4 a second up raises as much a
+// second. Y, X and Space
 // during a stroke hold the brush on a line: Y keeps x, X keeps y (through the
 // ground point where the key was pressed), Space the line from the stroke's
 // start point towards the mouse.
@@ -75,6 +78,8 @@ class eLandEditor : public eSceneEditor {
   static constexpr uint32_t kModCtrl = 0x2000000;
   // Stroke amount per tick of the 10000-per-millisecond step clock.
   static constexpr float kAmountPerStep = 0.000001f;
+  // The most stroke time one step counts (a frame at 4 frames a second).
+  static constexpr int64_t kMaxStepMs = 250;
 
   // Binds the land context and makes the six tools.
   eLandEditor();

@@ -6,6 +6,8 @@
 // its ground points in the land heightmap as in the editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,8 +109,11 @@ class LandGroundTest : public SceneTests::eTerrainTest {
     event.key = eLandEditor::kLeftButton;
     event.flags = Device::Input::eInputEvent::kPress;
     editor_->OnInputDown(event);
-    clock_.AdvanceMs(ms);
-    editor_->OnMouseMove(mouse_);
+    // The mouse reports every frame of 100 ms.
+    for (int64_t left = ms; left > 0; left -= 100) {
+      clock_.AdvanceMs(std::min<int64_t>(left, 100));
+      editor_->OnMouseMove(mouse_);
+    }
     event.flags = Device::Input::eInputEvent::kRelease;
     editor_->OnInputUp(event);
   }

@@ -25,8 +25,7 @@ class LandOperationTest : public LandEditorTest {
   void Stroke(int64_t ms) {
     mouse_ = tPoint2<int>(100, 100);
     Press(eLandEditor::kLeftButton);
-    clock_.AdvanceMs(ms);
-    MoveTo(100, 100);
+    Hold(ms);
     Release(eLandEditor::kLeftButton);
   }
   struct eRefusals : eEventable {

@@ -7,6 +7,7 @@
 // redo the hill. Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -110,6 +111,13 @@ class LandStrokeDrawGl : public RenderTests::eGlRenderTest {
   }
   bool GroundAt(const Vec3& world) { return (PixelOf(world, kSize) & 0xFFFFFF) != 0; }
 
+  // The mouse still, reporting every frame of 100 ms.
+  void Hold(int64_t ms) {
+    for (int64_t left = ms; left > 0; left -= 100) {
+      clock_.AdvanceMs(std::min<int64_t>(left, 100));
+      editor_->OnMouseMove(tPoint2<int>(32, 32));
+    }
+  }
   void Press() {
     Device::Input::eInputEvent event;
     event.key = eLandEditor::kLeftButton;
@@ -142,8 +150,7 @@ TEST_F(LandStrokeDrawGl, AStrokeItsUndoAndItsRedoAreDrawnInTheNextFrame) {
   ASSERT_FALSE(GroundAt(aboveMiddle));
   // While the stroke runs: each step shows.
   Press();
-  clock_.AdvanceMs(600);
-  editor_->OnMouseMove(tPoint2<int>(32, 32));
+  Hold(600);
   DrawFrame();
   EXPECT_TRUE(GroundAt(aboveMiddle));
   Release();
@@ -168,8 +175,7 @@ TEST_F(LandStrokeDrawGl, TheRaisedTopIsDrawnWhereTheFlatLandWasOutOfView) {
   DrawFrame();
   ASSERT_FALSE(GroundAt(top));
   Press();
-  clock_.AdvanceMs(600);
-  editor_->OnMouseMove(tPoint2<int>(32, 32));
+  Hold(600);
   Release();
   DrawFrame();
   EXPECT_TRUE(GroundAt(top));

@@ -9,7 +9,9 @@
 // the height of the mesh triangle above it, truncated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -115,8 +117,11 @@ class LandStrokeSequenceTest : public LandSaveTest {
     event.key = eLandEditor::kLeftButton;
     event.flags = Device::Input::eInputEvent::kPress;
     editor_->OnInputDown(event);
-    clock_.AdvanceMs(stroke.ms);
-    editor_->OnMouseMove(tPoint2<int>(320, 320));
+    // The mouse reports every frame of 100 ms.
+    for (int64_t left = stroke.ms; left > 0; left -= 100) {
+      clock_.AdvanceMs(std::min<int64_t>(left, 100));
+      editor_->OnMouseMove(tPoint2<int>(320, 320));
+    }
     event.flags = Device::Input::eInputEvent::kRelease;
     editor_->OnInputUp(event);
   }
