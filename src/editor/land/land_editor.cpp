@@ -230,7 +230,7 @@ void eLandEditor::ApplyTextureOnce() {
   if (!land_->IsBound()) return;
   BeginStroke();
   if (eLandEditorTool* texture = GetTool(kToolTexture)) {
-    texture->ApplyArea(eBoundingCircle2(Vec2(0.0f, 0.0f), 0.0f), eBrushParams{1, 1.0f});
+    texture->ApplyArea(eBoundingCircle2(Vec2(0.0f, 0.0f), 0.0f), eBrushParams{1, 1.0f, true});
   }
   EndStroke();
 }

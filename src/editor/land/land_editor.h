@@ -156,8 +156,8 @@ class eLandEditor : public eSceneEditor {
   // faces already is only laid out on the new lattice again. Nothing
   // without land.
   void CreateLand(const eLandCreateInfo& info);
-  // Begins a stroke, applies the texture tool once at the origin, ends it:
-  // one undoable operation. Nothing without land.
+  // Begins a stroke, applies the texture tool's fill once, ends it: one
+  // undoable operation. Nothing without land.
   void ApplyTextureOnce();
 
   // The ground under a desktop pixel: the land heightmap's when it has one

@@ -241,9 +241,12 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
   eBoundingCircle2 circle;
   area.GetBoundingCircle(circle);
   bool wordsChanged = false;
-  if (circle.radius == 0.0f) {
+  if (params.fill) {
     // A fill: every face's material, no alpha.
     for (uint32_t face = 0; face < faceCount; ++face) wordsChanged |= SetTextureFaceMaterial(mesh, face, index);
+  } else if (!(circle.radius > 0.0f)) {
+    // A brush without extent touches nothing.
+    return;
   } else {
     eBoundingBox2 box;
     area.GetBoundingRect(box);
