@@ -227,12 +227,28 @@ void eLandEditor::BindLand() {
 }
 
 void eLandEditor::ApplyTextureOnce() {
-  if (!land_->IsBound()) return;
-  BeginStroke();
-  if (eLandEditorTool* texture = GetTool(kToolTexture)) {
-    texture->ApplyArea(eBoundingCircle2(Vec2(0.0f, 0.0f), 0.0f), eBrushParams{1, 1.0f, true});
-  }
+  ApplyOnce(kToolTexture, eBoundingCircle2(Vec2(0.0f, 0.0f), 0.0f), eBrushParams{1, 1.0f, true});
+}
+
+void eLandEditor::ApplyOnce(int32_t index, const eBoundingArea& area, const eBrushParams& params) {
+  eLandEditorTool* tool = GetTool(index);
+  if (!tool || !land_->IsBound()) return;
   EndStroke();
+  // A stroke of that tool whatever tool is current: its operation keeps
+  // what that tool changes, and no brush step runs under the mouse.
+  const int32_t current = currentTool_;
+  currentTool_ = index;
+  changedKinds_ = 0;
+  lineConstrained_ = false;
+  area.GetBoundingRect(dirtyBox_);
+  auto operation = std::make_unique<History::eOperationLand>();
+  operation->SetKinds(tool->ChangeKinds());
+  History::Add(std::move(operation));
+  SetDragState(kStroking);
+  tool->BeginStroke();
+  tool->ApplyArea(area, params);
+  EndStroke();
+  currentTool_ = current;
 }
 
 void eLandEditor::RaiseUpdate(int32_t toolMask, int32_t code) {

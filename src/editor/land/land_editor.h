@@ -156,9 +156,13 @@ class eLandEditor : public eSceneEditor {
   // faces already is only laid out on the new lattice again. Nothing
   // without land.
   void CreateLand(const eLandCreateInfo& info);
-  // Begins a stroke, applies the texture tool's fill once, ends it: one
-  // undoable operation. Nothing without land.
+  // The texture tool's fill as one stroke (ApplyOnce).
   void ApplyTextureOnce();
+  // One application of the tool over the area as a stroke of its own: one
+  // undoable operation of the tool's change kinds, the tool's stroke start
+  // and end and the end-of-stroke updates over the area's box, whichever
+  // tool is current (it stays current). Nothing without land.
+  void ApplyOnce(int32_t index, const eBoundingArea& area, const eBrushParams& params);
 
   // The ground under a desktop pixel: the land heightmap's when it has one
   // (the view ray between its highest and lowest heights), else the
