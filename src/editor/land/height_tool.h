@@ -34,6 +34,9 @@ class eLE_HeightTool : public eLandEditorTool {
   // Widens the camera's height limits to the territory's range.
   void EndStroke() override;
   int32_t ChangeKinds() override { return 3; }
+  // Moves (or smooths) the vertices of the faces of the cells under the
+  // brush.
+  bool ChangesWithinBrush() override { return true; }
 
   // Smooths the vertices of the faces meeting the circle (land frame).
   void Smooth(const Vec2& centre, float r);

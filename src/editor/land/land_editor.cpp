@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -56,6 +57,7 @@ void eLandEditor::HandleEvent(eEvent& event) {
       changedKinds_ = 0;
       SetDragState(0);
     }
+    stroke_ = nullptr;
     land_->Clear();
   } else if (event.id == kEventSceneReady) {
     BindLand();
@@ -173,10 +175,14 @@ void eLandEditor::BeginStroke() {
   lineAnchor_ = strokeStart_;
   lineDirection_ = strokeStart_;
   lineConstrained_ = false;
-  // Adding the operation takes the land's before snapshot.
+  // Adding the operation takes the land's before snapshot (or starts
+  // recording what the stroke touches).
   auto operation = std::make_unique<History::eOperationLand>();
   operation->SetKinds(tool->ChangeKinds());
+  operation->SetRegional(tool->ChangesWithinBrush());
+  History::eOperationLand* stroke = operation.get();
   History::Add(std::move(operation));
+  stroke_ = stroke;
   // The stroke's time starts now: what the history took is no holding.
   previousStep_ = Platform::QueryPerformanceCounter();
   SetDragState(kStroking);
@@ -204,6 +210,7 @@ void eLandEditor::StrokeStep() {
     point.z = GetLandHeight(point);
   }
   lastStepPoint_ = point;
+  TouchBrush(point, tool->radius);
   tool->ApplyBrush(point, eBrushParams{sign_, amount_});
   GrowDirtyBox(point);
 }
@@ -218,7 +225,44 @@ void eLandEditor::EndStroke() {
   for (int32_t kind = 0; kinds != 0; ++kind, kinds >>= 1) {
     if (kinds & 1u) ApplyChangeKind(kind);
   }
+  if (History::eOperationLand* stroke = GetStroke()) stroke->EndStroke();
+  stroke_ = nullptr;
   SetDragState(0);
+}
+
+History::eOperationLand* eLandEditor::GetStroke() const {
+  // The history may have let the operation go (cleared with its level).
+  return stroke_ && History::LastApplied() == stroke_ ? stroke_ : nullptr;
+}
+
+void eLandEditor::TouchBrush(const Vec3& point, float r) {
+  History::eOperationLand* stroke = GetStroke();
+  if (!stroke) return;
+  const Vec3 c = land_->WorldToLand(point);
+  stroke->TouchMesh(Box2(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r)));
+  TouchHeights(eBoundingBox2(Vec2(point.x - r, point.y - r), Vec2(point.x + r, point.y + r)), 0);
+}
+
+void eLandEditor::TouchHeights(const eBoundingBox2& world, int32_t margin) {
+  History::eOperationLand* stroke = GetStroke();
+  const eHeightmap* heights = land_->GetHeightmap();
+  if (!stroke || !heights || heights->GetLevelCount() == 0 || !land_->landEntity) return;
+  // The box's corners in the heightmap's frame, then its cells.
+  const Mat34& placement = land_->landEntity->GetWorldMatrix();
+  const int32_t size = heights->GetLevel(0).cellSize;
+  tPoint2<int> low(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  tPoint2<int> high(std::numeric_limits<int>::min(), std::numeric_limits<int>::min());
+  for (int corner = 0; corner < 4; ++corner) {
+    const Vec3 at((corner & 1) ? world.max.x : world.min.x, (corner & 2) ? world.max.y : world.min.y, 0.0f);
+    Vec3 local;
+    InverseTransformPoint(local, placement, at);
+    const int x = eHeightmap::CellCoord(local.x, heights->offset.x, size);
+    const int y = eHeightmap::CellCoord(local.y, heights->offset.y, size);
+    low = tPoint2<int>(std::min(low.x, x), std::min(low.y, y));
+    high = tPoint2<int>(std::max(high.x, x), std::max(high.y, y));
+  }
+  stroke->TouchHeights(tPoint2<int>(low.x - margin - 1, low.y - margin - 1),
+                       tPoint2<int>(high.x + margin + 1, high.y + margin + 1));
 }
 
 void eLandEditor::BindLand() {
@@ -243,9 +287,17 @@ void eLandEditor::ApplyOnce(int32_t index, const eBoundingArea& area, const eBru
   area.GetBoundingRect(dirtyBox_);
   auto operation = std::make_unique<History::eOperationLand>();
   operation->SetKinds(tool->ChangeKinds());
+  // A fill is the whole land's.
+  operation->SetRegional(tool->ChangesWithinBrush() && !params.fill);
+  History::eOperationLand* stroke = operation.get();
   History::Add(std::move(operation));
+  stroke_ = stroke;
   SetDragState(kStroking);
   tool->BeginStroke();
+  // The area as the tools take it: the mesh tools in the land's frame, the
+  // heightmap tools in the world.
+  stroke->TouchMesh(Box2(dirtyBox_.min, dirtyBox_.max));
+  TouchHeights(dirtyBox_, 0);
   tool->ApplyArea(area, params);
   EndStroke();
   currentTool_ = current;

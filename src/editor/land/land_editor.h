@@ -43,6 +43,10 @@ class eHeightmap;
 
 namespace SceneEditor {
 
+namespace History {
+class eOperationLand;
+}
+
 class eLandContext;
 
 class eLandEditor : public eSceneEditor {
@@ -195,6 +199,16 @@ class eLandEditor : public eSceneEditor {
   int GetUpdateEventId() const { return updateEvent_; }
   eLandContext& GetLand() const { return *land_; }
 
+  // The running stroke's operation, or null (none, or the history let it
+  // go).
+  History::eOperationLand* GetStroke() const;
+  // For the running stroke's history: the places a brush of radius r at the
+  // world point may write (the mesh cells under its square, the land
+  // heightmap's cells under it); the land heightmap's cells under a world
+  // box, grown by `margin` cells (and one for the rounding of the box).
+  void TouchBrush(const Vec3& point, float r);
+  void TouchHeights(const eBoundingBox2& world, int32_t margin);
+
  private:
   // The dirty box grown by the circle of the current tool's radius there.
   void GrowDirtyBox(const Vec3& point);
@@ -216,6 +230,8 @@ class eLandEditor : public eSceneEditor {
   int updateEvent_ = 0;
   uint32_t changedKinds_ = 0;
   eLandContext* land_ = nullptr;
+  // The running stroke's operation (owned by the history).
+  History::eOperationLand* stroke_ = nullptr;
   // "/interface/editor/brushBorder", loaded at the first outline.
   tRef<eSprite> brushBorder_;
 };

@@ -7,6 +7,7 @@
 
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
+#include "editor/land/land_operation.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/placement/placement_collection.h"
 #include "scene/terrain/heightmap.h"
@@ -43,6 +44,32 @@ Box2 SyncMeshArea(const eLandContext& land, const Box2& box) {
     area.max.y = std::max(area.max.y, local.y);
   }
   return area;
+}
+
+// The world box of the faces HeightmapFromMesh reads for a box (those of
+// the mesh cells about it, by the cells' boxes), with the box itself.
+eBoundingBox2 SyncFacesBox(const eLandContext& land, const eBoundingBox2& box) {
+  eBigMesh& mesh = *land.bigMesh;
+  const Mat34 bone = land.GetViewMatrix();
+  eBigMesh::eCellRect rect;
+  mesh.grid.GetCellRange(SyncMeshArea(land, Box2(box.min, box.max)), rect);
+  eBoundingBox2 out = box;
+  for (int32_t y = rect.y0; y <= rect.y1; ++y) {
+    for (int32_t x = rect.x0; x <= rect.x1; ++x) {
+      if (!mesh.grid.Contains(x, y)) continue;
+      const eBigMesh::eCell& cell = mesh.grid.cells[static_cast<size_t>(mesh.grid.CellIndex(x, y))];
+      if (cell.faces.empty()) continue;
+      for (int corner = 0; corner < 4; ++corner) {
+        const Vec3 local((corner & 1) ? cell.box.max.x : cell.box.min.x, (corner & 2) ? cell.box.max.y : cell.box.min.y,
+                         0.0f);
+        Vec3 world;
+        TransformPoint(world, local, bone);
+        out.min = Vec2(std::min(out.min.x, world.x), std::min(out.min.y, world.y));
+        out.max = Vec2(std::max(out.max.x, world.x), std::max(out.max.y, world.y));
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -135,7 +162,9 @@ void eLandEditor::UpdateMeshNormals() {
   eBigMesh& mesh = *land_->bigMesh;
   const Box2 grown(Vec2(dirtyBox_.min.x - kNormalMargin, dirtyBox_.min.y - kNormalMargin),
                    Vec2(dirtyBox_.max.x + kNormalMargin, dirtyBox_.max.y + kNormalMargin));
-  const eBigMesh::eCellRange range(mesh, SyncMeshArea(*land_, grown));
+  const Box2 area = SyncMeshArea(*land_, grown);
+  if (History::eOperationLand* stroke = GetStroke()) stroke->TouchMesh(area);
+  const eBigMesh::eCellRange range(mesh, area);
   eBigMesh::eFaceMask faces;
   faces.AddCells(range);
   eBigMesh::eVertexMask vertices(faces);
@@ -174,6 +203,9 @@ void eLandEditor::ApplyChangeKind(int32_t kind) {
     Entity::ePlacementCollection standing;
     standing.Collect(Box2(dirtyBox_.min, dirtyBox_.max));
     if (landHeights && land_->landEntity) {
+      // What the heights take from the mesh: the cells under the faces of
+      // the mesh cells about the box, and three more for their slopes.
+      if (land_->bigMesh && GetStroke()) TouchHeights(SyncFacesBox(*land_, dirtyBox_), 3);
       HeightmapFromMesh(*landHeights, land_->landEntity->GetWorldMatrix(), dirtyBox_);
     }
     if (territory) {

@@ -77,6 +77,14 @@ class eLandEditorTool : public State::eSerializer {
   virtual int32_t ChangeKinds() { return 0; }
   // Whether the brush sliders apply.
   virtual bool UsesBrush() { return true; }
+  // Whether the stroke about to begin changes only what lies under its
+  // brush and keeps the land's layout: each step (and ApplyArea) writes
+  // only the faces listed in the mesh cells under the square of the brush
+  // radius around its point (as eBigMesh::eCellRange finds them) with
+  // their vertices, and the land heightmap's cells under that square, and
+  // adds or removes no face, vertex, material or grid cell. Such strokes
+  // are kept in the history as what they touch; the others whole.
+  virtual bool ChangesWithinBrush() { return false; }
 
   // Keeps the editor and the land context and joins the desktop state under
   // "land_editor/<name>".

@@ -222,6 +222,11 @@ void eLE_TextureTool::SyncLayers(bool clear, const eBigMesh* mesh) {
 
 // --- Painting ------------------------------------------------------------------------------
 
+bool eLE_TextureTool::ChangesWithinBrush() {
+  const eTextureLayer* layer = GetCurrentLayer();
+  return layer && layer->material >= 0;
+}
+
 void eLE_TextureTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
   if (!GetCurrentLayer() || !land_) return;
   const Vec3 c = land_->WorldToLand(point);

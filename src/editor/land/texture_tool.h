@@ -57,6 +57,9 @@ class eLE_TextureTool : public eLandEditorTool {
   void ApplyBrush(const Vec3& point, const eBrushParams& params) override;
   int32_t ChangeKinds() override { return 1; }
   bool UsesBrush() override { return true; }
+  // Paints the faces under the brush, with a layer that has its material
+  // (the first step of one without makes it: a new material).
+  bool ChangesWithinBrush() override;
 
   // The current layer's material, appended to the mesh's list.
   void CreateMaterial();

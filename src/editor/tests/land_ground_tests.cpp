@@ -167,16 +167,16 @@ TEST_F(LandGroundTest, AGroundTraceMeetsTheHillAStrokeRaised) {
   EXPECT_FALSE(Trace(300, hit));
 }
 
-// The stroke's operation keeps the land heightmap as it was (its heights
-// part): undo gives the flat land back to the heightmap and the territory
-// (the trace misses again), redo the hill.
+// The stroke's operation keeps the land heightmap's cells it touched as
+// they were: undo gives the flat land back to the heightmap and the
+// territory (the trace misses again), redo the hill.
 TEST_F(LandGroundTest, UndoAndRedoCarryTheLandHeightmapAndTheTerritory) {
   const std::vector<int16_t> flat = LandHeights();
   Stroke(Vec3(100, 100, 0), 1000);
   ASSERT_EQ(History::GetCount(), 1u);
   const auto* operation = dynamic_cast<const History::eOperationLand*>(History::GetOperation(0));
   ASSERT_NE(operation, nullptr);
-  ASSERT_TRUE(operation->GetBefore().heights);
+  ASSERT_TRUE(operation->GetRegion().HasHeights());
   const std::vector<int16_t> hill = LandHeights();
   ASSERT_NE(hill, flat);
   Vec3 hit;
