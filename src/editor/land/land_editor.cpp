@@ -77,8 +77,15 @@ void eLandEditor::Activate(bool active) {
 }
 
 void eLandEditor::OnMouseMove(const tPoint2<int>& point) {
+  // A stroke's step finds its ground in the land heightmap. The base's
+  // move (the selection modes' drag: a pick along the whole view ray, and
+  // the corner of the rubber band it draws while dragging) has no part in
+  // a stroke.
+  if (GetDragState() == kStroking) {
+    StrokeStep();
+    return;
+  }
   eSceneEditor::OnMouseMove(point);
-  if (GetDragState() == kStroking) StrokeStep();
 }
 
 bool eLandEditor::OnInputDown(const eInputEvent& event) {
@@ -210,7 +217,7 @@ void eLandEditor::StrokeStep() {
     point.z = GetLandHeight(point);
   }
   lastStepPoint_ = point;
-  TouchBrush(point, tool->radius);
+  TouchBrush(point, tool->radius, !tool->RecordsItsVertices());
   tool->ApplyBrush(point, eBrushParams{sign_, amount_});
   GrowDirtyBox(point);
 }
@@ -232,14 +239,18 @@ void eLandEditor::EndStroke() {
 
 History::eOperationLand* eLandEditor::GetStroke() const {
   // The history may have let the operation go (cleared with its level).
-  return stroke_ && History::LastApplied() == stroke_ ? stroke_ : nullptr;
+  // While an undo ends the stroke first, the operation is the one to redo.
+  const bool held = stroke_ && (History::LastApplied() == stroke_ || History::NextToRedo() == stroke_);
+  return held ? stroke_ : nullptr;
 }
 
-void eLandEditor::TouchBrush(const Vec3& point, float r) {
+void eLandEditor::TouchBrush(const Vec3& point, float r, bool mesh) {
   History::eOperationLand* stroke = GetStroke();
   if (!stroke) return;
-  const Vec3 c = land_->WorldToLand(point);
-  stroke->TouchMesh(Box2(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r)));
+  if (mesh) {
+    const Vec3 c = land_->WorldToLand(point);
+    stroke->TouchMesh(Box2(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r)));
+  }
   TouchHeights(eBoundingBox2(Vec2(point.x - r, point.y - r), Vec2(point.x + r, point.y + r)), 0);
 }
 

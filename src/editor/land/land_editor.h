@@ -95,6 +95,7 @@ class eLandEditor : public eSceneEditor {
   // files); they are put back when another mode becomes current and while
   // play runs.
   void Activate(bool active) override;
+  // Outside a stroke the base's; during one a step only.
   void OnMouseMove(const tPoint2<int>& point) override;
   bool OnInputDown(const eInputEvent& event) override;
   bool OnInputUp(const eInputEvent& event) override;
@@ -123,8 +124,9 @@ class eLandEditor : public eSceneEditor {
   // The updates after a stroke that changed kind k (0 mesh, 1 heights).
   virtual void ApplyChangeKind(int32_t kind);
   // Mesh heights into the heightmap's level-0 cells over the box (world):
-  // every grid node inside a mesh face (in x and y, edges included; faces
-  // of the other winding hold nothing) takes the face's height there,
+  // every grid node inside a mesh face that reaches into the box (in x and
+  // y, edges included; faces of the other winding hold nothing; faces off
+  // the box leave their cells as they are) takes the face's height there,
   // truncated toward zero, and loses its exclusion mark; nodes outside the
   // grid are skipped, so the border keeps its cells. The height range
   // widens to the heights written and the slopes of the box follow.
@@ -203,10 +205,11 @@ class eLandEditor : public eSceneEditor {
   // go).
   History::eOperationLand* GetStroke() const;
   // For the running stroke's history: the places a brush of radius r at the
-  // world point may write (the mesh cells under its square, the land
-  // heightmap's cells under it); the land heightmap's cells under a world
-  // box, grown by `margin` cells (and one for the rounding of the box).
-  void TouchBrush(const Vec3& point, float r);
+  // world point may write (the mesh cells under its square unless `mesh` is
+  // false, the land heightmap's cells under it); the land heightmap's cells
+  // under a world box, grown by `margin` cells (and one for the rounding of
+  // the box).
+  void TouchBrush(const Vec3& point, float r, bool mesh);
   void TouchHeights(const eBoundingBox2& world, int32_t margin);
 
  private:

@@ -244,6 +244,10 @@ void eOperationLand::TouchMesh(const Box2& area) {
   region_.AddMesh(*LandContext().bigMesh, area);
 }
 
+eLandRegion* eOperationLand::GetVertexRecorder() {
+  return regional_ && (kinds_ & eLandContext::kChangedMesh) ? &region_ : nullptr;
+}
+
 void eOperationLand::TouchHeights(tPoint2<int> low, tPoint2<int> high) {
   if (!regional_ || !(kinds_ & eLandContext::kChangedHeights)) return;
   if (const eHeightmap* heights = LandContext().GetHeightmap()) region_.AddHeights(*heights, low, high);

@@ -82,6 +82,9 @@ class eOperationLand : public eOperation {
   // does not change.
   void TouchMesh(const Box2& area);
   void TouchHeights(tPoint2<int> low, tPoint2<int> high);
+  // Where a tool that reports each vertex before it writes it records it
+  // (eLandRegion::AddVertex), or null when nothing of the mesh is recorded.
+  eLandRegion* GetVertexRecorder();
   // The stroke ended: nothing more is recorded.
   void EndStroke();
 

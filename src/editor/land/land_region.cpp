@@ -81,6 +81,11 @@ void eLandRegion::End() {
   std::vector<uint64_t>().swap(cellMarks_);
   std::vector<uint64_t>().swap(vertexMarks_);
   std::vector<uint64_t>().swap(tileMarks_);
+  // What the history keeps, at the sizes it has.
+  for (std::vector<uint32_t>* list : {&cells_, &vertices_, &tiles_}) list->shrink_to_fit();
+  before_.vertices.shrink_to_fit();
+  before_.faceWords.shrink_to_fit();
+  before_.cells.shrink_to_fit();
 }
 
 void eLandRegion::AddMesh(const eBigMesh& mesh, const Box2& area) {
@@ -91,29 +96,40 @@ void eLandRegion::AddMesh(const eBigMesh& mesh, const Box2& area) {
   }
   eBigMesh::eCellRect rect;
   mesh.grid.GetCellRange(area, rect);
-  const auto stride = static_cast<size_t>(layout_.stride);
-  const size_t vertexCount = mesh.vertexCopy.size() / stride;
+  const size_t vertexCount = mesh.vertexCopy.size() / static_cast<size_t>(layout_.stride);
   const uint32_t faceCount = mesh.GetFaceCount();
   for (int32_t y = rect.y0; y <= rect.y1; ++y) {
     for (int32_t x = rect.x0; x <= rect.x1; ++x) {
       if (!mesh.grid.Contains(x, y)) continue;
       const auto cell = static_cast<size_t>(mesh.grid.CellIndex(x, y));
-      if (cell >= mesh.grid.cells.size() || !TakeMark(cellMarks_, cell)) continue;
+      if (cell >= mesh.grid.cells.size()) continue;
+      // A cell whose faces all lie off the area (its box holds them) is
+      // left for a later step that reaches it.
+      const eBigMesh::eCell& faces = mesh.grid.cells[cell];
+      if (faces.box.min.x > area.max.x || faces.box.max.x < area.min.x || faces.box.min.y > area.max.y ||
+          faces.box.max.y < area.min.y || !TakeMark(cellMarks_, cell)) {
+        continue;
+      }
       cells_.push_back(static_cast<uint32_t>(cell));
-      for (const uint32_t face : mesh.grid.cells[cell].faces) {
-        if (face >= faceCount) continue;
-        faces_.push_back(face);
+      for (const uint32_t face : faces.faces) {
         before_.faceWords.push_back(face < mesh.grid.faceWords.size() ? mesh.grid.faceWords[face] : 0);
+        if (face >= faceCount) continue;
         for (size_t corner = 0; corner < 3; ++corner) {
           const uint32_t vertex = mesh.indexList[3 * size_t{face} + corner];
           if (vertex >= vertexCount || !TakeMark(vertexMarks_, vertex)) continue;
-          vertices_.push_back(vertex);
-          const uint8_t* bytes = mesh.vertexCopy.data() + vertex * stride;
-          before_.vertices.insert(before_.vertices.end(), bytes, bytes + stride);
+          AddVertexBytes(mesh, vertex);
         }
       }
     }
   }
+}
+
+void eLandRegion::AddVertexBytes(const eBigMesh& mesh, uint32_t vertex) {
+  const auto stride = static_cast<size_t>(layout_.stride);
+  vertices_.push_back(vertex);
+  const size_t at = before_.vertices.size();
+  before_.vertices.resize(at + stride);
+  std::memcpy(before_.vertices.data() + at, mesh.vertexCopy.data() + vertex * stride, stride);
 }
 
 void eLandRegion::TileCells(int32_t tile, tPoint2<int>& low, tPoint2<int>& end) const {
@@ -155,8 +171,12 @@ void eLandRegion::Read(const eBigMesh& mesh, const eHeightmap* heights, eBytes& 
     const uint8_t* bytes = mesh.vertexCopy.data() + vertex * stride;
     out.vertices.insert(out.vertices.end(), bytes, bytes + stride);
   }
-  out.faceWords.reserve(faces_.size());
-  for (const uint32_t face : faces_) out.faceWords.push_back(face < mesh.grid.faceWords.size() ? mesh.grid.faceWords[face] : 0);
+  out.faceWords.reserve(before_.faceWords.size());
+  for (const uint32_t cell : cells_) {
+    for (const uint32_t face : mesh.grid.cells[cell].faces) {
+      out.faceWords.push_back(face < mesh.grid.faceWords.size() ? mesh.grid.faceWords[face] : 0);
+    }
+  }
   if (heights && heights->GetLevelCount() > 0) {
     out.minHeight = heights->minHeight;
     out.maxHeight = heights->maxHeight;
@@ -176,17 +196,20 @@ void eLandRegion::Read(const eBigMesh& mesh, const eHeightmap* heights, eBytes& 
 
 void eLandRegion::WriteMesh(eBigMesh& mesh, const eBytes& bytes) const {
   const auto stride = static_cast<size_t>(std::max(layout_.stride, 0));
-  if (bytes.vertices.size() != vertices_.size() * stride || bytes.faceWords.size() != faces_.size()) return;
+  if (bytes.vertices.size() != vertices_.size() * stride || bytes.faceWords.size() != before_.faceWords.size()) return;
   for (size_t i = 0; i < vertices_.size(); ++i) {
     std::memcpy(mesh.vertexCopy.data() + vertices_[i] * stride, bytes.vertices.data() + i * stride, stride);
     mesh.changes.vertices.push_back(vertices_[i]);
   }
   bool wordsChanged = false;
-  for (size_t i = 0; i < faces_.size(); ++i) {
-    if (faces_[i] >= mesh.grid.faceWords.size()) continue;
-    uint16_t& word = mesh.grid.faceWords[faces_[i]];
-    wordsChanged |= word != bytes.faceWords[i];
-    word = bytes.faceWords[i];
+  size_t at = 0;
+  for (const uint32_t cell : cells_) {
+    for (const uint32_t face : mesh.grid.cells[cell].faces) {
+      const uint16_t value = bytes.faceWords[at++];
+      if (face >= mesh.grid.faceWords.size()) continue;
+      wordsChanged |= mesh.grid.faceWords[face] != value;
+      mesh.grid.faceWords[face] = value;
+    }
   }
   // A face word names the face's material: the view sorts faces by it.
   if (wordsChanged) mesh.changes.rebuilt = true;
@@ -213,6 +236,11 @@ void eLandRegion::WriteHeights(eHeightmap& heights, const eBytes& bytes) const {
 
 Box2 eLandRegion::GetMeshArea(const eBigMesh& mesh) const {
   Box2 area(Vec2(1e30f, 1e30f), Vec2(-1e30f, -1e30f));
+  for (const uint32_t vertex : vertices_) {
+    const Vec3 p = mesh.GetPosition(vertex);
+    area.min = Vec2(std::min(area.min.x, p.x), std::min(area.min.y, p.y));
+    area.max = Vec2(std::max(area.max.x, p.x), std::max(area.max.y, p.y));
+  }
   const float size = mesh.grid.cellSize;
   const int32_t width = std::max(mesh.grid.GetWidth(), 1);
   for (const uint32_t cell : cells_) {
@@ -239,7 +267,7 @@ bool eLandRegion::GetHeightCells(tPoint2<int>& low, tPoint2<int>& high) const {
 }
 
 int64_t eLandRegion::GetSize() const {
-  return static_cast<int64_t>((cells_.capacity() + vertices_.capacity() + faces_.capacity() + tiles_.capacity()) *
+  return static_cast<int64_t>((cells_.capacity() + vertices_.capacity() + tiles_.capacity()) *
                               sizeof(uint32_t)) +
          before_.GetSize() +
          static_cast<int64_t>((cellMarks_.capacity() + vertexMarks_.capacity() + tileMarks_.capacity()) *

@@ -85,6 +85,11 @@ class eLandEditorTool : public State::eSerializer {
   // adds or removes no face, vertex, material or grid cell. Such strokes
   // are kept in the history as what they touch; the others whole.
   virtual bool ChangesWithinBrush() { return false; }
+  // Whether the tool hands the running stroke's history each mesh vertex
+  // before it writes it (and records the mesh cells itself where it writes
+  // face words or cannot tell its vertices), so that the mode need not
+  // record the mesh cells under its brush.
+  virtual bool RecordsItsVertices() { return false; }
 
   // Keeps the editor and the land context and joins the desktop state under
   // "land_editor/<name>".

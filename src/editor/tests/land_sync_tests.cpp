@@ -71,6 +71,23 @@ TEST_F(LandSyncTest, NodesOutsideTheGridAreSkipped) {
   }
 }
 
+// Only the faces that reach into the box give their heights: a box over a
+// corner of the land rewrites the nodes of the faces there, and the cells
+// under the rest of the land keep theirs (the ground beyond a stroke is not
+// taken from the mesh again).
+TEST_F(LandSyncTest, OnlyFacesReachingIntoTheBoxAreWritten) {
+  eHeightmap heightmap;
+  MakeGrid(heightmap, 21);  // 7 everywhere, the mesh flat at 0
+  editor_->HeightmapFromMesh(heightmap, Mat34::Identity, eBoundingBox2(Vec2(10, 10), Vec2(30, 30)));
+  for (int y = 0; y < 21; ++y) {
+    for (int x = 0; x < 21; ++x) {
+      // The squares from 0 to 40 reach into the box: their nodes are 0.
+      const bool written = x <= 4 && y <= 4;
+      ASSERT_EQ(heightmap.GetCell(0, x, y)->height, written ? 0 : 7) << x << "," << y;
+    }
+  }
+}
+
 // A stroke brings the land heightmap along inside its box only, and the
 // normals of the vertices within 120 units of it are recomputed (up
 // without a territory); those further out keep theirs.
