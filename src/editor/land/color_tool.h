@@ -24,6 +24,8 @@ class eLE_ColorTool : public eLandEditorTool {
   void ApplyBrush(const Vec3& point, const eBrushParams& params) override;
   int32_t ChangeKinds() override { return 1; }
   bool UsesBrush() override { return true; }
+  // Colours the vertices of the faces of the cells under the brush.
+  bool ChangesWithinBrush() override { return true; }
 
   // 0xAARRGGBB: bytes blue, green, red, alpha in memory, as the vertices
   // hold their diffuse colour.

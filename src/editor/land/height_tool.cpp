@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/console.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
+#include "editor/land/land_operation.h"
 #include "geometry/planar_tests.h"
 #include "gui/device_state.h"
 #include "scene/scene_object.h"
@@ -55,19 +57,33 @@ void eLE_HeightTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
     if (alt) capturedLevel = c.z;
     altState = alt;
   }
+  History::eOperationLand* stroke = editor_ ? editor_->GetStroke() : nullptr;
   if (modifiers == kModShift) {
+    // Smoothing moves the vertices of faces that cross the rim too: the
+    // cells whose faces meet the brush's square go to the history.
+    if (stroke) stroke->TouchMesh(Box2(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r)));
     Smooth(Vec2(c.x, c.y), r);
+    // Smoothing may move the vertices of faces crossing the rim: the boxes
+    // of the cells about the circle are found again.
+    const Box2 area(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r));
+    mesh.UpdateCellBoxes(&area);
   } else {
-    CollectInside(mesh, Vec2(c.x, c.y), r);
-    eVideoMesh::eLock lock;
-    lock.Init(mesh, 0);
     const eHeightmap* ground = nullptr;
     if (const eTerritory* territory = Scene::GetCurrentTerritory()) ground = territory->GetHeightmap();
     const float step = params.amount * HeightSpeed();
-    for (const uint32_t v : inside_) {
-      uint8_t* at = lock.GetVertex(static_cast<int32_t>(v)).GetElement(eVideoMesh::eLock::Position);
+    const float r2 = r * r;
+    const auto stride = static_cast<size_t>(std::max(mesh.stride, 0));
+    uint8_t* const vertices = mesh.vertexCopy.data();
+    float low = std::numeric_limits<float>::max();
+    float high = -std::numeric_limits<float>::max();
+    const Box2 square(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r));
+    History::eLandRegion* recorder = stroke ? stroke->GetVertexRecorder() : nullptr;
+    vertexCells_.ForEachIn(mesh, square, [&](uint32_t v) {
+      uint8_t* at = vertices + v * stride;
       Vec3 p = ReadHeightToolPosition(at);
       const float g = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y);
+      if (!(g < r2)) return;
+      if (recorder) recorder->AddVertex(mesh, v);
       if (fixed) {
         p.z = fixedValue;
         if (relative && ground) p.z = ground->GetHeight(land_->LandToWorld(p), 0) + fixedValue;
@@ -78,45 +94,33 @@ void eLE_HeightTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
       }
       std::memcpy(at, &p, sizeof p);
       mesh.changes.vertices.push_back(v);
-    }
+      low = std::min(low, p.z);
+      high = std::max(high, p.z);
+    });
+    // The boxes of the cells whose faces moved reach the new heights: the
+    // land view draws the cells whose boxes the camera sees, so a raised
+    // hill shows in the next frame even where the ground it rose from is
+    // out of view. Widened only (the stroke's end finds them exactly).
+    if (low <= high) WidenCellBoxes(mesh, square, low, high);
   }
   if (editor_) editor_->MarkChanged(1);
 }
 
-void eLE_HeightTool::CollectInside(const eBigMesh& mesh, const Vec2& centre, float r) {
-  candidates_.clear();
-  inside_.clear();
-  const Box2 area(Vec2(centre.x - r, centre.y - r), Vec2(centre.x + r, centre.y + r));
-  const eBigMesh::eCellRange range(const_cast<eBigMesh&>(mesh), area);
-  const uint32_t faceCount = mesh.GetFaceCount();
-  const auto vertexCount = static_cast<uint32_t>(std::max(mesh.vertexCount, 0));
-  if (marked_.size() < vertexCount) marked_.resize(vertexCount, 0);
-  for (const tPoint2<int>& cell : range.cells) {
-    if (!mesh.grid.Contains(cell.x, cell.y)) continue;
-    for (const uint32_t face : mesh.grid.cells[static_cast<size_t>(mesh.grid.CellIndex(cell.x, cell.y))].faces) {
-      if (face >= faceCount) continue;
-      for (size_t corner = 0; corner < 3; ++corner) {
-        const uint32_t vertex = mesh.indexList[3 * static_cast<size_t>(face) + corner];
-        if (vertex >= vertexCount || marked_[vertex]) continue;
-        marked_[vertex] = 1;
-        candidates_.push_back(vertex);
-      }
+void eLE_HeightTool::WidenCellBoxes(eBigMesh& mesh, const Box2& area, float low, float high) {
+  eBigMesh::eCellRect rect;
+  mesh.grid.GetCellRange(area, rect);
+  for (int32_t y = rect.y0; y <= rect.y1; ++y) {
+    for (int32_t x = rect.x0; x <= rect.x1; ++x) {
+      eBigMesh::eCell& cell = mesh.grid.cells[static_cast<size_t>(mesh.grid.CellIndex(x, y))];
+      if (cell.faces.empty()) continue;
+      cell.box.min.z = std::min(cell.box.min.z, low);
+      cell.box.max.z = std::max(cell.box.max.z, high);
     }
   }
-  for (const uint32_t vertex : candidates_) marked_[vertex] = 0;
-  // A mesh without positions (or without vertex data) has nothing to move.
-  eVideoMesh::eLock lock;
-  lock.Init(const_cast<eBigMesh&>(mesh), 0);
-  const float r2 = r * r;
-  for (const uint32_t vertex : candidates_) {
-    const uint8_t* at = lock.GetVertex(static_cast<int32_t>(vertex)).GetElement(eVideoMesh::eLock::Position);
-    if (!at) continue;
-    Vec3 p;
-    std::memcpy(&p, at, sizeof p);
-    const float g = (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
-    if (g < r2) inside_.push_back(vertex);
-  }
-  std::sort(inside_.begin(), inside_.end());
+  mesh.grid.zMin = std::min(mesh.grid.zMin, low);
+  mesh.grid.zMax = std::max(mesh.grid.zMax, high);
+  // What is derived from the cell boxes is derived again.
+  ++mesh.grid.changeCount;
 }
 
 void eLE_HeightTool::Smooth(const Vec2& centre, float r) {

@@ -13,11 +13,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "editor/land/land_tool.h"
-
-class eBigMesh;
+#include "editor/land/land_vertex_cells.h"
+#include "math/box2.h"
 
 namespace SceneEditor {
 
@@ -34,6 +33,11 @@ class eLE_HeightTool : public eLandEditorTool {
   // Widens the camera's height limits to the territory's range.
   void EndStroke() override;
   int32_t ChangeKinds() override { return 3; }
+  // Moves (or smooths) the vertices of the faces of the cells under the
+  // brush.
+  bool ChangesWithinBrush() override { return true; }
+  // Each vertex it moves; smoothing records the cells under its brush.
+  bool RecordsItsVertices() override { return true; }
 
   // Smooths the vertices of the faces meeting the circle (land frame).
   void Smooth(const Vec2& centre, float r);
@@ -45,16 +49,12 @@ class eLE_HeightTool : public eLandEditorTool {
   float fixedValue = 0.0f;
 
  private:
-  // The vertices of the faces listed in the mesh cells under the square
-  // around the centre that lie strictly inside the circle, ascending; work
-  // in proportion to those cells, not to the mesh.
-  void CollectInside(const eBigMesh& mesh, const Vec2& centre, float r);
+  // Widens the height range of the boxes of the mesh cells about the area
+  // (those whose faces a vertex in the area belongs to) to [low, high].
+  static void WidenCellBoxes(eBigMesh& mesh, const Box2& area, float low, float high);
 
-  // Scratch kept between steps: a mark per mesh vertex (all clear between
-  // calls: each is cleared by the list of those set) and the lists.
-  std::vector<uint8_t> marked_;
-  std::vector<uint32_t> candidates_;
-  std::vector<uint32_t> inside_;
+  // The mesh's vertices by the cells they stand in, kept between steps.
+  eLandVertexCells vertexCells_;
 };
 
 // The console variable `ed_hetSpeed`.

@@ -9,6 +9,7 @@
 #include "core/log_message.h"
 #include "core/service.h"
 #include "core/soft_link.h"
+#include "editor/history.h"
 #include "editor/land/height_tool.h"
 #include "editor/land/land_context.h"
 #include "editor/services.h"
@@ -116,6 +117,8 @@ void ClipHeightmap() {
   }
   heights->Crop(RoundOut(low.x), RoundOut(low.y), RoundOut(high.x), RoundOut(high.y));
   land.changedFlags |= eLandContext::kChangedHeights;
+  // Not in the history: the map counts as changed until it is saved.
+  History::MarkChangedOutside(History::kKindMap);
   if (eTerritory* territory = Scene::GetCurrentTerritory()) {
     territory->Rebuild();
     // The camera may go where the ground now is: the first clip region
@@ -211,11 +214,14 @@ void eLE_HeightToolBar::OnNotify(eNotifyInfo& info) {
         ShowWaterLevel();
         return;
       }
+      if (value == territory->GetWaterLevel()) return;
       // The entities follow the water: they stand again where they stood.
       Entity::ePlacementCollection standing;
       standing.Collect(Box2(Vec2(-1e30f, -1e30f), Vec2(1e30f, 1e30f)));
       territory->SetWaterLevel(value);
       standing.Restore();
+      // The water level is the map's, and not in the history.
+      History::MarkChangedOutside(History::kKindMap);
       return;
     }
     case kCommandWaterCancelled:

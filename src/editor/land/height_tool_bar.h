@@ -25,8 +25,9 @@ namespace SceneEditor {
 class eLE_HeightTool;
 
 // Cuts the land heightmap to the map mesh's extent (whole units, rounded
-// away from zero), marks the heights changed and has the territory (and the
-// visibility heightmap) built again; logs "Heightmap clipped ok.\n".
+// away from zero), marks the heights changed (and the map changed outside
+// the history) and has the territory (and the visibility heightmap) built
+// again; logs "Heightmap clipped ok.\n".
 void ClipHeightmap();
 // The terrain type bar's overlay of the land display (0 none): while it is
 // set the scene draws it, whatever this bar's overlay.

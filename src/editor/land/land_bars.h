@@ -50,8 +50,8 @@ class eLandEditorBar : public eSceneControlBar<eLandEditor> {
   static constexpr uint32_t kKeyNumpadMinus = 0x4A;
   static constexpr float kRadiusStep = 20.0f;
   static constexpr float kRadiusShiftStep = 120.0f;
-  static constexpr float kMinRadius = 10.0f;
-  static constexpr float kMaxRadius = 3000.0f;
+  static constexpr float kMinRadius = eLandEditorTool::kMinRadius;
+  static constexpr float kMaxRadius = eLandEditorTool::kMaxRadius;
 
   eLandEditorBar() : eSceneControlBar<eLandEditor>(eLandEditor::kModeName) {}
 

@@ -1,6 +1,7 @@
 // A new map's landscape (CreateLand): the tools lay out the mesh, the
 // heightmaps and the terrain types follow, then grass, camera and paths.
 #include "core/log_message.h"
+#include "editor/history.h"
 #include "editor/land/grass_tool.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_create_info.h"
@@ -91,6 +92,9 @@ void eLandEditor::CreateLand(const eLandCreateInfo& info) {
   const uint32_t kept = land_->changedFlags;
   BindLand();
   land_->changedFlags |= kept | eLandContext::kChangedMesh | eLandContext::kChangedHeights;
+  // A new landscape is not in the history: the map counts as changed until
+  // it is saved.
+  History::MarkChangedOutside(History::kKindMap);
 }
 
 }  // namespace SceneEditor

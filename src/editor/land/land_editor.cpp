@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -56,6 +57,7 @@ void eLandEditor::HandleEvent(eEvent& event) {
       changedKinds_ = 0;
       SetDragState(0);
     }
+    stroke_ = nullptr;
     land_->Clear();
   } else if (event.id == kEventSceneReady) {
     BindLand();
@@ -75,8 +77,15 @@ void eLandEditor::Activate(bool active) {
 }
 
 void eLandEditor::OnMouseMove(const tPoint2<int>& point) {
+  // A stroke's step finds its ground in the land heightmap. The base's
+  // move (the selection modes' drag: a pick along the whole view ray, and
+  // the corner of the rubber band it draws while dragging) has no part in
+  // a stroke.
+  if (GetDragState() == kStroking) {
+    StrokeStep();
+    return;
+  }
   eSceneEditor::OnMouseMove(point);
-  if (GetDragState() == kStroking) StrokeStep();
 }
 
 bool eLandEditor::OnInputDown(const eInputEvent& event) {
@@ -164,7 +173,6 @@ void eLandEditor::BeginStroke() {
   eLandEditorTool* tool = GetCurrentTool();
   // A map without land has nothing a brush could change.
   if (!tool || !land_->IsBound()) return;
-  previousStep_ = Platform::QueryPerformanceCounter();
   changedKinds_ = 0;
   const Vec3 ground = GetMouseGroundPoint();
   const float r = tool->radius;
@@ -174,10 +182,16 @@ void eLandEditor::BeginStroke() {
   lineAnchor_ = strokeStart_;
   lineDirection_ = strokeStart_;
   lineConstrained_ = false;
-  // Adding the operation takes the land's before snapshot.
+  // Adding the operation takes the land's before snapshot (or starts
+  // recording what the stroke touches).
   auto operation = std::make_unique<History::eOperationLand>();
   operation->SetKinds(tool->ChangeKinds());
+  operation->SetRegional(tool->ChangesWithinBrush());
+  History::eOperationLand* stroke = operation.get();
   History::Add(std::move(operation));
+  stroke_ = stroke;
+  // The stroke's time starts now: what the history took is no holding.
+  previousStep_ = Platform::QueryPerformanceCounter();
   SetDragState(kStroking);
   tool->BeginStroke();
   StrokeStep();
@@ -188,9 +202,13 @@ void eLandEditor::StrokeStep() {
   if (!tool || !land_->IsBound()) return;
   const int64_t now = Platform::QueryPerformanceCounter();
   const int64_t perMs = std::max<int64_t>(Core::GetTicksPerMs(), 1);
-  const int64_t elapsed = (now - previousStep_) * 10000 / perMs;
+  // A step takes at most kMaxStepMs of stroke time: a frame at the lowest
+  // rate the editor is used at counts whole, so holding the brush does as
+  // much a second at 5 frames a second as at 60; a longer gap (a stall, or
+  // a still mouse moved at last) is not a jump of its whole length.
+  const int64_t elapsed = std::clamp<int64_t>((now - previousStep_) * 10000 / perMs, 0, kMaxStepMs * 10000);
   amount_ = static_cast<float>(elapsed * sign_) * kAmountPerStep;
-  previousStep_ = Platform::QueryPerformanceCounter();
+  previousStep_ = now;
   Vec3 point = GetMouseGroundPoint();
   if (lineConstrained_) {
     const float s = (point.x - lineAnchor_.x) * lineDirection_.x + (point.y - lineAnchor_.y) * lineDirection_.y;
@@ -199,6 +217,7 @@ void eLandEditor::StrokeStep() {
     point.z = GetLandHeight(point);
   }
   lastStepPoint_ = point;
+  TouchBrush(point, tool->radius, !tool->RecordsItsVertices());
   tool->ApplyBrush(point, eBrushParams{sign_, amount_});
   GrowDirtyBox(point);
 }
@@ -213,7 +232,48 @@ void eLandEditor::EndStroke() {
   for (int32_t kind = 0; kinds != 0; ++kind, kinds >>= 1) {
     if (kinds & 1u) ApplyChangeKind(kind);
   }
+  if (History::eOperationLand* stroke = GetStroke()) stroke->EndStroke();
+  stroke_ = nullptr;
   SetDragState(0);
+}
+
+History::eOperationLand* eLandEditor::GetStroke() const {
+  // The history may have let the operation go (cleared with its level).
+  // While an undo ends the stroke first, the operation is the one to redo.
+  const bool held = stroke_ && (History::LastApplied() == stroke_ || History::NextToRedo() == stroke_);
+  return held ? stroke_ : nullptr;
+}
+
+void eLandEditor::TouchBrush(const Vec3& point, float r, bool mesh) {
+  History::eOperationLand* stroke = GetStroke();
+  if (!stroke) return;
+  if (mesh) {
+    const Vec3 c = land_->WorldToLand(point);
+    stroke->TouchMesh(Box2(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r)));
+  }
+  TouchHeights(eBoundingBox2(Vec2(point.x - r, point.y - r), Vec2(point.x + r, point.y + r)), 0);
+}
+
+void eLandEditor::TouchHeights(const eBoundingBox2& world, int32_t margin) {
+  History::eOperationLand* stroke = GetStroke();
+  const eHeightmap* heights = land_->GetHeightmap();
+  if (!stroke || !heights || heights->GetLevelCount() == 0 || !land_->landEntity) return;
+  // The box's corners in the heightmap's frame, then its cells.
+  const Mat34& placement = land_->landEntity->GetWorldMatrix();
+  const int32_t size = heights->GetLevel(0).cellSize;
+  tPoint2<int> low(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  tPoint2<int> high(std::numeric_limits<int>::min(), std::numeric_limits<int>::min());
+  for (int corner = 0; corner < 4; ++corner) {
+    const Vec3 at((corner & 1) ? world.max.x : world.min.x, (corner & 2) ? world.max.y : world.min.y, 0.0f);
+    Vec3 local;
+    InverseTransformPoint(local, placement, at);
+    const int x = eHeightmap::CellCoord(local.x, heights->offset.x, size);
+    const int y = eHeightmap::CellCoord(local.y, heights->offset.y, size);
+    low = tPoint2<int>(std::min(low.x, x), std::min(low.y, y));
+    high = tPoint2<int>(std::max(high.x, x), std::max(high.y, y));
+  }
+  stroke->TouchHeights(tPoint2<int>(low.x - margin - 1, low.y - margin - 1),
+                       tPoint2<int>(high.x + margin + 1, high.y + margin + 1));
 }
 
 void eLandEditor::BindLand() {
@@ -222,12 +282,36 @@ void eLandEditor::BindLand() {
 }
 
 void eLandEditor::ApplyTextureOnce() {
-  if (!land_->IsBound()) return;
-  BeginStroke();
-  if (eLandEditorTool* texture = GetTool(kToolTexture)) {
-    texture->ApplyArea(eBoundingCircle2(Vec2(0.0f, 0.0f), 0.0f), eBrushParams{1, 1.0f});
-  }
+  ApplyOnce(kToolTexture, eBoundingCircle2(Vec2(0.0f, 0.0f), 0.0f), eBrushParams{1, 1.0f, true});
+}
+
+void eLandEditor::ApplyOnce(int32_t index, const eBoundingArea& area, const eBrushParams& params) {
+  eLandEditorTool* tool = GetTool(index);
+  if (!tool || !land_->IsBound()) return;
   EndStroke();
+  // A stroke of that tool whatever tool is current: its operation keeps
+  // what that tool changes, and no brush step runs under the mouse.
+  const int32_t current = currentTool_;
+  currentTool_ = index;
+  changedKinds_ = 0;
+  lineConstrained_ = false;
+  area.GetBoundingRect(dirtyBox_);
+  auto operation = std::make_unique<History::eOperationLand>();
+  operation->SetKinds(tool->ChangeKinds());
+  // A fill is the whole land's.
+  operation->SetRegional(tool->ChangesWithinBrush() && !params.fill);
+  History::eOperationLand* stroke = operation.get();
+  History::Add(std::move(operation));
+  stroke_ = stroke;
+  SetDragState(kStroking);
+  tool->BeginStroke();
+  // The area as the tools take it: the mesh tools in the land's frame, the
+  // heightmap tools in the world.
+  stroke->TouchMesh(Box2(dirtyBox_.min, dirtyBox_.max));
+  TouchHeights(dirtyBox_, 0);
+  tool->ApplyArea(area, params);
+  EndStroke();
+  currentTool_ = current;
 }
 
 void eLandEditor::RaiseUpdate(int32_t toolMask, int32_t code) {

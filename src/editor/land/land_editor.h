@@ -7,7 +7,10 @@
 // -1; the other button restarts it with the other sign). Every mouse move
 // while it runs is one step whose amount is the time since the previous step
 // at 0.01 per millisecond, signed, so the brush's strength does not depend on
-// how often the mouse reports: a still mouse makes no step. Y, X and Space
+// how often the mouse reports: a still mouse makes no step. A step counts a
+// quarter of a second at most (kMaxStepMs), so a stall or a long still spell
+// is no jump, while every frame rate from 4 a second up raises as much a
+// second. Y, X and Space
 // during a stroke hold the brush on a line: Y keeps x, X keeps y (through the
 // ground point where the key was pressed), Space the line from the stroke's
 // start point towards the mouse.
@@ -39,6 +42,10 @@
 class eHeightmap;
 
 namespace SceneEditor {
+
+namespace History {
+class eOperationLand;
+}
 
 class eLandContext;
 
@@ -75,6 +82,8 @@ class eLandEditor : public eSceneEditor {
   static constexpr uint32_t kModCtrl = 0x2000000;
   // Stroke amount per tick of the 10000-per-millisecond step clock.
   static constexpr float kAmountPerStep = 0.000001f;
+  // The most stroke time one step counts (a frame at 4 frames a second).
+  static constexpr int64_t kMaxStepMs = 250;
 
   // Binds the land context and makes the six tools.
   eLandEditor();
@@ -86,6 +95,7 @@ class eLandEditor : public eSceneEditor {
   // files); they are put back when another mode becomes current and while
   // play runs.
   void Activate(bool active) override;
+  // Outside a stroke the base's; during one a step only.
   void OnMouseMove(const tPoint2<int>& point) override;
   bool OnInputDown(const eInputEvent& event) override;
   bool OnInputUp(const eInputEvent& event) override;
@@ -114,8 +124,9 @@ class eLandEditor : public eSceneEditor {
   // The updates after a stroke that changed kind k (0 mesh, 1 heights).
   virtual void ApplyChangeKind(int32_t kind);
   // Mesh heights into the heightmap's level-0 cells over the box (world):
-  // every grid node inside a mesh face (in x and y, edges included; faces
-  // of the other winding hold nothing) takes the face's height there,
+  // every grid node inside a mesh face that reaches into the box (in x and
+  // y, edges included; faces of the other winding hold nothing; faces off
+  // the box leave their cells as they are) takes the face's height there,
   // truncated toward zero, and loses its exclusion mark; nodes outside the
   // grid are skipped, so the border keeps its cells. The height range
   // widens to the heights written and the slopes of the box follow.
@@ -151,9 +162,13 @@ class eLandEditor : public eSceneEditor {
   // faces already is only laid out on the new lattice again. Nothing
   // without land.
   void CreateLand(const eLandCreateInfo& info);
-  // Begins a stroke, applies the texture tool once at the origin, ends it:
-  // one undoable operation. Nothing without land.
+  // The texture tool's fill as one stroke (ApplyOnce).
   void ApplyTextureOnce();
+  // One application of the tool over the area as a stroke of its own: one
+  // undoable operation of the tool's change kinds, the tool's stroke start
+  // and end and the end-of-stroke updates over the area's box, whichever
+  // tool is current (it stays current). Nothing without land.
+  void ApplyOnce(int32_t index, const eBoundingArea& area, const eBrushParams& params);
 
   // The ground under a desktop pixel: the land heightmap's when it has one
   // (the view ray between its highest and lowest heights), else the
@@ -186,6 +201,17 @@ class eLandEditor : public eSceneEditor {
   int GetUpdateEventId() const { return updateEvent_; }
   eLandContext& GetLand() const { return *land_; }
 
+  // The running stroke's operation, or null (none, or the history let it
+  // go).
+  History::eOperationLand* GetStroke() const;
+  // For the running stroke's history: the places a brush of radius r at the
+  // world point may write (the mesh cells under its square unless `mesh` is
+  // false, the land heightmap's cells under it); the land heightmap's cells
+  // under a world box, grown by `margin` cells (and one for the rounding of
+  // the box).
+  void TouchBrush(const Vec3& point, float r, bool mesh);
+  void TouchHeights(const eBoundingBox2& world, int32_t margin);
+
  private:
   // The dirty box grown by the circle of the current tool's radius there.
   void GrowDirtyBox(const Vec3& point);
@@ -207,6 +233,8 @@ class eLandEditor : public eSceneEditor {
   int updateEvent_ = 0;
   uint32_t changedKinds_ = 0;
   eLandContext* land_ = nullptr;
+  // The running stroke's operation (owned by the history).
+  History::eOperationLand* stroke_ = nullptr;
   // "/interface/editor/brushBorder", loaded at the first outline.
   tRef<eSprite> brushBorder_;
 };

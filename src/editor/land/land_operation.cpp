@@ -1,10 +1,13 @@
 #include "editor/land/land_operation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
 #include "core/console.h"
+#include "core/error.h"
+#include "core/format.h"
 #include "core/eventable.h"
 #include "editor/control/scene_control.h"
 #include "editor/land/land_context.h"
@@ -53,6 +56,12 @@ std::string MeshSnapshotBytes(const eBigMesh& mesh) {
   IO::eMemoryStream stream(512);
   mesh.WriteSnapshot(stream);
   return StreamBytes(stream);
+}
+
+void RaiseLandUndone() {
+  if (auto* editor = dynamic_cast<eLandEditor*>(eSceneControl::Get(eLandEditor::kModeName))) {
+    editor->RaiseUpdate(eLandEditor::kAllTools, eLandEditor::kCodeUndone);
+  }
 }
 
 Scene::Grass::eManager* LandGrass() {
@@ -132,19 +141,33 @@ void eLandSnapshot::Apply() const {
       standing.Restore();
     }
   }
-  if (Scene::Grass::eManager* grass = LandGrass()) {
-    if (grassData == kNoGrass) {
-      grass->Clear();
-    } else if (!grassData.empty()) {
-      std::string bytes = grassData;
-      IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-      grass->Load(stream);
-    } else if (grass->GetWidth() > 0) {
-      grass->UpdateArea(grass->GetGrid());
+  ApplyGrass(nullptr);
+  RaiseLandUndone();
+}
+
+void eLandSnapshot::ApplyGrass(const Box2* area) const {
+  Scene::Grass::eManager* grass = LandGrass();
+  if (!grass) return;
+  if (grassData == kNoGrass) {
+    grass->Clear();
+  } else if (!grassData.empty()) {
+    std::string bytes = grassData;
+    IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    grass->Load(stream);
+  } else if (grass->GetWidth() > 0) {
+    // The grass stands on the ground again where it came back.
+    Scene::Grass::eCellRect cells = grass->GetGrid();
+    if (area) {
+      const float size = grass->GetCellSize();
+      const Scene::Grass::eCellRect whole = cells;
+      const auto cell = [size](float v) { return static_cast<int32_t>(std::clamp(std::floor(v / size), -1e9f, 1e9f)); };
+      cells.x0 = std::max(whole.x0, cell(area->min.x));
+      cells.y0 = std::max(whole.y0, cell(area->min.y));
+      cells.x1 = std::min(whole.x1, cell(area->max.x) + 1);
+      cells.y1 = std::min(whole.y1, cell(area->max.y) + 1);
+      if (cells.x0 >= cells.x1 || cells.y0 >= cells.y1) return;
     }
-  }
-  if (auto* editor = dynamic_cast<eLandEditor*>(eSceneControl::Get(eLandEditor::kModeName))) {
-    editor->RaiseUpdate(eLandEditor::kAllTools, eLandEditor::kCodeUndone);
+    grass->UpdateArea(cells);
   }
 }
 
@@ -160,26 +183,132 @@ bool eOperationLand::CanApply() {
 }
 
 void eOperationLand::Undo() {
-  before_.Apply();
-  LandContext().changedFlags = savedFlags_;
+  if (regional_) {
+    ApplyRegion(region_.GetBefore(), before_);
+  } else {
+    before_.Apply();
+  }
+  // The land now differs from whatever was saved since the stroke: the
+  // kinds it changes are changed again, as a redo's are (the flags the
+  // stroke found are kept as well).
+  LandContext().changedFlags |= savedFlags_ | static_cast<uint32_t>(kinds_);
 }
 
 void eOperationLand::Redo() {
-  after_.Apply();
+  if (regional_) {
+    ApplyRegion(regionAfter_, after_);
+  } else {
+    after_.Apply();
+  }
   LandContext().changedFlags |= static_cast<uint32_t>(kinds_);
 }
 
-int64_t eOperationLand::GetSize() const { return after_.GetSize() + before_.GetSize() + eOperation::GetSize(); }
+int64_t eOperationLand::GetSize() const {
+  return after_.GetSize() + before_.GetSize() + region_.GetSize() + regionAfter_.GetSize() + eOperation::GetSize();
+}
 
 void eOperationLand::Commit() {
+  const eLandContext& land = LandContext();
   before_ = eLandSnapshot();
-  before_.Take(kinds_);
-  savedFlags_ = LandContext().changedFlags;
+  if (regional_) {
+    // The mesh and heights as the stroke touches them; the grass whole.
+    region_.Begin(land.bigMesh, land.GetHeightmap());
+    before_.Take(kinds_ & eLandContext::kChangedGrass);
+  } else {
+    before_.Take(kinds_);
+  }
+  savedFlags_ = land.changedFlags;
   LandContext().changedFlags |= static_cast<uint32_t>(kinds_);
 }
 
 void eOperationLand::PrepareUndo() {
+  // The stroke ends before it is undone: what it still does belongs to it.
+  if (auto* editor = dynamic_cast<eLandEditor*>(eSceneControl::Get(eLandEditor::kModeName));
+      editor && editor->GetDragState() != 0) {
+    editor->EndStroke();
+  }
+  if (regional_) {
+    region_.End();
+    if (!hasRegionAfter_ && LandContext().bigMesh) {
+      region_.Read(*LandContext().bigMesh, LandContext().GetHeightmap(), regionAfter_);
+      hasRegionAfter_ = true;
+    }
+    if (after_.IsEmpty()) after_.Take(kinds_ & eLandContext::kChangedGrass);
+    return;
+  }
   if (after_.IsEmpty()) after_.Take(kinds_);
+}
+
+void eOperationLand::TouchMesh(const Box2& area) {
+  if (!regional_ || !(kinds_ & eLandContext::kChangedMesh) || !LandContext().bigMesh) return;
+  region_.AddMesh(*LandContext().bigMesh, area);
+}
+
+eLandRegion* eOperationLand::GetVertexRecorder() {
+  return regional_ && (kinds_ & eLandContext::kChangedMesh) ? &region_ : nullptr;
+}
+
+void eOperationLand::TouchHeights(tPoint2<int> low, tPoint2<int> high) {
+  if (!regional_ || !(kinds_ & eLandContext::kChangedHeights)) return;
+  if (const eHeightmap* heights = LandContext().GetHeightmap()) region_.AddHeights(*heights, low, high);
+}
+
+void eOperationLand::EndStroke() {
+  if (regional_) region_.End();
+}
+
+void eOperationLand::ApplyRegion(const eLandRegion::eBytes& bytes, const eLandSnapshot& grass) {
+  const eLandContext& land = LandContext();
+  eHeightmap* heights = land.GetHeightmap();
+  if (land.bigMesh && region_.HasMesh()) {
+    if (region_.MatchesMesh(*land.bigMesh)) {
+      region_.WriteMesh(*land.bigMesh, bytes);
+    } else {
+      ERROR_WARNING_FMT(eFormat("The land mesh changed its layout since the stroke: its mesh is not restored"));
+    }
+  }
+  Box2 world(Vec2(0.0f, 0.0f), Vec2(0.0f, 0.0f));
+  bool heightsBack = false;
+  tPoint2<int> low;
+  tPoint2<int> high;
+  if (heights && land.landEntity && region_.GetHeightCells(low, high)) {
+    if (!region_.MatchesHeights(*heights)) {
+      ERROR_WARNING_FMT(eFormat("The land heightmap changed its grid since the stroke: its heights are not restored"));
+    } else {
+      // The cells' world box (the land heightmap placed by the land entity).
+      const eHeightmap::eLevel& level = heights->GetLevel(0);
+      const float size = static_cast<float>(level.cellSize);
+      const Mat34& placement = land.landEntity->GetWorldMatrix();
+      world = Box2(Vec2(1e30f, 1e30f), Vec2(-1e30f, -1e30f));
+      for (int corner = 0; corner < 4; ++corner) {
+        const float x = static_cast<float>((corner & 1) ? high.x + 1 : low.x) * size - heights->offset.x;
+        const float y = static_cast<float>((corner & 2) ? high.y + 1 : low.y) * size - heights->offset.y;
+        Vec3 at;
+        TransformPoint(at, Vec3(x, y, 0.0f), placement);
+        world.min = Vec2(std::min(world.min.x, at.x), std::min(world.min.y, at.y));
+        world.max = Vec2(std::max(world.max.x, at.x), std::max(world.max.y, at.y));
+      }
+      Entity::ePlacementCollection standing;
+      standing.Collect(world);
+      region_.WriteHeights(*heights, bytes);
+      heights->ClearLevels(false);
+      if (eTerritory* territory = Scene::GetCurrentTerritory()) {
+        const auto out = [](float v) { return static_cast<int32_t>(v > 0.0f ? std::ceil(v) : std::floor(v)); };
+        territory->RestoreArea(Rect(out(world.min.x), out(world.min.y), out(world.max.x), out(world.max.y)));
+        if (eHeightmap* ground = territory->GetHeightmap()) ground->ClearLevels(false);
+      }
+      standing.Restore();
+      heightsBack = true;
+    }
+  }
+  // The grass kept whole comes back; otherwise it stands on the heights
+  // that came back.
+  if (!grass.grassData.empty()) {
+    grass.ApplyGrass(nullptr);
+  } else if (heightsBack) {
+    grass.ApplyGrass(&world);
+  }
+  RaiseLandUndone();
 }
 
 void eOperationLand::SetKinds(int32_t kinds) {

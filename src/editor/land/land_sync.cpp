@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
+#include "editor/land/land_operation.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/placement/placement_collection.h"
 #include "scene/terrain/heightmap.h"
@@ -61,9 +63,24 @@ void eLandEditor::HeightmapFromMesh(eHeightmap& heightmap, const Mat34& placemen
   const int32_t height = level.grid.Height();
   const float ox = heightmap.offset.x;
   const float oy = heightmap.offset.y;
-  float low = heightmap.minHeight;
-  float high = heightmap.maxHeight;
-  bool wrote = false;
+  // The box in the heightmap's frame: only faces that reach into it are
+  // written, so that the ground about a stroke keeps its cells.
+  Vec3 lowCorner;
+  Vec3 highCorner;
+  InverseTransformPoint(lowCorner, placement, Vec3(box.min.x, box.min.y, 0.0f));
+  InverseTransformPoint(highCorner, placement, Vec3(box.max.x, box.max.y, 0.0f));
+  const Box2 local(Vec2(std::min(lowCorner.x, highCorner.x), std::min(lowCorner.y, highCorner.y)),
+                   Vec2(std::max(lowCorner.x, highCorner.x), std::max(lowCorner.y, highCorner.y)));
+  // The faces to write, in face order (the face met later wins a node on a
+  // shared edge), with the nodes they cover.
+  struct eSyncFace {
+    Vec3 a, b, c;
+    float nx, ny, nz;
+    int32_t i0, i1, j0, j1;
+  };
+  std::vector<eSyncFace> written;
+  tPoint2<int> cellsLow(width, height);
+  tPoint2<int> cellsHigh(-1, -1);
   for (int face = faces.bits.FindNext(-1); face >= 0; face = faces.bits.FindNext(face)) {
     if (static_cast<uint32_t>(face) >= mesh.GetFaceCount()) break;
     Vec3 corners[3];
@@ -78,29 +95,46 @@ void eLandEditor::HeightmapFromMesh(eHeightmap& heightmap, const Mat34& placemen
     const Vec3& a = t[0];
     const Vec3& b = t[1];
     const Vec3& c = t[2];
+    const float minX = std::min({a.x, b.x, c.x});
+    const float maxX = std::max({a.x, b.x, c.x});
+    const float minY = std::min({a.y, b.y, c.y});
+    const float maxY = std::max({a.y, b.y, c.y});
+    if (maxX < local.min.x || minX > local.max.x || maxY < local.min.y || minY > local.max.y) continue;
     const float nx = (b.y - a.y) * (c.z - a.z) - (b.z - a.z) * (c.y - a.y);
     const float ny = (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
     const float nz = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     // A face standing on edge has no height to give.
     if (std::fabs(nz) < 1e-12f) continue;
-    const float minX = std::min({a.x, b.x, c.x});
-    const float maxX = std::max({a.x, b.x, c.x});
-    const float minY = std::min({a.y, b.y, c.y});
-    const float maxY = std::max({a.y, b.y, c.y});
     // Nodes outside the grid are skipped rather than clamped onto its edge.
     const int32_t i0 = std::max(SyncCellOf(minX, ox, size), 0);
     const int32_t i1 = std::min(SyncCellOf(maxX, ox, size), width - 1);
     const int32_t j0 = std::max(SyncCellOf(minY, oy, size), 0);
     const int32_t j1 = std::min(SyncCellOf(maxY, oy, size), height - 1);
-    for (int32_t j = j0; j <= j1; ++j) {
-      for (int32_t i = i0; i <= i1; ++i) {
+    if (i0 > i1 || j0 > j1) continue;
+    written.push_back({a, b, c, nx, ny, nz, i0, i1, j0, j1});
+    cellsLow = tPoint2<int>(std::min(cellsLow.x, i0), std::min(cellsLow.y, j0));
+    cellsHigh = tPoint2<int>(std::max(cellsHigh.x, i1), std::max(cellsHigh.y, j1));
+  }
+  // The land's cells about to be written go to the running stroke's history.
+  if (!written.empty() && &heightmap == land_->GetHeightmap()) {
+    if (History::eOperationLand* stroke = GetStroke()) stroke->TouchHeights(cellsLow, cellsHigh);
+  }
+  float low = heightmap.minHeight;
+  float high = heightmap.maxHeight;
+  bool wrote = false;
+  for (const eSyncFace& face : written) {
+    const Vec3& a = face.a;
+    const Vec3& b = face.b;
+    const Vec3& c = face.c;
+    for (int32_t j = face.j0; j <= face.j1; ++j) {
+      for (int32_t i = face.i0; i <= face.i1; ++i) {
         const float px = static_cast<float>(i * size) - ox;
         const float py = static_cast<float>(j * size) - oy;
         const auto outside = [px, py](const Vec3& p, const Vec3& q) {
           return (q.x - p.x) * (py - p.y) - (q.y - p.y) * (px - p.x) > 0.0001f;
         };
         if (outside(a, b) || outside(b, c) || outside(c, a)) continue;
-        const float d = a.z - (nx * (px - a.x) + ny * (py - a.y)) / nz;
+        const float d = a.z - (face.nx * (px - a.x) + face.ny * (py - a.y)) / face.nz;
         const double truncated = std::clamp(std::trunc(static_cast<double>(d)), -32768.0, 32767.0);
         eHeightmap::eCell* cell = heightmap.GetCell(0, i, j);
         cell->height = static_cast<int16_t>(truncated);
@@ -114,26 +148,28 @@ void eLandEditor::HeightmapFromMesh(eHeightmap& heightmap, const Mat34& placemen
   if (!wrote) return;
   heightmap.minHeight = low;
   heightmap.maxHeight = high;
-  Vec3 lowCorner;
-  Vec3 highCorner;
-  InverseTransformPoint(lowCorner, placement, Vec3(box.min.x, box.min.y, 0.0f));
-  InverseTransformPoint(highCorner, placement, Vec3(box.max.x, box.max.y, 0.0f));
   const auto clampCell = [](int32_t v, int32_t n) { return std::clamp(v, 0, std::max(n - 1, 0)); };
-  const tPoint2<int> c0(clampCell(SyncCellOf(std::min(lowCorner.x, highCorner.x), ox, size), width),
-                        clampCell(SyncCellOf(std::min(lowCorner.y, highCorner.y), oy, size), height));
-  const tPoint2<int> c1(clampCell(SyncCellOf(std::max(lowCorner.x, highCorner.x), ox, size), width),
-                        clampCell(SyncCellOf(std::max(lowCorner.y, highCorner.y), oy, size), height));
+  const tPoint2<int> c0(clampCell(SyncCellOf(local.min.x, ox, size), width),
+                        clampCell(SyncCellOf(local.min.y, oy, size), height));
+  const tPoint2<int> c1(clampCell(SyncCellOf(local.max.x, ox, size), width),
+                        clampCell(SyncCellOf(local.max.y, oy, size), height));
   heightmap.UpdateSlopes(c0, c1);
 }
 
 void eLandEditor::UpdateMeshNormals() {
   if (!land_->bigMesh) return;
   const eTerritory* territory = Scene::GetCurrentTerritory();
-  const eHeightmap* ground = territory ? territory->GetHeightmap() : nullptr;
+  // A territory without ground (no land stamped into it) has no normal to
+  // give: the normals then point up, as over no territory.
+  const eHeightmap* ground = territory && territory->HasTerrain() ? territory->GetHeightmap() : nullptr;
   eBigMesh& mesh = *land_->bigMesh;
   const Box2 grown(Vec2(dirtyBox_.min.x - kNormalMargin, dirtyBox_.min.y - kNormalMargin),
                    Vec2(dirtyBox_.max.x + kNormalMargin, dirtyBox_.max.y + kNormalMargin));
-  const eBigMesh::eCellRange range(mesh, SyncMeshArea(*land_, grown));
+  const Box2 area = SyncMeshArea(*land_, grown);
+  // Each vertex whose normal is written goes to the stroke's history first.
+  History::eOperationLand* stroke = GetStroke();
+  History::eLandRegion* recorder = stroke ? stroke->GetVertexRecorder() : nullptr;
+  const eBigMesh::eCellRange range(mesh, area);
   eBigMesh::eFaceMask faces;
   faces.AddCells(range);
   eBigMesh::eVertexMask vertices(faces);
@@ -147,6 +183,7 @@ void eLandEditor::UpdateMeshNormals() {
     std::memcpy(&local, position, sizeof local);
     const Vec3 world = land_->LandToWorld(local);
     if (world.x < grown.min.x || world.x > grown.max.x || world.y < grown.min.y || world.y > grown.max.y) continue;
+    if (recorder) recorder->AddVertex(mesh, static_cast<uint32_t>(v));
     Vec3 sum(0.0f, 0.0f, 0.0f);
     for (const auto& step : kAround) {
       const Vec3 at(world.x + step[0] * kMetre, world.y + step[1] * kMetre, world.z);
@@ -164,12 +201,24 @@ void eLandEditor::ApplyChangeKind(int32_t kind) {
   eHeightmap* landHeights = land_->GetHeightmap();
   eTerritory* territory = Scene::GetCurrentTerritory();
   if (kind == 0) {
-    if (territory && territory->GetHeightmap()) GrowHeightmapToBox(*territory->GetHeightmap(), Mat34::Identity, dirtyBox_);
-    if (landHeights && land_->landEntity) GrowHeightmapToBox(*landHeights, land_->landEntity->GetWorldMatrix(), dirtyBox_);
+    if (territory && territory->GetHeightmap())
+      GrowHeightmapToBox(*territory->GetHeightmap(), Mat34::Identity, dirtyBox_);
+    if (landHeights && land_->landEntity)
+      GrowHeightmapToBox(*landHeights, land_->landEntity->GetWorldMatrix(), dirtyBox_);
   } else if (kind == 1) {
+    // The boxes of the cells the stroke moved, exactly again (the steps only
+    // widened them).
+    if (land_->bigMesh) {
+      const Box2 area = SyncMeshArea(*land_, Box2(dirtyBox_.min, dirtyBox_.max));
+      land_->bigMesh->UpdateCellBoxes(&area);
+    }
     Entity::ePlacementCollection standing;
     standing.Collect(Box2(dirtyBox_.min, dirtyBox_.max));
     if (landHeights && land_->landEntity) {
+      // The cells under the box and three more (the slopes found again, the
+      // terrain tool's water kinds); HeightmapFromMesh adds those its faces
+      // cover.
+      TouchHeights(dirtyBox_, 3);
       HeightmapFromMesh(*landHeights, land_->landEntity->GetWorldMatrix(), dirtyBox_);
     }
     if (territory) {

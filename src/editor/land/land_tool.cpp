@@ -1,5 +1,6 @@
 #include "editor/land/land_tool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <strings.h>
@@ -58,6 +59,15 @@ void eLandEditorTool::DDA_Handle() {
   if (!packing || std::fabs(intensity - kDefaultIntensity) > 0.00001f) DDA::Parameter<float>("brushIntensity", &intensity);
   // Exact: the radius moves in whole steps of 20 and 120.
   if (!packing || radius != kDefaultRadius) DDA::Parameter<float>("brushRadius", &radius);
+  // A radius read from a desktop file keeps to the keyboard's range: a
+  // radius of 0 or less would make a brush that touches nothing (or
+  // everything), one that is not a number a brush nowhere.
+  radius = ClampRadius(radius);
+}
+
+float eLandEditorTool::ClampRadius(float value) {
+  if (!std::isfinite(value)) return kDefaultRadius;
+  return std::clamp(value, kMinRadius, kMaxRadius);
 }
 
 }  // namespace SceneEditor

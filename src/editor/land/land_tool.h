@@ -33,6 +33,9 @@ struct eLandCreateInfo;
 struct eBrushParams {
   int32_t sign = 1;
   float amount = 1.0f;
+  // A one-shot application over the whole land (the texture tool's
+  // "Fill"); a brush of any radius never is one.
+  bool fill = false;
 };
 
 class eLandEditorTool : public State::eSerializer {
@@ -40,13 +43,20 @@ class eLandEditorTool : public State::eSerializer {
   static constexpr float kDefaultSharpness = 0.5f;
   static constexpr float kDefaultIntensity = 0.5f;
   static constexpr float kDefaultRadius = 100.0f;
+  // The radius the keyboard keeps to (0.5 to 150 metres).
+  static constexpr float kMinRadius = 10.0f;
+  static constexpr float kMaxRadius = 3000.0f;
 
   eLandEditorTool() = default;
 
   const char* GetServerName() const override { return "land tool"; }
   // "brushSharpness", "brushIntensity", "brushRadius"; each is written only
-  // when it differs from its default.
+  // when it differs from its default. A radius read is kept to
+  // [kMinRadius, kMaxRadius] (ClampRadius).
   void DDA_Handle() override;
+  // The value within [kMinRadius, kMaxRadius]; not a finite number: the
+  // default radius.
+  static float ClampRadius(float value);
 
   virtual void OnNewLand(const eLandCreateInfo& info) { (void)info; }
   // CTRL+click: take the setting under the point.
@@ -67,6 +77,19 @@ class eLandEditorTool : public State::eSerializer {
   virtual int32_t ChangeKinds() { return 0; }
   // Whether the brush sliders apply.
   virtual bool UsesBrush() { return true; }
+  // Whether the stroke about to begin changes only what lies under its
+  // brush and keeps the land's layout: each step (and ApplyArea) writes
+  // only the faces listed in the mesh cells under the square of the brush
+  // radius around its point (as eBigMesh::eCellRange finds them) with
+  // their vertices, and the land heightmap's cells under that square, and
+  // adds or removes no face, vertex, material or grid cell. Such strokes
+  // are kept in the history as what they touch; the others whole.
+  virtual bool ChangesWithinBrush() { return false; }
+  // Whether the tool hands the running stroke's history each mesh vertex
+  // before it writes it (and records the mesh cells itself where it writes
+  // face words or cannot tell its vertices), so that the mode need not
+  // record the mesh cells under its brush.
+  virtual bool RecordsItsVertices() { return false; }
 
   // Keeps the editor and the land context and joins the desktop state under
   // "land_editor/<name>".

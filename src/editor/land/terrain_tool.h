@@ -86,6 +86,8 @@ class eLE_TerrainTool : public eLandEditorTool {
   void EndStroke() override;
   int32_t ChangeKinds() override { return 2; }
   bool UsesBrush() override { return false; }
+  // Paints the heightmap cells under the brush.
+  bool ChangesWithinBrush() override { return true; }
 
   // What a new land's "terrain" name gives: that terrain_fx kind (0 for an
   // unknown name, with the table's warning) on ground.

@@ -208,9 +208,11 @@ void eLE_TerrainToolBar::OnNotify(eNotifyInfo& info) {
       return;
     }
     case kCommandFillConfirmed:
-      if (const eTerritory* territory = Scene::GetCurrentTerritory(); territory && tool_) {
+      // One stroke of the tool over the whole territory: the right
+      // button's assignment from the textures, undoable and saved.
+      if (const eTerritory* territory = Scene::GetCurrentTerritory(); territory && editor_) {
         const eBoundingBox2& bounds = territory->GetBounds();
-        tool_->AssignFromTextures(bounds);
+        editor_->ApplyOnce(eLandEditor::kToolTerrain, bounds, eBrushParams{-1, 1.0f});
       }
       return;
     default:

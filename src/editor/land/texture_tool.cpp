@@ -222,6 +222,11 @@ void eLE_TextureTool::SyncLayers(bool clear, const eBigMesh* mesh) {
 
 // --- Painting ------------------------------------------------------------------------------
 
+bool eLE_TextureTool::ChangesWithinBrush() {
+  const eTextureLayer* layer = GetCurrentLayer();
+  return layer && layer->material >= 0;
+}
+
 void eLE_TextureTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
   if (!GetCurrentLayer() || !land_) return;
   const Vec3 c = land_->WorldToLand(point);
@@ -241,9 +246,12 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
   eBoundingCircle2 circle;
   area.GetBoundingCircle(circle);
   bool wordsChanged = false;
-  if (circle.radius == 0.0f) {
+  if (params.fill) {
     // A fill: every face's material, no alpha.
     for (uint32_t face = 0; face < faceCount; ++face) wordsChanged |= SetTextureFaceMaterial(mesh, face, index);
+  } else if (!(circle.radius > 0.0f)) {
+    // A brush without extent touches nothing.
+    return;
   } else {
     eBoundingBox2 box;
     area.GetBoundingRect(box);

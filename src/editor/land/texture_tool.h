@@ -5,8 +5,9 @@
 // that draws them, -1 until the mesh has one) and paints with the current
 // one: the faces under the brush take its material and the alpha of the
 // vertices under the brush moves toward texture 0 (left button, up to the
-// opacity) or texture 1 (right button, down to 1 - opacity). A brush of
-// radius 0 fills the whole land with the layer's material instead.
+// opacity) or texture 1 (right button, down to 1 - opacity). A fill (asked
+// for by the brush parameters, never by a radius) gives every face of the
+// land the layer's material instead; a brush of radius 0 touches nothing.
 //
 // Layers match a material when both texture names are equal; names are
 // compared without their extension, the way the mesh file stores them.
@@ -56,6 +57,9 @@ class eLE_TextureTool : public eLandEditorTool {
   void ApplyBrush(const Vec3& point, const eBrushParams& params) override;
   int32_t ChangeKinds() override { return 1; }
   bool UsesBrush() override { return true; }
+  // Paints the faces under the brush, with a layer that has its material
+  // (the first step of one without makes it: a new material).
+  bool ChangesWithinBrush() override;
 
   // The current layer's material, appended to the mesh's list.
   void CreateMaterial();

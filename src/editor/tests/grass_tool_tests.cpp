@@ -220,7 +220,7 @@ TEST_F(GrassToolTest, CtrlClickPicksThePatternUnderTheMouse) {
 // One grass stroke is one "Land" operation (": grass "); the grass is
 // marked changed for the save; undo gives back the cells the stroke found
 // (none at all when the land had no grid: the grid goes), redo the cells it
-// left.
+// left; either leaves the grass marked changed.
 TEST_F(GrassToolTest, AStrokeIsOneUndoableOperationOverTheGrass) {
   for (const bool hadGrid : {false, true}) {
     SCOPED_TRACE(hadGrid);
@@ -256,7 +256,7 @@ TEST_F(GrassToolTest, AStrokeIsOneUndoableOperationOverTheGrass) {
     History::Undo();
     EXPECT_EQ(Grass()->GetWidth(), hadGrid ? 10 : 0);
     for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(Grass()->GetCell(i % 10, i / 10), before[static_cast<size_t>(i)]) << i;
-    EXPECT_EQ(SceneEditor::LandContext().changedFlags, 0u);
+    EXPECT_EQ(SceneEditor::LandContext().changedFlags, 4u);
     History::Redo();
     for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(Grass()->GetCell(i % 10, i / 10), after[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(SceneEditor::LandContext().changedFlags, 4u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -142,10 +143,10 @@ void MaskedBrushStep(eBigMesh& mesh, const eLE_HeightTool& tool, const Vec3& c, 
 }
 
 // The brush moves exactly the vertices the whole-mesh masks moved, by the
-// same amounts and listed in the same order, on jittered lands of several
-// cells: brushes over the map's edges and wholly off it, radius 0, a centre
-// on a vertex with a radius that puts others exactly on the rim, strokes
-// that overlap, raising, lowering and the fixed height.
+// same amounts, and lists each of them (in any order), on jittered lands of
+// several cells: brushes over the map's edges and wholly off it, radius 0, a
+// centre on a vertex with a radius that puts others exactly on the rim,
+// strokes that overlap, raising, lowering and the fixed height.
 TEST_F(HeightToolTest, TheBrushMovesWhatTheWholeMeshMasksMoved) {
   std::mt19937 random(89);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -202,14 +203,40 @@ TEST_F(HeightToolTest, TheBrushMovesWhatTheWholeMeshMasksMoved) {
       tool.fixed = brush % 7 == 3;
       tool.fixedValue = 25.0f * unit(random);
       const float amount = 2.0f * unit(random) - 1.0f;
+      const size_t listedBefore = mesh_->changes.vertices.size();
+      const size_t maskedBefore = masked->changes.vertices.size();
       tool.ApplyBrush(centre, SceneEditor::eBrushParams{amount < 0 ? -1 : 1, amount});
       MaskedBrushStep(*masked, tool, SceneEditor::LandContext().WorldToLand(centre), amount);
       ASSERT_EQ(mesh_->vertexCopy, masked->vertexCopy) << "brush " << brush;
-      ASSERT_EQ(mesh_->changes.vertices, masked->changes.vertices) << "brush " << brush;
+      std::vector<uint32_t> listed(mesh_->changes.vertices.begin() + static_cast<ptrdiff_t>(listedBefore),
+                                   mesh_->changes.vertices.end());
+      std::sort(listed.begin(), listed.end());
+      const std::vector<uint32_t> expected(masked->changes.vertices.begin() + static_cast<ptrdiff_t>(maskedBefore),
+                                           masked->changes.vertices.end());
+      ASSERT_EQ(listed, expected) << "brush " << brush;
     }
     Tool().fixed = false;
     EXPECT_FALSE(mesh_->changes.vertices.empty());
   }
+}
+
+// What the brush keeps of the mesh between steps follows the mesh: faces
+// the polygon tool removed since the last step leave their vertices, which
+// no face holds any more, where they are, as the whole-mesh masks do.
+TEST_F(HeightToolTest, TheBrushFollowsFacesRemovedSinceItsLastStep) {
+  Tool().radius = 60.0f;
+  Tool().ApplyBrush(Vec3(100, 100, 0), SceneEditor::eBrushParams{1, 0.1f});
+  SceneEditor::eLandEditorTool* polygon = editor_->GetTool(eLandEditor::kToolPolygon);
+  polygon->radius = 25.0f;
+  polygon->BeginStroke();
+  polygon->ApplyBrush(Vec3(100, 100, 0), SceneEditor::eBrushParams{-1, 1.0f});
+  polygon->EndStroke();
+  const tRef<eBigMesh> masked = mesh_->Clone();
+  Tool().ApplyBrush(Vec3(100, 100, 0), SceneEditor::eBrushParams{1, 0.1f});
+  MaskedBrushStep(*masked, Tool(), Vec3(100, 100, 0), 0.1f);
+  EXPECT_EQ(mesh_->vertexCopy, masked->vertexCopy);
+  // The middle vertex lost every face: it stayed at the first step's height.
+  EXPECT_NEAR(Z(60u), 0.1f * 0.5f * 50.0f, 1e-4f);
 }
 
 }  // namespace LandTests

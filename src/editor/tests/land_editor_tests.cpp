@@ -42,17 +42,18 @@ TEST_F(LandEditorTest, StrokeStepsAreScaledByTimeNotByEvents) {
   EXPECT_FLOAT_EQ(Z(kCentre), 0.0f);  // the first step had no time
   clock_.AdvanceMs(1000);
   EXPECT_FLOAT_EQ(Z(kCentre), 0.0f);  // a still mouse makes no step
+  // Moved at last, the still second counts one step of a quarter second.
   MoveTo(100, 100);
-  EXPECT_FLOAT_EQ(editor_->GetAmount(), 10.0f);
-  EXPECT_NEAR(Z(kCentre), 250.0f, 1e-3f);
-  EXPECT_NEAR(Z(kNear), 170.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(editor_->GetAmount(), 2.5f);
+  EXPECT_NEAR(Z(kCentre), 62.5f, 1e-3f);
+  // Four quarter seconds move as far as a second.
+  for (int i = 0; i < 4; ++i) {
+    clock_.AdvanceMs(250);
+    MoveTo(100, 100);
+  }
+  EXPECT_NEAR(Z(kCentre), 62.5f + 250.0f, 1e-3f);
+  EXPECT_NEAR(Z(kNear), 42.5f + 170.0f, 1e-3f);
   EXPECT_FLOAT_EQ(Z(kRim), 0.0f);
-  // Two half seconds move as far as one second.
-  clock_.AdvanceMs(500);
-  MoveTo(100, 100);
-  clock_.AdvanceMs(500);
-  MoveTo(100, 100);
-  EXPECT_NEAR(Z(kCentre), 500.0f, 1e-3f);
   Release(eLandEditor::kLeftButton);
   EXPECT_EQ(editor_->GetDragState(), 0);
   // The stroke changed heights: code 7 to every tool.
@@ -61,21 +62,41 @@ TEST_F(LandEditorTest, StrokeStepsAreScaledByTimeNotByEvents) {
   // Moving without a stroke changes nothing.
   clock_.AdvanceMs(1000);
   MoveTo(100, 100);
-  EXPECT_NEAR(Z(kCentre), 500.0f, 1e-3f);
+  EXPECT_NEAR(Z(kCentre), 312.5f, 1e-3f);
+}
+
+// A second of holding the brush, the mouse reporting once a frame, raises
+// the centre by 250 at every frame rate the editor runs at (from 4 frames a
+// second up): a step counts the time since the one before. Below that a
+// frame counts a quarter second, the most one step may.
+TEST_F(LandEditorTest, HoldingRaisesAsMuchASecondAtEveryFrameRate) {
+  const struct {
+    int frames;  // a second
+    float centre;
+  } cases[] = {{60, 250.0f}, {144, 250.0f}, {30, 250.0f}, {5, 250.0f}, {4, 250.0f}, {2, 125.0f}, {1, 62.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    Bind(FlatMesh(10, 20.0f));
+    Press(eLandEditor::kLeftButton);
+    for (int frame = 0; frame < c.frames; ++frame) {
+      clock_.AdvanceTicks(1000000000 / c.frames);
+      MoveTo(100, 100);
+    }
+    Release(eLandEditor::kLeftButton);
+    EXPECT_NEAR(Z(kCentre), c.centre, 0.01f);
+  }
 }
 
 TEST_F(LandEditorTest, OtherButtonEndsTheStrokeAndStartsOneOfTheOtherSign) {
   Press(eLandEditor::kLeftButton);
-  clock_.AdvanceMs(1000);
-  MoveTo(100, 100);
+  Hold(1000);
   Press(eLandEditor::kRightButton);
   // The first stroke ended with its updates.
   ASSERT_EQ(updates_.seen.size(), 1u);
   EXPECT_EQ(updates_.seen[0], std::make_pair(255, 7));
   EXPECT_EQ(editor_->GetSign(), -1);
   EXPECT_EQ(editor_->GetDragState(), eLandEditor::kStroking);
-  clock_.AdvanceMs(400);
-  MoveTo(100, 100);
+  Hold(400);
   EXPECT_NEAR(Z(kCentre), 250.0f - 100.0f, 1e-3f);
   Release(eLandEditor::kRightButton);
   EXPECT_EQ(updates_.seen.size(), 2u);
@@ -159,11 +180,11 @@ TEST_F(LandEditorTest, LineConstraints) {
 TEST_F(LandEditorTest, StepOverNoGroundStaysAtTheLastGround) {
   Press(eLandEditor::kLeftButton);
   Scene::SetPickForTests([](const tPoint2<int>&, Vec3&) { return false; });
-  clock_.AdvanceMs(1000);
+  clock_.AdvanceMs(250);
   MoveTo(500, 500);
   EXPECT_EQ(editor_->GetLastStepPoint().x, 100.0f);
   EXPECT_EQ(editor_->GetLastStepPoint().y, 100.0f);
-  EXPECT_NEAR(Z(kCentre), 250.0f, 1e-3f);
+  EXPECT_NEAR(Z(kCentre), 62.5f, 1e-3f);
   EXPECT_FLOAT_EQ(Z(0), 0.0f);  // the origin is untouched
   Release(eLandEditor::kLeftButton);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -67,6 +69,14 @@ class LandEditorTest : public ::testing::Test {
   void MoveTo(int x, int y) {
     mouse_ = tPoint2<int>(x, y);
     editor_->OnMouseMove(mouse_);
+  }
+  // Holds the brush for `ms` with the mouse reporting every frame of 100 ms
+  // (the last frame shorter), where it is.
+  void Hold(int64_t ms) {
+    for (int64_t left = ms; left > 0; left -= 100) {
+      clock_.AdvanceMs(std::min<int64_t>(left, 100));
+      editor_->OnMouseMove(mouse_);
+    }
   }
   void Press(int32_t button, uint32_t modifiers = 0) {
     Device::Input::eInputEvent event;

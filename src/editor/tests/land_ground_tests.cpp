@@ -6,6 +6,8 @@
 // its ground points in the land heightmap as in the editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,8 +109,11 @@ class LandGroundTest : public SceneTests::eTerrainTest {
     event.key = eLandEditor::kLeftButton;
     event.flags = Device::Input::eInputEvent::kPress;
     editor_->OnInputDown(event);
-    clock_.AdvanceMs(ms);
-    editor_->OnMouseMove(mouse_);
+    // The mouse reports every frame of 100 ms.
+    for (int64_t left = ms; left > 0; left -= 100) {
+      clock_.AdvanceMs(std::min<int64_t>(left, 100));
+      editor_->OnMouseMove(mouse_);
+    }
     event.flags = Device::Input::eInputEvent::kRelease;
     editor_->OnInputUp(event);
   }
@@ -162,16 +167,16 @@ TEST_F(LandGroundTest, AGroundTraceMeetsTheHillAStrokeRaised) {
   EXPECT_FALSE(Trace(300, hit));
 }
 
-// The stroke's operation keeps the land heightmap as it was (its heights
-// part): undo gives the flat land back to the heightmap and the territory
-// (the trace misses again), redo the hill.
+// The stroke's operation keeps the land heightmap's cells it touched as
+// they were: undo gives the flat land back to the heightmap and the
+// territory (the trace misses again), redo the hill.
 TEST_F(LandGroundTest, UndoAndRedoCarryTheLandHeightmapAndTheTerritory) {
   const std::vector<int16_t> flat = LandHeights();
   Stroke(Vec3(100, 100, 0), 1000);
   ASSERT_EQ(History::GetCount(), 1u);
   const auto* operation = dynamic_cast<const History::eOperationLand*>(History::GetOperation(0));
   ASSERT_NE(operation, nullptr);
-  ASSERT_TRUE(operation->GetBefore().heights);
+  ASSERT_TRUE(operation->GetRegion().HasHeights());
   const std::vector<int16_t> hill = LandHeights();
   ASSERT_NE(hill, flat);
   Vec3 hit;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,12 @@
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
 #include "editor/land/land_operation.h"
+#include "editor/land/height_tool.h"
+#include "editor/land/texture_tool.h"
 #include "editor/tests/land_fixture.h"
+#include "gui/tests/widget_test_support.h"
 #include "io/memory_stream.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace LandTests {
 
@@ -25,8 +30,7 @@ class LandOperationTest : public LandEditorTest {
   void Stroke(int64_t ms) {
     mouse_ = tPoint2<int>(100, 100);
     Press(eLandEditor::kLeftButton);
-    clock_.AdvanceMs(ms);
-    MoveTo(100, 100);
+    Hold(ms);
     Release(eLandEditor::kLeftButton);
   }
   struct eRefusals : eEventable {
@@ -46,18 +50,21 @@ TEST_F(LandOperationTest, OneStrokeIsOneLandOperationWithItsBeforeSnapshot) {
   EXPECT_EQ(operation->description, ": mesh height ");
   EXPECT_EQ(operation->kind, 1);
   EXPECT_EQ(operation->editorMode, 1);
-  // Taken when the stroke began: the mesh only (no heightmap bound, no
-  // grass asked for), no after snapshot before an undo.
-  EXPECT_FALSE(operation->GetBefore().meshData.empty());
-  EXPECT_TRUE(operation->GetBefore().grassData.empty());
+  // A height stroke keeps what it touched: the mesh only (no heightmap
+  // bound, no grass asked for), no whole snapshot, no after bytes before an
+  // undo.
+  EXPECT_TRUE(operation->IsRegional());
+  EXPECT_TRUE(operation->GetRegion().HasMesh());
+  EXPECT_FALSE(operation->GetRegion().HasHeights());
+  EXPECT_TRUE(operation->GetBefore().IsEmpty());
   EXPECT_TRUE(operation->GetAfter().IsEmpty());
   EXPECT_EQ(SceneEditor::LandContext().changedFlags, 3u);
 }
 
-// Undo restores the mesh and the flags the stroke found; redo puts back what
-// the land was when undo was asked; both tell every tool bar (code 3). The
-// face and vertex numbering survives (no compaction: the unused vertex
-// stays).
+// Undo restores the mesh and marks the kinds it changed beside the flags the
+// stroke found; redo puts back what the land was when undo was asked; both
+// tell every tool bar (code 3). The face and vertex numbering survives (no
+// compaction: the unused vertex stays).
 TEST_F(LandOperationTest, UndoAndRedoRestoreMeshAndFlags) {
   std::vector<Vec3> positions;
   std::vector<uint32_t> indices;
@@ -85,7 +92,8 @@ TEST_F(LandOperationTest, UndoAndRedoRestoreMeshAndFlags) {
     History::Undo();
     EXPECT_EQ(MeshState(), before);
     EXPECT_EQ(mesh_->vertexCopy.size(), 122u * 36u);
-    EXPECT_EQ(SceneEditor::LandContext().changedFlags, 4u);
+    // The flags the stroke found, and the kinds the undo changed.
+    EXPECT_EQ(SceneEditor::LandContext().changedFlags, 7u);
     History::Redo();
     EXPECT_EQ(MeshState(), after);
     EXPECT_EQ(SceneEditor::LandContext().changedFlags, 7u);
@@ -93,6 +101,93 @@ TEST_F(LandOperationTest, UndoAndRedoRestoreMeshAndFlags) {
     EXPECT_EQ(updates_.seen, codes);
   }
   Core::FindVariable("ed_undoStream")->SetInt(1);
+}
+
+// A stroke of a tool that changes only what lies under its brush keeps what
+// it touched: a small brush on a land of 320 x 320 squares costs the
+// history a small part of the mesh's bytes, and its undo gives back every byte of
+// the mesh (vertices and face words), its redo every byte the stroke left.
+// One row per such tool (and way of the height tool).
+TEST_F(LandOperationTest, AStrokeWithinItsBrushIsUndoneByteForByte) {
+  for (const char* name : {"texture/land/grass.tga", "texture/land/sand.tga"}) {
+    IoTests::PutMemoryFile(std::string("resource/") + name,
+                           GuiTests::MakeArgbTga(4, 4, [](int, int) { return 0xFF808080u; }));
+  }
+  const struct {
+    const char* name;
+    int32_t tool;
+    uint32_t modifiers;
+  } cases[] = {
+      {"raise", eLandEditor::kToolHeight, 0},
+      {"smooth", eLandEditor::kToolHeight, SceneEditor::eLE_HeightTool::kModShift},
+      {"colour", eLandEditor::kToolColor, 0},
+      {"texture", eLandEditor::kToolTexture, 0},
+  };
+  std::mt19937 random(7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    History::Clear(0);
+    Bind(FlatMesh(320, 20.0f));
+    // Rough ground of every colour and blend.
+    std::uniform_real_distribution<float> height(-50.0f, 50.0f);
+    for (int32_t v = 0; v < mesh_->vertexCount; ++v) {
+      uint8_t* at = mesh_->vertexCopy.data() + static_cast<size_t>(v) * 36;
+      const float z = height(random);
+      std::memcpy(at + 8, &z, sizeof z);
+      for (int byte = 24; byte < 28; ++byte) at[byte] = static_cast<uint8_t>(random());
+    }
+    mesh_->UpdateCellBoxes();
+    editor_->SelectTool(c.tool);
+    editor_->GetCurrentTool()->radius = 50.0f;
+    if (c.tool == eLandEditor::kToolTexture) {
+      auto* texture = static_cast<SceneEditor::eLE_TextureTool*>(editor_->GetCurrentTool());
+      texture->AppendLayer("/texture/land/grass", "/texture/land/sand");
+      texture->CreateMaterial();
+    }
+    const auto bytes = [this] { return std::make_pair(mesh_->vertexCopy, mesh_->grid.faceWords); };
+    const auto before = bytes();
+    modifiers_ = c.modifiers;
+    mouse_ = tPoint2<int>(400, 400);
+    Press(eLandEditor::kLeftButton);
+    Hold(200);
+    MoveTo(440, 420);
+    Hold(200);
+    Release(eLandEditor::kLeftButton);
+    modifiers_ = 0;
+    const auto after = bytes();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(History::GetCount(), 1u);
+    auto* operation = dynamic_cast<History::eOperationLand*>(History::GetOperation(0));
+    ASSERT_NE(operation, nullptr);
+    EXPECT_TRUE(operation->IsRegional());
+    History::Undo();
+    EXPECT_TRUE(bytes() == before);
+    History::Redo();
+    EXPECT_TRUE(bytes() == after);
+    History::Undo();
+    EXPECT_TRUE(bytes() == before);
+    // Both ways kept, a tenth of the mesh's bytes at most.
+    EXPECT_LT(operation->GetSize(), static_cast<int64_t>(mesh_->vertexCopy.size()) / 10);
+  }
+  editor_->SelectTool(eLandEditor::kToolHeight);
+}
+
+// An undo asked for while a stroke runs (CTRL+Z with the button held) ends
+// the stroke first: the whole stroke is undone, and moving on changes
+// nothing more.
+TEST_F(LandOperationTest, AnUndoDuringAStrokeEndsItFirst) {
+  const auto before = MeshState();
+  mouse_ = tPoint2<int>(100, 100);
+  Press(eLandEditor::kLeftButton);
+  Hold(300);
+  History::Undo();
+  EXPECT_EQ(editor_->GetDragState(), 0);
+  EXPECT_EQ(MeshState(), before);
+  Hold(300);
+  Release(eLandEditor::kLeftButton);
+  EXPECT_EQ(MeshState(), before);
+  History::Redo();
+  EXPECT_NEAR(Z(5 * 11 + 5), 75.0f, 1e-3f);
 }
 
 TEST_F(LandOperationTest, UndoInAnotherModeAsksForTheLandModeAndChangesNothing) {
@@ -116,9 +211,9 @@ TEST_F(LandOperationTest, NoLandNoOperation) {
   EXPECT_EQ(History::GetCount(), 0u);
 }
 
-// The stroke's snapshot holds the bytes of the mesh's own snapshot, whatever
-// the mesh's size and sub-mesh count: written into a stream that grows, they
-// are the same.
+// A stroke kept whole (here a fill, with no layer to fill with) holds the
+// bytes of the mesh's own snapshot, whatever the mesh's size and sub-mesh
+// count: written into a stream that grows, they are the same.
 TEST_F(LandOperationTest, TheSnapshotHoldsTheMeshSnapshotBytes) {
   const auto written = [](const eBigMesh& mesh) {
     IO::eMemoryStream stream;
@@ -137,10 +232,11 @@ TEST_F(LandOperationTest, TheSnapshotHoldsTheMeshSnapshotBytes) {
     }
     const std::string before = written(*mesh_);
     History::Clear(0);
-    Stroke(100);
+    editor_->ApplyTextureOnce();
     ASSERT_EQ(History::GetCount(), 1u);
     auto* operation = dynamic_cast<History::eOperationLand*>(History::GetOperation(0));
     ASSERT_NE(operation, nullptr);
+    EXPECT_FALSE(operation->IsRegional());
     EXPECT_EQ(operation->GetBefore().meshData, before);
   }
 }

@@ -8,8 +8,9 @@
 #include "editor/land/land_editor.h"
 #include "editor/tests/land_fixture.h"
 #include "io/active_template.h"
-#include "testsupport/core/log_capture.h"
 #include "scene/terrain/heightmap.h"
+#include "scene/terrain/territory.h"
+#include "testsupport/core/log_capture.h"
 
 namespace LandTests {
 
@@ -70,6 +71,23 @@ TEST_F(LandSyncTest, NodesOutsideTheGridAreSkipped) {
   }
 }
 
+// Only the faces that reach into the box give their heights: a box over a
+// corner of the land rewrites the nodes of the faces there, and the cells
+// under the rest of the land keep theirs (the ground beyond a stroke is not
+// taken from the mesh again).
+TEST_F(LandSyncTest, OnlyFacesReachingIntoTheBoxAreWritten) {
+  eHeightmap heightmap;
+  MakeGrid(heightmap, 21);  // 7 everywhere, the mesh flat at 0
+  editor_->HeightmapFromMesh(heightmap, Mat34::Identity, eBoundingBox2(Vec2(10, 10), Vec2(30, 30)));
+  for (int y = 0; y < 21; ++y) {
+    for (int x = 0; x < 21; ++x) {
+      // The squares from 0 to 40 reach into the box: their nodes are 0.
+      const bool written = x <= 4 && y <= 4;
+      ASSERT_EQ(heightmap.GetCell(0, x, y)->height, written ? 0 : 7) << x << "," << y;
+    }
+  }
+}
+
 // A stroke brings the land heightmap along inside its box only, and the
 // normals of the vertices within 120 units of it are recomputed (up
 // without a territory); those further out keep theirs.
@@ -90,6 +108,26 @@ TEST_F(LandSyncTest, StrokeEndUpdatesNormalsOnlyNearTheBox) {
     const bool near = p.x >= 240 && p.x <= 560 && p.y >= 240 && p.y <= 560;
     ASSERT_EQ(normal.z, near ? 1.0f : 0.0f) << p.x << "," << p.y;
   }
+}
+
+// A territory holding no ground yet (no land stamped into it) gives no
+// normal: a stroke ends with the normals up, as without a territory.
+TEST_F(LandSyncTest, ATerritoryWithoutGroundGivesUpwardNormals) {
+  Scene::CreateTerritory();
+  ASSERT_FALSE(Scene::GetCurrentTerritory()->HasTerrain());
+  editor_->GetTool(0)->radius = 40.0f;
+  mouse_ = tPoint2<int>(100, 100);
+  Press(SceneEditor::eLandEditor::kLeftButton);
+  clock_.AdvanceMs(100);
+  MoveTo(100, 100);
+  Release(SceneEditor::eLandEditor::kLeftButton);
+  Scene::ReleaseTerritory();
+  Vec3 normal;
+  std::memcpy(&normal, mesh_->vertexCopy.data() + (5 * 11 + 5) * 36 + 12, sizeof normal);
+  EXPECT_EQ(normal.x, 0.0f);
+  EXPECT_EQ(normal.y, 0.0f);
+  EXPECT_EQ(normal.z, 1.0f);
+  EXPECT_GT(Z(5 * 11 + 5), 1.0f);
 }
 
 }  // namespace LandTests

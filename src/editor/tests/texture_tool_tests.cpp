@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "editor/desktop_state.h"
 #include "editor/history.h"
 #include "editor/land/land_editor.h"
 #include "editor/land/texture_import.h"
@@ -23,6 +24,7 @@
 #include "io/repository.h"
 #include "render/material/two_texture_materials.h"
 #include "testsupport/io/memory_storage.h"
+#include "testsupport/io/text_data.h"
 
 namespace LandTests {
 
@@ -195,8 +197,8 @@ TEST_F(TextureToolTest, AStepPaintsExactlyTheFacesMeetingItsCircle) {
   }
 }
 
-// "Fill" is one stroke of radius 0: every face takes the material, no alpha
-// moves, and one undo takes it all back.
+// "Fill" is one stroke asking for a fill: every face takes the material, no
+// alpha moves, and one undo takes it all back.
 TEST_F(TextureToolTest, FillIsOneUndoableOperation) {
   GrassOverSand();
   for (uint32_t v = 0; v < 121; ++v) SetAlpha(v, 40);
@@ -208,6 +210,33 @@ TEST_F(TextureToolTest, FillIsOneUndoableOperation) {
   for (uint32_t v = 0; v < 121; ++v) ASSERT_EQ(Alpha(v), 40) << v;
   SceneEditor::History::Undo();
   for (uint32_t face = 0; face < mesh_->GetFaceCount(); ++face) ASSERT_EQ(Word(face) & 0x7FFF, 0) << face;
+}
+
+// A brush radius read from the desktop file keeps to the keyboard's range
+// (a number that is none: the default), so no stroke of the texture tool is
+// a whole-land fill; a brush that has no radius after all paints nothing.
+TEST_F(TextureToolTest, AReadRadiusKeepsToTheKeyboardsRangeAndOnlyFillFills) {
+  const struct {
+    const char* value;
+    float radius;
+  } cases[] = {{"0", 10.0f}, {"-40", 10.0f}, {"5", 10.0f}, {"60", 60.0f}, {"1e9", 3000.0f}, {"1e39", 100.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Tool().radius = 77.0f;
+    IoTests::eTextReader reader(std::string("{editor_desktop {land_editor {texture {brushRadius ") + c.value + "}}}}");
+    (void)SceneEditor::State::ReadDesktop(*reader, "text");
+    EXPECT_EQ(Tool().radius, c.radius);
+  }
+  GrassOverSand();
+  Tool().radius = 10.0f;
+  Brush(100, 100, 1, 0.01f);
+  int painted = 0;
+  for (uint32_t face = 0; face < mesh_->GetFaceCount(); ++face) painted += Word(face) == 1;
+  EXPECT_GT(painted, 0);
+  EXPECT_LE(painted, 8);
+  const std::vector<uint16_t> words = mesh_->grid.faceWords;
+  Tool().ApplyArea(eBoundingCircle2(Vec2(100, 100), 0.0f), {1, 1.0f});
+  EXPECT_EQ(mesh_->grid.faceWords, words);
 }
 
 // Without a material the layer gets one at its first step: a blend of its

@@ -235,6 +235,10 @@ class eBigMesh : public eMultiMesh {
     bool refresh = false;            // sub-meshes or textures changed
     bool rebuilt = true;             // the geometry was rebuilt: copy everything again
     std::vector<uint32_t> vertices;  // vertices whose data changed
+
+    // Whether anything is recorded: a listed vertex is a change to draw
+    // as much as a flag is.
+    bool IsPending() const { return rebuilt || refresh || !vertices.empty(); }
   };
 
   // --- Cell queries (big_mesh_cells.cpp) ------------------------------------------------

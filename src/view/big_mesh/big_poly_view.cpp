@@ -113,7 +113,7 @@ void eBigPolyView::UpdatePool() {
     pool_.push_back(tRef<eBigMeshPoolItem>(new eBigMeshPoolItem(mesh, static_cast<int32_t>(pool_.size())), kAdoptRef));
   }
   if (faces == syncedFaces_) {
-    if (!changes.rebuilt && changes.refresh) {
+    if (!changes.rebuilt && (changes.refresh || !changes.vertices.empty())) {
       eBitArray vertices(mesh.vertexCount);
       for (const uint32_t v : changes.vertices) vertices.Set(static_cast<int>(v));
       for (const tRef<eBigMeshPoolItem>& item : pool_) item->RefreshVertices(vertices);
@@ -133,7 +133,7 @@ void eBigPolyView::UpdatePool() {
 
 void eBigPolyView::PrepareFrame(const Mat34& world) {
   if (!bigMesh_) return;
-  if (bigMesh_->changes.rebuilt || bigMesh_->changes.refresh) UpdatePool();
+  if (bigMesh_->changes.IsPending()) UpdatePool();
   visible_ = bigMesh_->GetVisibleCells(world);
   for (const tRef<eBigMeshPoolItem>& item : pool_) item->BuildIndices(visible_, world);
 }
@@ -173,7 +173,7 @@ void eBigPolyView::CollectDecalTargets(const eBoundingVolume& volume, std::vecto
                                        const Mat34& world) {
   if (!HasFlag(FlagGround) || !bigMesh_) return;
   eBigMesh& mesh = *bigMesh_;
-  if (mesh.changes.rebuilt || mesh.changes.refresh) {
+  if (mesh.changes.IsPending()) {
     UpdatePool();
     cameraStamp_ = StampForce;
   }

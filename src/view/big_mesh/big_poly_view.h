@@ -8,10 +8,10 @@
 // the visible cells.
 //
 // Keeping the pool in step. The change record is read and reset whenever
-// the mesh's rebuilt or refresh flag is set: a rebuilt mesh (or one whose
-// face count equals the faces it says were added) copies every item again
-// and syncs the face count; a refresh that leaves the face count alone
-// copies only the listed vertices; faces appended since the last sync go to
+// it holds anything (the rebuilt or refresh flag, or listed vertices): a
+// rebuilt mesh (or one whose face count equals the faces it says were
+// added) copies every item again and syncs the face count; otherwise, with
+// the face count unchanged, only the listed vertices are copied; faces appended since the last sync go to
 // the item after the synced faces, and only the last item copies again.
 // The pool never shrinks.
 //
