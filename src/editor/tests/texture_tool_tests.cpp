@@ -212,14 +212,15 @@ TEST_F(TextureToolTest, FillIsOneUndoableOperation) {
   for (uint32_t face = 0; face < mesh_->GetFaceCount(); ++face) ASSERT_EQ(Word(face) & 0x7FFF, 0) << face;
 }
 
-// A brush radius read from the desktop file keeps to the keyboard's range
-// (a number that is none: the default), so no stroke of the texture tool is
-// a whole-land fill; a brush that has no radius after all paints nothing.
+// A brush radius read from the desktop file keeps to the keyboard's range (a
+// number past the float range is refused by the reader, and the radius
+// stays), so no stroke of the texture tool is a whole-land fill; a brush
+// that has no radius after all paints nothing.
 TEST_F(TextureToolTest, AReadRadiusKeepsToTheKeyboardsRangeAndOnlyFillFills) {
   const struct {
     const char* value;
     float radius;
-  } cases[] = {{"0", 10.0f}, {"-40", 10.0f}, {"5", 10.0f}, {"60", 60.0f}, {"1e9", 3000.0f}, {"1e39", 100.0f}};
+  } cases[] = {{"0", 10.0f}, {"-40", 10.0f}, {"5", 10.0f}, {"60", 60.0f}, {"1e9", 3000.0f}, {"1e39", 77.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     Tool().radius = 77.0f;
