@@ -56,6 +56,7 @@
 #include "render/screen_surfaces.h"
 #include "render/video_options.h"
 #include "sample_data.h"
+#include "scene/files/command_line_level.h"
 #include "scene/scene_object.h"
 #include "side_by_side.h"
 #include "startup/command_line.h"
@@ -536,7 +537,14 @@ class eFrameRig {
     Render::ApplyGrassOption();
     Core::GuiCalls().collectDrawList.Bind(&DrawSceneView);
     Core::ParseCommandLine("kestrand -edit -level valley:patrol");
-    Startup::Menus().openStartPage();
+    // The start page's entry loads the level of the command line; the page
+    // itself (the editor's) is GUI, which this bench does not link, so it
+    // calls what the page calls.
+    Scene::OpenCommandLineLevel();
+    if (!Scene::GetCurrent()) {
+      error = "the sample level was not loaded";
+      return false;
+    }
     // Frames until what is made on first use is made.
     for (int i = 0; i < 3; ++i) (void)Frame();
     return true;

@@ -7,16 +7,23 @@
 // at level 3, and one back at level 0: the lattice grid is made over the
 // brush grown by the longest lattice edge, re-triangulates, fills and
 // stitches, and the big-mesh modifier applies everything once. The plain
-// loop commits the same triangles through the same modifier without any
-// lattice work: for each cell whose four corners lie inside the brush it
-// deletes the cell's faces and adds the cell's level-3 triangles (then the
-// level-0 ones), with one commit a refine.
+// loop does the same edit in plain arrays, without the modifier or the
+// lattice: vertices and faces in vectors, corners welded by their place,
+// the faces listed by lattice cell; for each cell whose four corners lie
+// inside the brush it marks the cell's faces removed and appends the cell's
+// level-3 triangles (then the level-0 ones).
 //
 // Before timing, both run on fresh lands, and the faces whose centroids lie
 // well inside the brush (two cells in from its rim, where neither stitches)
 // must be the same triangles at the same places; the lattice's land must
 // also cover the same area as before. A difference fails the run. Both
-// report `refine`, the figure of the table: time per refine.
+// report `refine`, the figure of the table: time per refine. What the
+// lattice does beyond the plain loop (filling, stitching, matching the new
+// triangles against the old faces, heights, colours and texture
+// coordinates from the faces under them, the cells' boxes) is its own work;
+// every search in it goes by place, so the goal is a fixed factor of the
+// plain loop (about 20 on a loaded machine; a search over every face, as
+// the modifier's were, made it 580).
 //
 //   taskset -c 2 build/bench/land_lattice_bench --benchmark_repetitions=5
 //
@@ -37,11 +44,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/control/scene_control.h"
@@ -51,8 +60,8 @@
 #include "editor/land/texture_tool.h"
 #include "editor/tests/land_meshes.h"
 #include "entity/game_entity/game_entity.h"
-#include "geometry/planar_tests.h"
 #include "geometry/bounding_area.h"
+#include "geometry/planar_tests.h"
 #include "platform/counted_ref.h"
 #include "side_by_side.h"
 #include "view/big_mesh/big_mesh.h"
@@ -95,76 +104,112 @@ void LatticeRefine(eBigMesh& mesh, int32_t level) {
   grid.Refine(eBoundingCircle2(Vec2(0, 0), kBrush), level);
 }
 
-// The plain loop: whole cells inside the brush, their faces out and the
-// level's triangles in, one commit.
-void PlainRefine(eBigMesh& mesh, int32_t level) {
-  eBigMeshModifier modifier;
-  modifier.SetMesh(&mesh);
-  const int32_t cells = static_cast<int32_t>(std::ceil(kBrush / kCell));
-  const auto inside = [](float x, float y) { return x * x + y * y <= kBrush * kBrush; };
-  std::vector<std::pair<int32_t, int32_t>> chosen;
-  for (int32_t v = -cells; v < cells; ++v) {
-    for (int32_t u = -cells; u < cells; ++u) {
-      const float x0 = static_cast<float>(u) * kCell, x1 = x0 + kCell;
-      const float y0 = -static_cast<float>(v) * kCell, y1 = y0 - kCell;
-      if (inside(x0, y0) && inside(x1, y0) && inside(x0, y1) && inside(x1, y1)) chosen.emplace_back(u, v);
+// The plain loop's land: vertices and faces in plain arrays, a face
+// removed by a flag, corners welded by their whole-unit place, and the faces
+// of each lattice cell (by their centroids) listed, as an editor that knows
+// its land is that lattice keeps them.
+struct ePlainLand {
+  std::vector<Vec3> vertices;
+  std::vector<std::array<uint32_t, 3>> faces;
+  std::vector<uint8_t> removed;
+  std::unordered_map<uint64_t, uint32_t> vertexAt;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cellFaces;
+
+  static uint64_t Key(int64_t a, int64_t b) {
+    return (static_cast<uint64_t>(a) << 32) ^ static_cast<uint64_t>(static_cast<uint32_t>(b));
+  }
+  uint32_t Vertex(const Vec3& p) {
+    const auto [at, added] =
+        vertexAt.try_emplace(Key(std::lround(p.x), std::lround(p.y)), static_cast<uint32_t>(vertices.size()));
+    if (added) vertices.push_back(p);
+    return at->second;
+  }
+  void AddFace(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const auto face = static_cast<uint32_t>(faces.size());
+    faces.push_back({Vertex(a), Vertex(b), Vertex(c)});
+    removed.push_back(0);
+    const float cx = (a.x + b.x + c.x) / 3.0f;
+    const float cy = (a.y + b.y + c.y) / 3.0f;
+    cellFaces[Key(static_cast<int64_t>(std::floor(cx / kCell)), static_cast<int64_t>(std::floor(-cy / kCell)))]
+        .push_back(face);
+  }
+  template <class F>
+  void ForLiveFaces(F f) const {
+    for (size_t i = 0; i < faces.size(); ++i) {
+      if (removed[i]) continue;
+      const Vec3 t[3] = {vertices[faces[i][0]], vertices[faces[i][1]], vertices[faces[i][2]]};
+      f(t);
     }
   }
-  // The faces of the chosen cells, by their centroids' cells.
-  std::set<std::pair<int32_t, int32_t>> cellSet(chosen.begin(), chosen.end());
-  eBigMesh::eFaceMask faces;
-  faces.AddCells(eBigMesh::eCellRange(mesh, Box2(Vec2(-kBrush, -kBrush), Vec2(kBrush, kBrush))));
-  Vec3 t[3];
-  for (int f = faces.bits.FindNext(-1); f >= 0; f = faces.bits.FindNext(f)) {
-    mesh.GetTriangle(static_cast<uint32_t>(f), t);
-    const float cx = (t[0].x + t[1].x + t[2].x) / 3.0f;
-    const float cy = (t[0].y + t[1].y + t[2].y) / 3.0f;
-    if (cellSet.count({static_cast<int32_t>(std::floor(cx / kCell)), static_cast<int32_t>(std::floor(-cy / kCell))}))
-      modifier.DeleteFace(f);
+};
+
+// The plain land of a fresh land's faces.
+ePlainLand NewPlainLand() {
+  const tRef<eBigMesh> mesh = NewLand();
+  ePlainLand land;
+  for (uint32_t f = 0; f < mesh->GetFaceCount(); ++f) {
+    if (mesh->grid.faceWords[f] & eBigMesh::FaceRemoved) continue;
+    Vec3 t[3];
+    mesh->GetTriangle(f, t);
+    land.AddFace(t[0], t[1], t[2]);
   }
+  return land;
+}
+
+// The plain loop: whole cells inside the brush, their faces out and the
+// level's triangles in.
+void PlainRefine(ePlainLand& land, int32_t level) {
+  const int32_t cells = static_cast<int32_t>(std::ceil(kBrush / kCell));
+  const auto inside = [](float x, float y) { return x * x + y * y <= kBrush * kBrush; };
   // The cell's triangles at the level, as the lattice makes them (levels 0
   // and 3 only).
   const int32_t n = 1 << (level / 2);
   const float step = kCell / static_cast<float>(n);
-  for (const auto& [u, v] : chosen) {
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t j = 0; j < n; ++j) {
-        const float x = static_cast<float>(u) * kCell + static_cast<float>(j) * step;
-        const float y = -static_cast<float>(v) * kCell - static_cast<float>(i) * step;
-        const Vec3 p00(x, y, 0), p10(x + step, y, 0), p01(x, y - step, 0), p11(x + step, y - step, 0);
-        // Counter-clockwise seen from above, as the land's faces turn.
-        if (level % 2 == 1) {
-          const Vec3 c(x + step / 2, y - step / 2, 0);
-          modifier.AddTriangle({p00, p01, c});
-          modifier.AddTriangle({p01, p11, c});
-          modifier.AddTriangle({p11, p10, c});
-          modifier.AddTriangle({p10, p00, c});
-        } else {
-          modifier.AddTriangle({p01, p10, p00});
-          modifier.AddTriangle({p10, p01, p11});
+  for (int32_t v = -cells; v < cells; ++v) {
+    for (int32_t u = -cells; u < cells; ++u) {
+      const float x0 = static_cast<float>(u) * kCell, x1 = x0 + kCell;
+      const float y0 = -static_cast<float>(v) * kCell, y1 = y0 - kCell;
+      if (!inside(x0, y0) || !inside(x1, y0) || !inside(x0, y1) || !inside(x1, y1)) continue;
+      std::vector<uint32_t>& listed = land.cellFaces[ePlainLand::Key(u, v)];
+      for (const uint32_t face : listed) land.removed[face] = 1;
+      listed.clear();
+      for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+          const float x = static_cast<float>(u) * kCell + static_cast<float>(j) * step;
+          const float y = -static_cast<float>(v) * kCell - static_cast<float>(i) * step;
+          const Vec3 p00(x, y, 0), p10(x + step, y, 0), p01(x, y - step, 0), p11(x + step, y - step, 0);
+          // Counter-clockwise seen from above, as the land's faces turn.
+          if (level % 2 == 1) {
+            const Vec3 c(x + step / 2, y - step / 2, 0);
+            land.AddFace(p00, p01, c);
+            land.AddFace(p01, p11, c);
+            land.AddFace(p11, p10, c);
+            land.AddFace(p10, p00, c);
+          } else {
+            land.AddFace(p01, p10, p00);
+            land.AddFace(p10, p01, p11);
+          }
         }
       }
     }
   }
-  modifier.CommitBox(Box3(Vec3(-kBrush, -kBrush, 0), Vec3(kBrush, kBrush, 0)));
 }
 
 using eFaceSet = std::multiset<std::tuple<long, long, long, long, long, long>>;
 
 // The faces well inside the brush, corners in whole units and starting at
-// the lowest corner, and the area of all faces.
-eFaceSet InnerFaces(const eBigMesh& mesh, double& area) {
+// the lowest corner, and the area of all faces, of the live faces a walk
+// hands over.
+template <class Walk>
+eFaceSet InnerFaces(Walk walk, double& area) {
   eFaceSet out;
   area = 0.0;
   const float inner = kBrush - 2.0f * kCell * std::sqrt(2.0f);
-  for (uint32_t f = 0; f < mesh.GetFaceCount(); ++f) {
-    if (mesh.grid.faceWords[f] & eBigMesh::FaceRemoved) continue;
-    Vec3 t[3];
-    mesh.GetTriangle(f, t);
+  walk([&](const Vec3(&t)[3]) {
     area += std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x)) / 2.0;
     const float cx = (t[0].x + t[1].x + t[2].x) / 3.0f;
     const float cy = (t[0].y + t[1].y + t[2].y) / 3.0f;
-    if (cx * cx + cy * cy > inner * inner) continue;
+    if (cx * cx + cy * cy > inner * inner) return;
     int first = 0;
     for (int i = 1; i < 3; ++i) {
       if (std::make_pair(t[i].x, t[i].y) < std::make_pair(t[first].x, t[first].y)) first = i;
@@ -174,21 +219,38 @@ eFaceSet InnerFaces(const eBigMesh& mesh, double& area) {
     const Vec3& b = t[(first + 1) % 3];
     const Vec3& c = t[(first + 2) % 3];
     out.emplace(r(a.x), r(a.y), r(b.x), r(b.y), r(c.x), r(c.y));
-  }
+  });
   return out;
+}
+
+eFaceSet InnerFaces(const eBigMesh& mesh, double& area) {
+  return InnerFaces(
+      [&mesh](auto f) {
+        for (uint32_t face = 0; face < mesh.GetFaceCount(); ++face) {
+          if (mesh.grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
+          Vec3 t[3];
+          mesh.GetTriangle(face, t);
+          f(t);
+        }
+      },
+      area);
+}
+
+eFaceSet InnerFaces(const ePlainLand& land, double& area) {
+  return InnerFaces([&land](auto f) { land.ForLiveFaces(f); }, area);
 }
 
 // Both ways agree on a fresh land, forward and back.
 bool Agree() {
   tRef<eBigMesh> lattice = NewLand();
-  tRef<eBigMesh> plain = NewLand();
+  ePlainLand plain = NewPlainLand();
   double before = 0.0, latticeArea = 0.0, plainArea = 0.0;
   (void)InnerFaces(*lattice, before);
   for (const int32_t level : {kFineLevel, 0}) {
     LatticeRefine(*lattice, level);
-    PlainRefine(*plain, level);
+    PlainRefine(plain, level);
     const eFaceSet a = InnerFaces(*lattice, latticeArea);
-    const eFaceSet b = InnerFaces(*plain, plainArea);
+    const eFaceSet b = InnerFaces(plain, plainArea);
     if (a != b || a.empty() || std::fabs(latticeArea - before) > before * 1e-6) {
       std::fprintf(stderr, "level %d: %zu lattice faces inside, %zu plain; area %.0f, was %.0f\n", level, a.size(),
                    b.size(), latticeArea, before);
@@ -217,13 +279,13 @@ void BM_LatticeRefine(benchmark::State& state) {
   RefineCounter(state);
 }
 
-void BM_PlainCommit(benchmark::State& state) {
-  tRef<eBigMesh> land = NewLand();
+void BM_PlainRefine(benchmark::State& state) {
+  ePlainLand land = NewPlainLand();
   for (auto _ : state) {
-    PlainRefine(*land, kFineLevel);
-    PlainRefine(*land, 0);
+    PlainRefine(land, kFineLevel);
+    PlainRefine(land, 0);
   }
-  state.counters["faces"] = static_cast<double>(land->GetFaceCount());
+  state.counters["faces"] = static_cast<double>(land.faces.size());
   RefineCounter(state);
 }
 
@@ -402,7 +464,7 @@ void BM_PlainTextureStroke(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LatticeRefine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCommit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRefine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureStroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTextureStroke)->Unit(benchmark::kMicrosecond);
 
@@ -411,7 +473,7 @@ BENCHMARK(BM_PlainTextureStroke)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return Bench::RunSideBySide(
       argc, argv,
-      {{"lattice refine / plain commits of the same triangles", "BM_LatticeRefine", "BM_PlainCommit", 3.0},
+      {{"lattice refine / plain arrays, same faces", "BM_LatticeRefine", "BM_PlainRefine", 30.0},
        {"texture stroke / plain loop over the grid", "BM_TextureStroke", "BM_PlainTextureStroke", 3.0}},
       "refine");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bone/skeleton.h"
 #include "core/rect.h"
 #include "editor/services.h"
 #include "entity/entity.h"
@@ -363,6 +364,30 @@ void eSelectionEntity::PickAt(const Vec3& screenPoint, int flags) {
         picked = entity;
         break;
       }
+    }
+  }
+  if (!picked) {
+    // An entity without hit volumes (a plain prop) is caught by neither
+    // test above unless the click lands within its radius of the point it
+    // stands on: the nearest model whose drawn box the pick line meets is
+    // what the designer clicked on.
+    Vec3 direction;
+    farPoint.Minus(direction, nearPoint);
+    const float length = direction.Length();
+    if (length > 0.0f) direction.Scale(1.0f / length);
+    float nearest = length;
+    for (const tRef<eGameEntity>& listed : Scene::EntityList()) {
+      eGameEntity* entity = listed.Get();
+      const eSkeleton* model = entity->GetSkeleton();
+      if (!model || !Accept(entity, flags)) continue;
+      const Box3& box = model->GetBounds();
+      float entry = 0.0f;
+      float exit = 0.0f;
+      if (!Scene::ClipSegmentToBox(nearPoint, direction, length, box.min, box.max, entry, exit) || entry >= nearest) {
+        continue;
+      }
+      nearest = entry;
+      picked = entity;
     }
   }
   if (picked) SelectFiltered(picked, !Contains(picked), flags);

@@ -73,7 +73,10 @@ class eSelectionEntity : public eSelection<eEntity*, SoftLink<eEntity>>, public 
   bool SelectFiltered(eEntity* entity, bool add, int flags);
   // Adds every accepted entity inside the projected screen box.
   void SelectInBox(const Box3& screenBox, int flags);
-  // Toggles the accepted entity under the projected screen point.
+  // Toggles the accepted entity under the projected screen point: the
+  // nearest whose hit volumes the pick line meets, else the first in scene
+  // order standing within its radius of the line, else the nearest whose
+  // model's box the line meets.
   void PickAt(const Vec3& screenPoint, int flags);
   // The live entities in selection order.
   std::vector<eEntity*> GetEntities() const;

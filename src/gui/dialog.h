@@ -169,6 +169,10 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   virtual void Detach();
   virtual void OnValidate();
   virtual GUI::eSkinner* GetDefaultSkinner();
+  // Shows a buffered dialog's valid buffer at the dialog's place: the whole
+  // sprite. A dialog that keeps its picture in the buffer in another order
+  // shows it in pieces.
+  virtual void ShowBuffer(GUI::eDrawContext& context, eSprite& buffer);
 
   // "dialog: " and the name.
   const char* GetServerName() const override;

@@ -38,7 +38,7 @@ void eDialog::Paint(GUI::eDrawContext& context, int pass) {
         context.Pop();
         if (mapped) pixels->Unlock();
       }
-      context.DrawSprite(*surface, {0, 0});
+      ShowBuffer(context, *surface);
       if (pass == 0) DrawChildren(context, 0);
     }
   } else {
@@ -61,6 +61,8 @@ void eDialog::Paint(GUI::eDrawContext& context, int pass) {
     Invalidate();
   }
 }
+
+void eDialog::ShowBuffer(GUI::eDrawContext& context, eSprite& buffer) { context.DrawSprite(buffer, {0, 0}); }
 
 void eDialog::DrawSelf(GUI::eDrawContext& context, int pass) {
   if (pass != ((flags2 & kCached) ? 1 : 0)) return;

@@ -126,12 +126,27 @@ void ePolyView::Draw(Render::eContext& context, const Mat34& world) {
       NotifyDecalTargets();
       mesh_->MarkChanged(View::SceneCalls().getFrame());
     }
+    // A grouped mesh was copied into its groups where its bone stood then:
+    // once the bone has moved (an entity moved in the editor, a turning
+    // part) the groups would go on drawing it there. The mesh leaves them
+    // and is drawn on its own where it stands, until it has rested long
+    // enough to be copied in again at its new place.
+    if (mesh_->meshFlags & eMultiMesh::FlagHasGroups) {
+      const uint32_t moved = View::BoneCalls().getTransformStamp(owner);
+      if (moved != transformStamp_) {
+        transformStamp_ = moved;
+        mesh_->MarkChanged(View::SceneCalls().getFrame());
+      }
+    }
   }
   mesh_->Submit(context, world, HasFlag(FlagGround), GetLayer(), GetPrimitiveFlags());
 }
 
 void ePolyView::SyncTextureStamp() {
-  if (eBone* owner = GetOwner()) textureStamp_ = View::BoneCalls().getTextureStamp(owner);
+  eBone* owner = GetOwner();
+  if (!owner) return;
+  textureStamp_ = View::BoneCalls().getTextureStamp(owner);
+  transformStamp_ = View::BoneCalls().getTransformStamp(owner);
 }
 
 void ePolyView::ApplyTexMod(eTexModContext& context) {

@@ -4,7 +4,8 @@
 // that the pass and the entity's level of detail allow, its ground bit and
 // its layer. It is the resource a ".ply" file with the magic "EPLY" makes.
 // It swaps its mesh's textures when the model's texture variants change, and
-// marks its mesh changed when its bone's textures do.
+// marks its mesh changed when its bone's textures do, and when a grouped
+// mesh's bone moves (the groups hold it where it stood).
 //
 // With v_boxMesh set, every poly view also draws its mesh's bounds as debug
 // lines into the shared debug line mesh.
@@ -70,7 +71,8 @@ class ePolyView : public eView {
   virtual bool IsExcludedFromGroups() const { return false; }
 
   // --- The rest ---------------------------------------------------------------------
-  // Takes the owner bone's texture stamp without side effects.
+  // Takes the owner bone's texture and transform stamps without side
+  // effects (the mesh groups place the mesh where the bone stands now).
   void SyncTextureStamp();
   // The next draw treats the textures as changed.
   void ResetTextureStamp() { textureStamp_ = kNoStamp; }
@@ -93,4 +95,5 @@ class ePolyView : public eView {
   tRef<eMultiMesh> mesh_;
   eTag lastMeshAnimation_;
   uint32_t textureStamp_ = kNoStamp;
+  uint32_t transformStamp_ = kNoStamp;
 };

@@ -382,13 +382,15 @@ bool eEntityBrowser::SameAsFilled() const {
 
 std::string eEntityBrowser::GetValue() const {
   const eTreeViewItem* row = tree ? tree->GetRow(-1) : nullptr;
-  if (!row) return {};
+  // A folder names nothing to spawn, also a breed folder ("-human/german/"
+  // would give "german/", which OK wrote into the property).
+  if (!row || row->IsFolderLike()) return {};
   std::string joined;
   for (size_t i = 0; i < row->path.Size(); ++i) {
     joined += row->path[i].Name();
     joined += '/';
   }
-  if (!row->IsFolderLike() && !joined.empty()) joined.pop_back();
+  if (!joined.empty()) joined.pop_back();
   joined = LowerCaseName(joined);
   if (joined.compare(0, sizeof(kHumanFolderName) - 1, kHumanFolderName) == 0)
     return joined.substr(sizeof(kHumanFolderName) - 1);

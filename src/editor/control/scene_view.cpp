@@ -4,6 +4,7 @@
 #include "editor/control/scene_control.h"
 #include "editor/mission_editor.h"
 #include "gui/device_state.h"
+#include "gui/input_root.h"
 #include "gui/services.h"
 #include "render/services.h"
 
@@ -35,6 +36,9 @@ void BindDesktopCalls() {
 }  // namespace
 
 eSceneView::eSceneView() {
+  // It takes the keyboard: the modes' keys reach it while it holds the
+  // focus, and a focus set to none (an edit finished elsewhere) comes to it.
+  flags2 |= kFocusable;
   g_sceneView = this;
   BindDesktopCalls();
 }
@@ -58,6 +62,10 @@ void eSceneView::OnMouseMove(const eInputEvent& message) {
 }
 
 bool eSceneView::OnMouseDown(const eInputEvent& message) {
+  // A click in the scene gives it the keyboard, before the mode sees the
+  // press: what the designer types next (Delete, the arrows, the mode's
+  // letters) is for the scene, not for a field that had the focus.
+  if (message.kind == eInputEvent::kMouse) GUI::SetKeyboardFocus(this);
   eSceneControl* mode = eSceneControl::Current();
   if (mode && mode->OnInputDown(message)) return true;
   return eDialog::OnMouseDown(message);

@@ -102,6 +102,9 @@ void eEntityManagerBar::Create() {
   picker_->Create();
   picker_->SetLocation(tPoint2<int>(0, top));
   if (picker_->tree) picker_->tree->MapNotify(this, kBarTreeLeafSelected, kCommandChosen);
+  // The catalogue is there before any bar is made: the picker lists it from
+  // the start (a picker box fills itself on its timer).
+  picker_->Rebuild();
   browser_ = new ePropertyBrowser();
   browser_->SetName("property_browser");
   browser_->SetParent(this);

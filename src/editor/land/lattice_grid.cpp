@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/log_message.h"
 #include "geometry/bounding_area.h"
@@ -76,15 +77,6 @@ bool LatticeAddPoint(std::vector<Vec3>& set, const Vec3& p) {
   return true;
 }
 
-// A cell list: a cell listed from `from` on is not added again.
-bool LatticeAddCell(std::vector<tPoint2<int>>& list, const tPoint2<int>& cell, size_t from = 0) {
-  for (size_t i = from; i < list.size(); ++i) {
-    if (list[i].x == cell.x && list[i].y == cell.y) return false;
-  }
-  list.push_back(cell);
-  return true;
-}
-
 struct eLatticeBorder {
   float u0, v0, u1, v1;
   int dx, dy;
@@ -101,6 +93,34 @@ void LatticeLogOnce(bool& said, const char* text) {
 }
 
 }  // namespace
+
+// A list of cells to visit that remembers where each cell was listed last,
+// so that asking whether a cell is listed from a place on costs one look-up
+// rather than a walk over a list that grows with the area.
+class eLatticeCellList {
+ public:
+  explicit eLatticeCellList(std::vector<tPoint2<int>>& list) : list_(list) {
+    last_.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) last_[Key(list[i])] = i;
+  }
+  // A cell listed from `from` on is not added again.
+  bool Add(const tPoint2<int>& cell, size_t from = 0) {
+    const auto [at, added] = last_.try_emplace(Key(cell), list_.size());
+    if (!added) {
+      if (at->second >= from) return false;
+      at->second = list_.size();
+    }
+    list_.push_back(cell);
+    return true;
+  }
+
+ private:
+  static uint64_t Key(const tPoint2<int>& cell) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(cell.x)) << 32) | static_cast<uint32_t>(cell.y);
+  }
+  std::vector<tPoint2<int>>& list_;
+  std::unordered_map<uint64_t, size_t> last_;
+};
 
 // --- eLatticeTriangle ------------------------------------------------------------------------------
 
@@ -374,7 +394,7 @@ size_t eLatticeGrid::Split(const eLatticeTriangle& triangle, const std::vector<V
 }
 
 void eLatticeGrid::RefineCell(const tPoint2<int>& cell, const eBoundingArea& area, int32_t level,
-                              std::vector<tPoint2<int>>& border) {
+                              eLatticeCellList& border) {
   std::vector<eLatticeTriangle>& old = CellTriangles(cell);
   const Vec3 corners[4] = {LatticePoint(static_cast<float>(cell.x), static_cast<float>(cell.y)),
                            LatticePoint(static_cast<float>(cell.x + 1), static_cast<float>(cell.y)),
@@ -388,7 +408,7 @@ void eLatticeGrid::RefineCell(const tPoint2<int>& cell, const eBoundingArea& are
   if (!eBoundingArea::Intersects(eBoundingObject::kBox2, box, area.GetType(), area)) return;
   const bool inside = area.Contains2(box.min) && area.Contains2(box.max) &&
                       area.Contains2(Vec2(box.min.x, box.max.y)) && area.Contains2(Vec2(box.max.x, box.min.y));
-  if (!old.empty() && !inside) LatticeAddCell(border, cell);
+  if (!old.empty() && !inside) border.Add(cell);
 
   std::vector<eLatticeTriangle> made;
   GenerateCell(cell, level, made);
@@ -439,10 +459,10 @@ void eLatticeGrid::RefineCell(const tPoint2<int>& cell, const eBoundingArea& are
   // levels) whether or not a fill was needed: the neighbours must be
   // stitched to them even when the area does not reach their boxes.
   if (changed || !kept.empty()) {
-    LatticeAddCell(border, tPoint2<int>(cell.x + 1, cell.y));
-    LatticeAddCell(border, tPoint2<int>(cell.x - 1, cell.y));
-    LatticeAddCell(border, tPoint2<int>(cell.x, cell.y + 1));
-    LatticeAddCell(border, tPoint2<int>(cell.x, cell.y - 1));
+    border.Add(tPoint2<int>(cell.x + 1, cell.y));
+    border.Add(tPoint2<int>(cell.x - 1, cell.y));
+    border.Add(tPoint2<int>(cell.x, cell.y + 1));
+    border.Add(tPoint2<int>(cell.x, cell.y - 1));
   }
   std::erase_if(old, [](const eLatticeTriangle& o) { return o.remove != 0; });
   for (eLatticeTriangle& t : kept) {
@@ -455,8 +475,9 @@ void eLatticeGrid::Refine(const eBoundingArea& area, int32_t level) {
   if (!valid_) return;
   level = std::clamp(level, 0, kMaxLevel);
   std::vector<tPoint2<int>> border;
+  eLatticeCellList borderList(border);
   for (int v = first_.y; v < last_.y; ++v) {
-    for (int u = first_.x; u < last_.x; ++u) RefineCell(tPoint2<int>(u, v), area, level, border);
+    for (int u = first_.x; u < last_.x; ++u) RefineCell(tPoint2<int>(u, v), area, level, borderList);
   }
   Stitch(border);
   eBoundingBox2 rect;
@@ -464,8 +485,8 @@ void eLatticeGrid::Refine(const eBoundingArea& area, int32_t level) {
   modifier_.CommitBox(Box3(Vec3(rect.min.x, rect.min.y, 0.0f), Vec3(rect.max.x, rect.max.y, 0.0f)));
 }
 
-bool eLatticeGrid::StitchPass(const tPoint2<int>& cell, const std::vector<Vec3>& borderPoints,
-                              std::vector<tPoint2<int>>& cells, size_t position) {
+bool eLatticeGrid::StitchPass(const tPoint2<int>& cell, const std::vector<Vec3>& borderPoints, eLatticeCellList& cells,
+                              size_t position) {
   std::vector<eLatticeTriangle>& own = CellTriangles(cell);
   std::vector<Vec3> points = borderPoints;
   for (const eLatticeTriangle& t : own) {
@@ -507,7 +528,7 @@ bool eLatticeGrid::StitchPass(const tPoint2<int>& cell, const std::vector<Vec3>&
         const bool touches = std::any_of(std::begin(own[i].corner), std::end(own[i].corner), [&](const Vec3& p) {
           return !LatticeSamePoint(p, e0) && !LatticeSamePoint(p, e1) && LatticeOnSegment(e0, e1, p);
         });
-        if (touches) LatticeAddCell(cells, tPoint2<int>(cell.x + b.dx, cell.y + b.dy), position);
+        if (touches) cells.Add(tPoint2<int>(cell.x + b.dx, cell.y + b.dy), position);
       }
     }
   }
@@ -522,6 +543,7 @@ void eLatticeGrid::Stitch(std::vector<tPoint2<int>>& cells) {
   // Every cell of the range may be visited again as its neighbours split;
   // past this many visits the mesh is off the lattice.
   const size_t maxVisits = cells_.size() * kMaxStitchPasses + cells.size();
+  eLatticeCellList listed(cells);
   for (size_t k = 0; k < cells.size(); ++k) {
     if (k >= maxVisits) {
       LatticeLogOnce(saidCells, "LandEditor: stitching stopped after too many cells; cracks may be left\n");
@@ -543,7 +565,7 @@ void eLatticeGrid::Stitch(std::vector<tPoint2<int>>& cells) {
       }
     }
     int32_t pass = 0;
-    while (StitchPass(cell, borderPoints, cells, k)) {
+    while (StitchPass(cell, borderPoints, listed, k)) {
       if (++pass >= kMaxStitchPasses) {
         LatticeLogOnce(saidPasses, "LandEditor: stitching a cell stopped after 64 passes; cracks may be left\n");
         break;

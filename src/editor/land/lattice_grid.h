@@ -43,6 +43,8 @@ class eBoundingArea;
 
 namespace SceneEditor {
 
+class eLatticeCellList;
+
 // One triangle of the lattice: made here (face -1) or taken from the mesh.
 struct eLatticeTriangle {
   Vec3 corner[3];
@@ -127,10 +129,9 @@ class eLatticeGrid {
   void AddToModifier(const eLatticeTriangle& triangle);
   void WithdrawFromModifier(const eLatticeTriangle& triangle);
   // Refines one cell; true when it changed beyond its new triangles.
-  void RefineCell(const tPoint2<int>& cell, const eBoundingArea& area, int32_t level,
-                  std::vector<tPoint2<int>>& border);
+  void RefineCell(const tPoint2<int>& cell, const eBoundingArea& area, int32_t level, eLatticeCellList& border);
   // One stitching pass over a cell; true when it split something.
-  bool StitchPass(const tPoint2<int>& cell, const std::vector<Vec3>& borderPoints, std::vector<tPoint2<int>>& cells,
+  bool StitchPass(const tPoint2<int>& cell, const std::vector<Vec3>& borderPoints, eLatticeCellList& cells,
                   size_t position);
 
   eBigMeshModifier& modifier_;

@@ -130,7 +130,8 @@ TEST_F(EntityBrowser, TheTreeShowsALoneDescriptionInTheFolderAboveAndBreedsUnder
                          {"-human/rifle", "rifle"},
                          {"-human/german/scout", "german/scout"},
                          {"vehicle/truck/", ""},
-                         {"-human/", ""}};
+                         {"-human/", ""},
+                         {"-human/german/", ""}};
   for (const eCase& c : cases) {
     box->browser->tree->SelectPath(DDA::ePath(c.row), false);
     ASSERT_EQ(Selected(*box->browser), c.row);

@@ -5,18 +5,22 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "editor/browser/entity_browser.h"
+#include "editor/browser/entity_tree.h"
 #include "editor/desktop_state.h"
 #include "editor/entities/entity_manager.h"
 #include "editor/entities/entity_manager_bar.h"
 #include "editor/property_browser.h"
+#include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/tree_view.h"
 #include "io/key_tree.h"
 #include "testsupport/io/text_data.h"
 
@@ -70,6 +74,27 @@ class EntityManagerBar : public DdaTestSupport::eDdaTest {
   eEntityManagerBar* map_ = nullptr;
   eEntityManagerBar* mission_ = nullptr;
 };
+
+// The catalogue is built with the game data, before the editor's bars: each
+// bar's picker lists it as soon as the bar is made, with nothing else asking.
+TEST_F(EntityManagerBar, ThePickerListsTheCatalogueFromTheStart) {
+  Entity::Raw::eDescs::Clear(true);
+  for (const char* file : {"/entity/sample/hut.def", "/entity/sample/tree.def", "/entity/house.def"}) {
+    Entity::Raw::AddDesc(file);
+  }
+  SceneEditor::BuildEntityTree();
+  for (const bool map : {true, false}) {
+    SCOPED_TRACE(map);
+    eEntityManagerBar* bar = Make(map);
+    std::vector<std::string> rows;
+    for (eListboxItem* item : bar->GetPicker()->tree->GetItems()) {
+      rows.push_back(static_cast<eTreeViewItem*>(item)->path.ToString());
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"house", "sample/", "sample/hut", "sample/tree"}));
+  }
+  SceneEditor::ClearEntityTree();
+  Entity::Raw::eDescs::Clear(true);
+}
 
 TEST_F(EntityManagerBar, TheMapBarCarriesTheLockAndTheSeasonAndTheMissionBarDoesNot) {
   eEntityManagerBar* bar = Make(true);

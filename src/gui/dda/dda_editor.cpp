@@ -864,6 +864,14 @@ void eDDAProperties::ActivateSelected() {
   if (index < 0) return;
   eDDAValueEditor* editor = EditorFor(index);
   if (!editor) return;
+  // The selected row's editor starts editing only while the keyboard is in
+  // this property editor or nowhere: a refill for an object chosen
+  // elsewhere, or a commit by a click elsewhere, must not take the keyboard
+  // (and a line's mouse capture) from the dialog that holds it, such as the
+  // scene view the designer works in.
+  eDialog* focus = GetKeyboardFocus();
+  while (focus && focus != &editor_) focus = focus->GetParent();
+  if (GetKeyboardFocus() && !focus) editor->requests &= static_cast<uint16_t>(~eDDAValueEditor::kStartEditing);
   editor->HideControls();
   editor->ShowControls();
   editor->LoadValue();

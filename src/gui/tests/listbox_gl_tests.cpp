@@ -1,9 +1,10 @@
 // A list box scrolled on the OpenGL back end in the sample game folder's
-// "default_skin": the rows that stay in view move with the buffer's pixels
-// and only the rows that come into view are drawn, and what the screen shows
-// after any run of scrolls, selections and new texts is what a list drawn
-// whole in the same state shows, pixel for pixel, with and without
-// separators. Skipped where no OpenGL context can be made.
+// "default_skin": the rows that stay in view keep their pixels in the
+// buffer's ring of rows and only the rows that come into view are drawn
+// into it, and what the screen shows after any run of scrolls, selections
+// and new texts is what a list drawn whole in the same state shows, pixel
+// for pixel, with and without separators. Skipped where no OpenGL context
+// can be made.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -118,6 +119,28 @@ TEST_F(ListboxGl, ScrollingDrawsOnlyTheRowsThatComeIntoViewAndShowsWhatAWholeDra
     scrolled->Destroy();
     whole->Destroy();
   }
+}
+
+// Row by row down through twice the rows in view and back, so that the
+// ring's top slot goes round it and past its end both ways: every frame
+// shows what the twin drawn whole shows.
+TEST_F(ListboxGl, AListScrolledRowByRowRoundItsRingShowsWhatAWholeDrawingShows) {
+  if (!Opened()) return;
+  eListbox* scrolled = MakeList(4, true);
+  eListbox* whole = MakeList(130, true);
+  scrolled->Select(9);
+  whole->Select(9);
+  (void)DrawAndRead();
+  const int rounds = 2 * scrolled->visibleRows;
+  for (int frame = 0; frame < 2 * rounds; ++frame) {
+    const int step = frame < rounds ? 1 : -1;
+    for (eListbox* list : {scrolled, whole}) list->OnWheel(step);
+    whole->ReleaseSurface();
+    const std::vector<uint32_t> screen = DrawAndRead();
+    ASSERT_EQ(Box(screen, 4), Box(screen, 130)) << "frame " << frame << ", top row " << scrolled->topRow;
+  }
+  scrolled->Destroy();
+  whole->Destroy();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // List boxes through the desktop's routing: the selection and the codes it
 // raises, insertions and clearing, the geometry of rows (whole rows, the
 // separator's extra pixel, only rows in view attached), the keys, the
-// type-ahead on the fake clock, and the rows' mouse messages.
+// type-ahead on the fake clock, the rows' mouse messages, and a scrolled
+// list's buffer copied into another one in the order it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/scroller.h"
 #include "render/sprite/sprite.h"
+#include "render/surface.h"
 
 namespace ListboxTests {
 
@@ -182,6 +184,47 @@ TEST_F(ListboxTest, ScrollingLooksOnlyAtTheRowsAroundTheViewHoweverLongTheList) 
     if (shown) {
       EXPECT_EQ(list->GetItem(i)->GetLocation().y, (i - 4321) * 16);
     }
+  }
+}
+
+// A list drawn into another buffer (a buffered owner's) copies its own: a
+// scrolled list keeps its rows in a ring of slots, and the copy puts the
+// ring in order, so that after every scroll, across the ring's end, the
+// pixels are those of a list drawn whole at the same top row. The rows'
+// texts differ in length (the test font draws every letter as a block).
+TEST_F(ListboxTest, AScrolledListCopiedIntoAnotherBufferShowsWhatAWholeDrawingShows) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back("r" + std::string(static_cast<size_t>(i % 9), 'w'));
+  eListbox* scrolled = Make(0, 165, texts);
+  eListbox* whole = Make(0, 165, texts);
+  ASSERT_EQ(scrolled->visibleRows, 10);
+  for (eListbox* list : {scrolled, whole}) list->Select(12);
+  const auto copy = [](eListbox* list) {
+    tRef<eSprite> canvas = RenderTests::eTextTest::Target(list->GetSize().x, list->GetSize().y);
+    GUI::eDrawContext drawing = GUI::eDrawContext::ForSurface(*canvas);
+    list->Paint(drawing, 1);
+    Render::eSurface* surface = canvas->GetSurface();
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(D3D9::Succeeded(surface->Lock()));
+    for (int y = 0; y < list->GetSize().y; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(surface->GetPixels() + y * surface->GetPitch());
+      pixels.insert(pixels.end(), row, row + list->GetSize().x);
+    }
+    surface->Unlock();
+    return pixels;
+  };
+  (void)copy(scrolled);
+  for (const int step : {1, 1, 3, -2, 4, 4, 4, -9, 7}) {
+    for (eListbox* list : {scrolled, whole}) list->OnWheel(step);
+    const std::vector<uint32_t> shown = copy(scrolled);
+    whole->ReleaseSurface();
+    const std::vector<uint32_t> expected = copy(whole);
+    std::vector<uint32_t> kinds = expected;
+    std::sort(kinds.begin(), kinds.end());
+    ASSERT_GE(std::unique(kinds.begin(), kinds.end()) - kinds.begin(), 2) << "the texts drawn";
+    const auto first = std::mismatch(shown.begin(), shown.end(), expected.begin());
+    EXPECT_TRUE(first.first == shown.end()) << "after a scroll by " << step << " to row " << scrolled->topRow
+                                            << ", at y " << (first.first - shown.begin()) / scrolled->GetSize().x;
   }
 }
 

@@ -635,8 +635,40 @@ void eListbox::Paint(GUI::eDrawContext& context, int pass) {
     ePictureDialog::Paint(context, pass);
     return;
   }
+  // A whole drawing lays the rows out from the top.
+  if (redraw) ringTop_ = 0;
   ePictureDialog::Paint(context, pass);
   if (redraw) RememberDrawn(GetSurface());
+}
+
+void eListbox::ShowBuffer(GUI::eDrawContext& context, eSprite& buffer) {
+  const int32_t pitch = drawnRowHeight_ + ((drawnOptions_ & kSeparators) ? 1 : 0);
+  const int32_t ring = pitch * drawnVisibleRows_;
+  if (ringTop_ == 0 || &buffer != drawnSurface_ || drawnItemWidth_ <= 0 || ring <= 0) {
+    ePictureDialog::ShowBuffer(context, buffer);
+    return;
+  }
+  // Each piece is a part of the buffer (in its own pixels) and where it
+  // shows; a sprite shows its visible part at that part's own offset.
+  const Rect whole = buffer.GetVisible();
+  const Rect& frame = buffer.GetFrame().rect;
+  const tPoint2<int> size(frame.right - frame.left, frame.bottom - frame.top);
+  const int32_t split = ringTop_ * pitch;
+  const int32_t width = std::min(drawnItemWidth_, size.x);
+  const int32_t height = std::min(ring, size.y);
+  const auto piece = [&](const Rect& part, const tPoint2<int>& at) {
+    if (part.right <= part.left || part.bottom <= part.top) return;
+    buffer.SetVisible(
+        Rect(frame.left + part.left, frame.top + part.top, frame.left + part.right, frame.top + part.bottom));
+    buffer.Invalidate();
+    context.DrawSprite(buffer, {at.x - part.left, at.y - part.top});
+  };
+  piece(Rect(0, split, width, height), {0, 0});
+  piece(Rect(0, 0, width, split), {0, height - split});
+  piece(Rect(width, 0, size.x, size.y), {width, 0});
+  piece(Rect(0, height, width, size.y), {0, height});
+  buffer.SetVisible(whole);
+  buffer.Invalidate();
 }
 
 void eListbox::RememberDrawn(const eSprite* surface) {
@@ -704,7 +736,9 @@ bool eListbox::ScrollBuffer(GUI::eDrawContext& context, eSprite& surface) {
       }
     }
   }
-  MoveRows(surface, itemWidth, RowPitch() * visibleRows, shift * RowPitch());
+  // The ring turns: the rows that stay keep their slots of the buffer, and
+  // the top row's slot moves with them.
+  ringTop_ = ((ringTop_ - shift) % visibleRows + visibleRows) % visibleRows;
   context.PushSurface(surface);
   for (int32_t slot = 0; slot < visibleRows; ++slot) {
     if (!kept[static_cast<size_t>(slot)]) DrawRowSlot(context, slots[static_cast<size_t>(slot)], slot);
@@ -714,39 +748,28 @@ bool eListbox::ScrollBuffer(GUI::eDrawContext& context, eSprite& surface) {
   return true;
 }
 
-void eListbox::MoveRows(eSprite& surface, int32_t width, int32_t height, int32_t dy) {
-  Render::eSurface* pixels = surface.GetSurface();
-  uint8_t* bits = pixels ? pixels->GetPixels() : nullptr;
-  if (!bits || dy == 0 || std::abs(dy) >= height) return;
-  const Rect& frame = surface.GetFrame().rect;
-  const int32_t pitch = pixels->GetPitch();
-  const size_t bytes = static_cast<size_t>(width) * 4;
-  auto line = [&](int32_t y) { return bits + static_cast<ptrdiff_t>(frame.top + y) * pitch + frame.left * 4; };
-  if (dy > 0) {
-    for (int32_t y = height - 1; y >= dy; --y) std::memcpy(line(y), line(y - dy), bytes);
-  } else {
-    for (int32_t y = 0; y < height + dy; ++y) std::memcpy(line(y), line(y - dy), bytes);
-  }
-}
+int32_t eListbox::RingSlot(int32_t slot) const { return visibleRows > 0 ? (slot + ringTop_) % visibleRows : slot; }
 
 void eListbox::DrawRowSlot(GUI::eDrawContext& context, eListboxItem* row, int32_t slot) {
   const int32_t pitch = RowPitch();
-  const int32_t y = slot * pitch;
-  const int32_t bottom = std::min(y + pitch, GetSize().y);
+  // Where the slot shows, and where the ring keeps it in the buffer.
+  const int32_t shown = slot * pitch;
+  const int32_t y = RingSlot(slot) * pitch;
+  const int32_t bottom = y + std::min(pitch, GetSize().y - shown);
   // What the whole drawing puts under the rows there: the fill (or nothing)
   // and the separator lines.
   context.FillRect(Rect(0, y, itemWidth, bottom),
                    (flags & kFill) ? static_cast<uint32_t>(GetSkinParameter(0)->value) : 0u);
   if ((options & kSeparators) && !items_.empty() && HasFX(kSeparatorSlot)) {
-    if (slot == 0) DrawTiled(context, 0, 0, itemWidth, 1, kSeparatorSlot);
-    if (y + rowHeight < GetSize().y && slot < GetCount()) {
+    if (slot == 0) DrawTiled(context, 0, y, itemWidth, 1, kSeparatorSlot);
+    if (shown + rowHeight < GetSize().y && slot < GetCount()) {
       DrawTiled(context, 0, y + rowHeight, itemWidth, 1, kSeparatorSlot);
     }
   }
   if (!row) return;
   const tPoint2<int>& at = row->GetLocation();
   const tPoint2<int>& size = row->GetSize();
-  context.PushClip(Rect(at.x, at.y, at.x + size.x, at.y + size.y), false);
+  context.PushClip(Rect(at.x, y + at.y - shown, at.x + size.x, y + at.y - shown + size.y), false);
   row->Paint(context, 1);
   context.Pop();
 }

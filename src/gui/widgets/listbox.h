@@ -19,10 +19,14 @@
 // finds the rows in view from where they were last, without a walk over
 // every row.
 //
-// The rows draw into the list's buffer. Scrolling moves the pixels of the
-// rows that stay in view and draws only the rows that come into view, so a
-// row's text is drawn again only when the row itself changed (its text, its
-// state, its width) or the list's own looks did.
+// The rows draw into the list's buffer. Scrolling draws only the rows that
+// come into view, so a row's text is drawn again only when the row itself
+// changed (its text, its state, its width) or the list's own looks did. The
+// rows' band of the buffer is a ring of row slots: a scroll moves no pixels,
+// it turns the ring (the slot the top row is drawn in moves) and draws the
+// new rows into the slots the rows that left had, and the buffer is shown
+// in two pieces, the top row's slot on up, then the slots before it. A
+// whole drawing lays the rows out from the top again.
 //
 // Notify codes: 3 after every Select (Clear and insertions select too), 4
 // after every insertion and Clear, 5 accept (Enter or a double click on the
@@ -109,7 +113,7 @@ class eListbox : public ePictureDialog {
   // Attaches the rows in view, detaches the others, draws the separators.
   void DrawContent(GUI::eDrawContext& context) override;
   // A buffer that only scrolled since it was drawn is brought up to date by
-  // moving the rows that stay in view; else it is drawn whole.
+  // turning its ring of rows; else it is drawn whole.
   void Paint(GUI::eDrawContext& context, int pass) override;
   // Changes of the list's own looks: the buffer is drawn whole next time.
   void OnStyleChanged() override;
@@ -123,6 +127,9 @@ class eListbox : public ePictureDialog {
   // Clears the list silently first.
   void Detach() override;
   GUI::eSkinner* GetDefaultSkinner() override;
+  // The ring of rows from the top row's slot on, then the rest of the
+  // buffer where it lies.
+  void ShowBuffer(GUI::eDrawContext& context, eSprite& buffer) override;
 
   // --- Added operations, in this order ------------------------------------------------
   // The scroll bar shown per option 0x4, the item width, the geometry.
@@ -240,12 +247,12 @@ class eListbox : public ePictureDialog {
   // geometry and looks, nothing drawn into it but the rows, separators and
   // fill.
   bool CanScrollBuffer(const eSprite& surface);
-  // Moves the pixels of the rows' part of the buffer down by dy (up when
-  // negative).
-  static void MoveRows(eSprite& surface, int32_t width, int32_t height, int32_t dy);
   // The fill, the separators and the row of one slot in view, into the
-  // buffer (the top frame of the context).
+  // buffer (the top frame of the context), at the slot's place in the ring.
   void DrawRowSlot(GUI::eDrawContext& context, eListboxItem* row, int32_t slot);
+  // Where the ring keeps the slot in view (0 the top row's): the buffer's
+  // row of slots it is drawn in.
+  int32_t RingSlot(int32_t slot) const;
   // What the buffer was last drawn with.
   void RememberDrawn(const eSprite* surface);
 
@@ -270,6 +277,9 @@ class eListbox : public ePictureDialog {
   uint16_t drawnOptions_ = 0;
   uint32_t drawnFace_ = 0;
   uint32_t drawnFlags_ = 0;
+  // The buffer's slot (row of the ring) the top row is drawn in; 0 after a
+  // whole drawing.
+  int32_t ringTop_ = 0;
 };
 
 namespace GUI {

@@ -70,8 +70,9 @@ void OpenCommandLineLevel() {
   // the part a level needs is loaded here, in the game data's order: the
   // descriptions, the environment presets, the texture map (which names the
   // level's common textures), the interaction rules' terrain tables, the
-  // grass patterns and the texture aliases. The shut-down releases them
-  // with the rest of the game data.
+  // grass patterns, the editor's entity catalogue (its browsers list the
+  // descriptions from it) and the texture aliases. The shut-down releases
+  // them with the rest of the game data.
   eLevelLocation location;
   location.Parse(level);
   if (location.mapName.empty()) {
@@ -86,6 +87,7 @@ void OpenCommandLineLevel() {
     Startup::Rendering().loadTextureMap();
     Startup::Interaction().load();
     Startup::Scene().loadGrass();
+    Startup::Editor().buildCatalogue();
     Startup::Rendering().loadTextureAliases();
     manager->LoadLevel(location);
     AimAtLevel();

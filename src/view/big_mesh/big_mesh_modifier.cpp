@@ -117,7 +117,9 @@ void eBigMeshModifier::AddTriangle(const eTriangle& triangle) {
   ExtendDirtyBox(triangle.p0);
   ExtendDirtyBox(triangle.p1);
   ExtendDirtyBox(triangle.p2);
+  insertCentroids_.Add(triangle.Centroid(), static_cast<uint32_t>(inserts_.size()));
   inserts_.push_back(triangle);
+  dropped_.push_back(0);
 }
 
 void eBigMeshModifier::CutTriangle(const eTriangle& triangle, bool dropInserts) {
@@ -126,9 +128,27 @@ void eBigMeshModifier::CutTriangle(const eTriangle& triangle, bool dropInserts) 
   ExtendDirtyBox(triangle.p2);
   if (dropInserts) {
     const Vec3 centroid = triangle.Centroid();
-    std::erase_if(inserts_, [&](const eTriangle& insert) { return ModifierSameCorner(insert.Centroid(), centroid); });
+    insertCentroids_.ForNear(centroid, [&](uint32_t insert) {
+      if (dropped_[insert] || !ModifierSameCorner(inserts_[insert].Centroid(), centroid)) return;
+      dropped_[insert] = 1;
+      ++droppedCount_;
+    });
   }
   cuts_.push_back(triangle);
+}
+
+void eBigMeshModifier::SettleInserts() const {
+  if (droppedCount_ == 0) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < inserts_.size(); ++i) {
+    if (!dropped_[i]) inserts_[kept++] = inserts_[i];
+  }
+  inserts_.resize(kept);
+  dropped_.assign(kept, 0);
+  droppedCount_ = 0;
+  insertCentroids_.Clear();
+  insertCentroids_.Reserve(kept);
+  for (size_t i = 0; i < kept; ++i) insertCentroids_.Add(inserts_[i].Centroid(), static_cast<uint32_t>(i));
 }
 
 void eBigMeshModifier::DeleteFace(int32_t face) { deletes_.push_back(face); }
@@ -148,7 +168,13 @@ void eBigMeshModifier::Reset() {
   deletes_.clear();
   cuts_.clear();
   inserts_.clear();
-  if (!keepAll_) oldFaces_.clear();
+  dropped_.clear();
+  droppedCount_ = 0;
+  insertCentroids_.Clear();
+  if (!keepAll_) {
+    oldFaces_.clear();
+    oldFaceCellsMade_ = false;
+  }
 }
 
 void eBigMeshModifier::ClearMesh() {
@@ -170,6 +196,7 @@ void eBigMeshModifier::ClearMesh() {
 
 void eBigMeshModifier::SetKeepAllFaces(bool on) {
   oldFaces_.clear();
+  oldFaceCellsMade_ = false;
   keepAll_ = on;
   if (on && mesh_) ReadAllOldFaces();
 }
@@ -196,6 +223,7 @@ void eBigMeshModifier::ReadOldFace(uint32_t face, const eLock& lock, eOldFace& o
 
 void eBigMeshModifier::ReadOldFaces() {
   oldFaces_.clear();
+  oldFaceCellsMade_ = false;
   eLock lock;
   lock.Init(*mesh_, 0);
   for (int face = regionFaces_.bits.FindNext(-1); face >= 0; face = regionFaces_.bits.FindNext(face)) {
@@ -208,6 +236,7 @@ void eBigMeshModifier::ReadAllOldFaces() {
     mesh_->grid.Clear();
     mesh_->BuildGrid();
   }
+  oldFaceCellsMade_ = false;
   eLock lock;
   lock.Init(*mesh_, 0);
   for (uint32_t face = 0; face < mesh_->GetFaceCount(); ++face) {
@@ -216,8 +245,31 @@ void eBigMeshModifier::ReadAllOldFaces() {
   }
 }
 
+const eBigMeshTriangleCells& eBigMeshModifier::OldFaceCells() const {
+  if (!oldFaceCellsMade_) {
+    oldFaceCells_.Build(oldFaces_.size(), [this](size_t i, Vec3* corners) {
+      for (size_t c = 0; c < 3; ++c) corners[c] = oldFaces_[i].corner[c];
+    });
+    oldFaceCellsMade_ = true;
+  }
+  return oldFaceCells_;
+}
+
 const eBigMeshModifier::eOldFace* eBigMeshModifier::FindOldFace(const Vec3& point) const {
   if (oldFaces_.empty()) return nullptr;
+  const eBigMeshTriangleCells& cells = OldFaceCells();
+  const eOldFace* holder = nullptr;
+  if (cells.ForHolding(point, [&](uint32_t i) {
+        const eOldFace& face = oldFaces_[i];
+        if (!ModifierContainsXY(face.corner[0], face.corner[1], face.corner[2], point)) return false;
+        holder = &face;
+        return true;
+      })) {
+    if (holder) return holder;
+    uint32_t nearest = 0;
+    if (cells.Nearest(point, nearest)) return &oldFaces_[nearest];
+  }
+  // A point or a face off the number line: every face in order.
   for (const eOldFace& face : oldFaces_) {
     if (ModifierContainsXY(face.corner[0], face.corner[1], face.corner[2], point)) return &face;
   }
@@ -279,6 +331,7 @@ uint32_t eBigMeshModifier::InterpolateColour(const eOldFace& face, const Vec3& p
 
 void eBigMeshModifier::Commit() {
   if (!dirtyValid_ || !mesh_) return;
+  SettleInserts();
   eBigMesh& mesh = *mesh_;
   // A mesh read from a map file has no face words until its grid is built.
   if (mesh.grid.faceWords.size() != mesh.GetFaceCount()) {
@@ -337,7 +390,18 @@ eBigMeshModifier::ePlan eBigMeshModifier::PlanTriangles(const std::vector<eTrian
 
   std::vector<Vec3> centroids;
   centroids.reserve(triangles.size());
-  for (const eTriangle& t : triangles) centroids.push_back(t.Centroid());
+  eBigMeshPointCells centroidCells;
+  centroidCells.Reserve(triangles.size());
+  for (const eTriangle& t : triangles) {
+    centroidCells.Add(t.Centroid(), static_cast<uint32_t>(centroids.size()));
+    centroids.push_back(t.Centroid());
+  }
+  eBigMeshTriangleCells holders;
+  holders.Build(triangles.size(), [&](size_t t, Vec3* corners) {
+    corners[0] = triangles[t].p0;
+    corners[1] = triangles[t].p1;
+    corners[2] = triangles[t].p2;
+  });
   states.assign(triangles.size(), -1);
 
   Vec3 face[3];
@@ -345,27 +409,36 @@ eBigMeshModifier::ePlan eBigMeshModifier::PlanTriangles(const std::vector<eTrian
     mesh_->GetTriangle(static_cast<uint32_t>(f), face);
     for (Vec3& corner : face) corner.z = 0.0f;
     const Vec3 c = ModifierCentroid(face[0], face[1], face[2]);
-    bool matched = false;
-    for (size_t t = 0; t < triangles.size() && !matched; ++t) {
-      if (states[t] != -1 || !ModifierSameCorner(centroids[t], c)) continue;
+    // The first pending triangle with the face's centroid and corners.
+    int64_t match = -1;
+    centroidCells.ForNear(c, [&](uint32_t t) {
+      if ((match >= 0 && t > match) || states[t] != -1 || !ModifierSameCorner(centroids[t], c)) return;
       const eTriangle& tri = triangles[t];
-      matched = std::all_of(std::begin(face), std::end(face), [&](const Vec3& corner) {
-        return ModifierSameCorner(corner, tri.p0) || ModifierSameCorner(corner, tri.p1) ||
-               ModifierSameCorner(corner, tri.p2);
-      });
-      if (matched) {
-        states[t] = f;
-        ++plan.matched;
+      if (std::all_of(std::begin(face), std::end(face), [&](const Vec3& corner) {
+            return ModifierSameCorner(corner, tri.p0) || ModifierSameCorner(corner, tri.p1) ||
+                   ModifierSameCorner(corner, tri.p2);
+          })) {
+        match = t;
       }
+    });
+    if (match >= 0) {
+      states[static_cast<size_t>(match)] = f;
+      ++plan.matched;
+      continue;
     }
-    if (matched) continue;
     if (std::floor(ModifierPerimeterXY(face[0], face[1], face[2]) + 0.5f) >= basisPerimeter) continue;
-    for (size_t t = 0; t < triangles.size(); ++t) {
-      if (states[t] != -1) continue;
+    const auto cover = [&](size_t t) {
+      if (states[t] != -1) return;
       if (ModifierContainsXY(triangles[t].p0, triangles[t].p1, triangles[t].p2, c)) {
         states[t] = -2;
         ++plan.covered;
       }
+    };
+    if (!holders.ForHolding(c, [&](uint32_t t) {
+          cover(t);
+          return false;
+        })) {
+      for (size_t t = 0; t < triangles.size(); ++t) cover(t);
     }
   }
   plan.added = static_cast<int32_t>(triangles.size()) - plan.matched - plan.covered;
@@ -383,21 +456,27 @@ void eBigMeshModifier::InsertTriangles() {
     Vec3 position;
     int64_t vertex = -1;  // unassigned
   };
+  // A corner within the tolerance of several earlier ones is the latest of
+  // them.
   std::vector<eCorner> corners;
   std::vector<size_t> cornerOf;  // three per inserted triangle
   std::vector<const eTriangle*> inserted;
+  eBigMeshPointCells cornerCells;
+  cornerCells.Reserve(inserts_.size());
   for (size_t t = 0; t < inserts_.size(); ++t) {
     if (states[t] != -1) continue;
     inserted.push_back(&inserts_[t]);
     for (const Vec3* p : {&inserts_[t].p0, &inserts_[t].p1, &inserts_[t].p2}) {
-      size_t found = corners.size();
-      for (size_t k = corners.size(); k-- > 0;) {
-        if (ModifierSameCorner(corners[k].position, *p)) {
-          found = k;
-          break;
-        }
+      int64_t latest = -1;
+      cornerCells.ForNear(*p, [&](uint32_t k) {
+        if (k > latest && ModifierSameCorner(corners[k].position, *p)) latest = k;
+      });
+      size_t found = static_cast<size_t>(latest);
+      if (latest < 0) {
+        found = corners.size();
+        cornerCells.Add(*p, static_cast<uint32_t>(found));
+        corners.push_back({*p, -1});
       }
-      if (found == corners.size()) corners.push_back({*p, -1});
       cornerOf.push_back(found);
     }
   }
@@ -410,12 +489,14 @@ void eBigMeshModifier::InsertTriangles() {
     for (int v = vertices.bits.FindNext(-1); v >= 0 && unassigned > 0; v = vertices.bits.FindNext(v)) {
       const Vec3 p = mesh.GetPosition(static_cast<uint32_t>(v));
       if (p.x < dirty_.min.x || p.x > dirty_.max.x || p.y < dirty_.min.y || p.y > dirty_.max.y) continue;
-      for (eCorner& corner : corners) {
-        if (corner.vertex < 0 && ModifierSameCorner(corner.position, p)) {
-          corner.vertex = v;
-          --unassigned;
-          break;
-        }
+      // The first corner still unassigned within the tolerance.
+      int64_t first = -1;
+      cornerCells.ForNear(p, [&](uint32_t k) {
+        if ((first < 0 || k < first) && corners[k].vertex < 0 && ModifierSameCorner(corners[k].position, p)) first = k;
+      });
+      if (first >= 0) {
+        corners[static_cast<size_t>(first)].vertex = v;
+        --unassigned;
       }
     }
     vertices.Release();

@@ -21,6 +21,11 @@
 // The old faces (position, colour and sub-mesh of every region face before
 // the edit) are read per commit, or once for all commits in keep-all mode.
 //
+// Every search of a commit for a corner, a matching face or the face under a
+// point goes by place (big_mesh_search_cells.h) and answers what a walk in
+// order would, so a commit costs about what it changes, not its triangles
+// times the region's faces.
+//
 // With `dbg_bigmesh` set, every commit ends with a check for vertices
 // closer than one unit (fatal) and a count of oddly shaped faces (warning).
 //
@@ -33,6 +38,7 @@
 #include "math/box3.h"
 #include "math/vec3.h"
 #include "view/big_mesh/big_mesh.h"
+#include "view/big_mesh/big_mesh_search_cells.h"
 
 class eBigMeshModifier {
  public:
@@ -98,7 +104,10 @@ class eBigMeshModifier {
 
   int32_t GetRemovedCount() const { return removedCount_; }
   int32_t GetAddedCount() const { return addedCount_; }
-  const std::vector<eTriangle>& GetInserts() const { return inserts_; }
+  const std::vector<eTriangle>& GetInserts() const {
+    SettleInserts();
+    return inserts_;
+  }
   const std::vector<eTriangle>& GetCuts() const { return cuts_; }
   const std::vector<eOldFace>& GetOldFaces() const { return oldFaces_; }
 
@@ -121,15 +130,28 @@ class eBigMeshModifier {
   void InsertTriangles();
   // The region faces' old-face record of one face.
   void ReadOldFace(uint32_t face, const eVideoMesh::eLock& lock, eOldFace& out) const;
+  // Takes the inserts a cut dropped out of the list, keeping the order.
+  void SettleInserts() const;
+  // The old faces by place, made when first searched after they changed.
+  const eBigMeshTriangleCells& OldFaceCells() const;
 
   eBigMesh* mesh_ = nullptr;
-  std::vector<eTriangle> inserts_;
+  // The pending inserts; a cut that drops some only marks them (dropped_),
+  // and their centroids by place find them, so that a cut costs the
+  // inserts around it, not all of them. SettleInserts takes the marked ones
+  // out before the list is read.
+  mutable std::vector<eTriangle> inserts_;
+  mutable std::vector<uint8_t> dropped_;
+  mutable size_t droppedCount_ = 0;
+  mutable eBigMeshPointCells insertCentroids_;
   std::vector<eTriangle> cuts_;
   std::vector<int32_t> deletes_;
   Box3 dirty_;
   bool dirtyValid_ = false;
   eBigMesh::eFaceMask regionFaces_;
   std::vector<eOldFace> oldFaces_;
+  mutable eBigMeshTriangleCells oldFaceCells_;
+  mutable bool oldFaceCellsMade_ = false;
   bool keepAll_ = false;
   eBigMesh::eBasis basis_;  // the commit's, when it has triangles
   int32_t removedCount_ = 0;

@@ -6,10 +6,12 @@
 #include "geometry/bounding_volume.h"
 #include "geometry/physics_calls.h"
 #include "io/io.h"
+#include "core/console.h"
 #include "render/context.h"
 #include "render/draw_state.h"
 #include "render/pass_state.h"
 #include "render/tests/render_fixture.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/io/text_data.h"
 #include "view/line_mesh.h"
 #include "view/mesh/poly_mesh.h"
@@ -145,6 +147,44 @@ TEST_F(PolyView, ATextureStampChangeMarksTheMeshChangedOnce) {
   view->Draw(context, Mat34::Identity);
   EXPECT_EQ(view->GetMesh()->lastChangeFrame, 41);
   View::BoneCalls().getTextureStamp.Unbind();
+  View::SceneCalls().getFrame.Unbind();
+}
+
+// The mesh groups hold a copy of the mesh where its bone stood: a move of
+// the bone marks a grouped mesh changed (it leaves its groups until it has
+// rested), once per move; the stamp taken when the mesh was grouped is no
+// move, and a mesh in no group is left alone.
+TEST_F(PolyView, ABoneMoveMarksAGroupedMeshChangedOnce) {
+  static int bone = 0;
+  uint16_t moves = 3;
+  View::BoneCalls().getTextureStamp.Bind([](const eBone*) { return uint16_t{1}; });
+  View::BoneCalls().getTransformStamp.Bind([&moves](const eBone*) { return moves; });
+  View::SceneCalls().getFrame.Bind([] { return 41; });
+  const tRef<ePolyView> view = WithBounds(Box3());
+  view->SetOwner(reinterpret_cast<eBone*>(&bone));
+  eMultiMesh& mesh = *view->GetMesh();
+  Render::eContext context;
+  context.Init(true);
+  const auto drawn = [&] {
+    mesh.lastChangeFrame = 0;
+    view->Draw(context, Mat34::Identity);
+    return mesh.lastChangeFrame == 41;
+  };
+  // No real groups here: the mesh's group flag alone says it is grouped.
+  const CoreTests::eSavedVariable grouping{*Core::FindVariable("r_meshGroupEnable")};
+  Core::FindVariable("r_meshGroupEnable")->SetBool(false);
+  mesh.meshFlags &= ~eMultiMesh::FlagHasGroups;
+  (void)drawn();  // the texture stamp taken
+  moves = 4;
+  EXPECT_FALSE(drawn()) << "a mesh in no group";
+  view->SyncTextureStamp();  // as the bones do when they group the mesh
+  mesh.meshFlags |= eMultiMesh::FlagHasGroups;
+  EXPECT_FALSE(drawn()) << "grouped where it stands";
+  moves = 5;
+  EXPECT_TRUE(drawn()) << "moved";
+  EXPECT_FALSE(drawn()) << "resting";
+  View::BoneCalls().getTextureStamp.Unbind();
+  View::BoneCalls().getTransformStamp.Unbind();
   View::SceneCalls().getFrame.Unbind();
 }
 

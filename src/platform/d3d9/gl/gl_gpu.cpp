@@ -37,11 +37,6 @@ GLsizei SamplesOf(const eGlFunctions& gl, eMultiSampleType type) {
   return std::min(asked, most);
 }
 
-GLenum PointOf(const eGlAttachment& attachment) {
-  if (!attachment.depth) return GL_COLOR_ATTACHMENT0;
-  return attachment.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-}
-
 eGlStorage* StorageOf(const eImageRef& image) { return static_cast<eGlStorage*>(image.storage); }
 
 }  // namespace
@@ -119,23 +114,14 @@ std::unique_ptr<eGpuStorage> eGlGpu::MakeStorage(const eStorageSpec& spec) {
 
 void eGlGpu::ForgetStorage(const eGlStorage& storage) {
   if (storage.texture) cache_.Forget(storage.texture);
+  // The names are reused: no framebuffer may keep the old image.
+  cache_.ForgetImage(storage.texture, storage.renderbuffer);
   const auto holds = [&storage](const eGlAttachment& attached) {
     return (storage.texture && attached.texture == storage.texture) ||
            (storage.renderbuffer && attached.renderbuffer == storage.renderbuffer);
   };
-  const bool color = holds(colorAttached_), depth = holds(depthAttached_);
-  if (!color && !depth) return;
-  // The names are reused: the framebuffer must not keep the old image.
-  const eGlFunctions& gl = Gl();
-  cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
-  if (color) {
-    Attach(gl, GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, {});
-    colorAttached_ = {};
-  }
-  if (depth) {
-    Attach(gl, GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, {});
-    depthAttached_ = {};
-  }
+  if (holds(colorAttached_)) colorAttached_ = {};
+  if (holds(depthAttached_)) depthAttached_ = {};
 }
 
 void eGlGpu::Send(eGlStorage& storage, uint32_t face, uint32_t level, eImage& source, const eBox& box, uint32_t x,
@@ -256,7 +242,6 @@ void eGlGpu::ReadBack(const eImageRef& image) {
     AttachScratch(0, storage->AttachmentOf(image.face, image.level));
     gl.ReadPixels(0, 0, static_cast<GLsizei>(cpu.width), static_cast<GLsizei>(cpu.height), format.format, format.type,
                   out);
-    AttachScratch(0, {});
   } else {
     cache_.BindTexture(UPLOAD_TEXTURE_UNIT, storage->target, storage->texture);
     gl.GetTexImage(FaceTarget(storage->target, image.face), static_cast<GLint>(image.level), format.format, format.type,
@@ -280,17 +265,17 @@ void eGlGpu::ReadBack(const eImageRef& image) {
 void eGlGpu::AttachScratch(int which, const eGlAttachment& attachment) {
   const GLenum binding = which == 0 ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
   cache_.BindFramebuffer(binding, scratch_[which]);
-  const eGlFunctions& gl = Gl();
   // One image at a time: whatever the other kind of attachment held goes.
-  Attach(gl, binding, GL_COLOR_ATTACHMENT0, attachment.depth ? eGlAttachment{} : attachment);
-  Attach(gl, binding, GL_DEPTH_STENCIL_ATTACHMENT, {});
-  if (attachment.depth) Attach(gl, binding, PointOf(attachment), attachment);
+  // The framebuffer keeps the image after use, so the same image next time
+  // sends nothing.
+  cache_.AttachColor(binding, attachment.depth ? eGlAttachment{} : attachment);
+  cache_.AttachDepth(binding, attachment.depth ? attachment : eGlAttachment{});
   const GLenum buffer =
       attachment.depth || (!attachment.texture && !attachment.renderbuffer) ? GL_NONE : GL_COLOR_ATTACHMENT0;
   if (which == 0) {
-    gl.ReadBuffer(buffer);
+    cache_.ReadBuffer(buffer);
   } else {
-    gl.DrawBuffer(buffer);
+    cache_.DrawBuffer(buffer);
   }
 }
 
@@ -328,10 +313,10 @@ bool eGlGpu::Blit(const eImageRef& from, const eRect& fromRect, const eImageRef&
             : GL_COLOR_BUFFER_BIT;
   gl.BlitFramebuffer(fromRect.left, fromRect.top, fromRect.right, fromRect.bottom, toRect.left, toRect.top,
                      toRect.right, toRect.bottom, mask, linear && !depth ? GL_LINEAR : GL_NEAREST);
-  // The scratch framebuffers keep no image, whose name could be reused.
-  AttachScratch(0, {});
-  AttachScratch(1, {});
-  if (resolved) gl.DeleteRenderbuffers(1, &resolved);
+  if (resolved) {
+    cache_.ForgetImage(0, resolved);
+    gl.DeleteRenderbuffers(1, &resolved);
+  }
   if (target->spec.autoMipmaps && to.level == 0) {
     cache_.BindTexture(UPLOAD_TEXTURE_UNIT, target->target, target->texture);
     gl.GenerateMipmap(target->target);
@@ -350,7 +335,6 @@ void eGlGpu::Fill(const eImageRef& image, const eRect& rect, uint32_t color) {
   cache_.ColorMask(true, true, true, true);
   cache_.ClearColor(color);
   gl.Clear(GL_COLOR_BUFFER_BIT);
-  AttachScratch(1, {});
   disturbed_ = true;
 }
 
@@ -615,7 +599,7 @@ eGlGpu::eGlGpu(std::shared_ptr<eGlContext> context)
   const eGlFunctions& gl = Gl();
   gl.GenFramebuffers(1, &framebuffer_);
   cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
-  gl.DrawBuffer(GL_NONE);  // no colour image yet
+  cache_.DrawBuffer(GL_NONE);  // no colour image yet
   gl.GenFramebuffers(2, scratch_);
   gl.GenVertexArrays(1, &vertexArray_);
   gl.GenBuffers(1, &upBuffer_);
@@ -639,6 +623,7 @@ eGlGpu::~eGlGpu() {
   for (auto& [key, program] : programs_) {
     if (program.program) gl.DeleteProgram(program.program);
   }
+  for (const GLuint framebuffer : {framebuffer_, scratch_[0], scratch_[1]}) cache_.ForgetFramebuffer(framebuffer);
   gl.DeleteFramebuffers(1, &framebuffer_);
   gl.DeleteFramebuffers(2, scratch_);
   cache_.ForgetVertexArray(vertexArray_);

@@ -186,26 +186,20 @@ void SendVec4(const eGlFunctions& gl, GLint location, eVec4& sent, const eVec4& 
 void eGlGpu::ApplyTargets(eDrawState& state) {
   cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
   if (!(state.dirty & DIRTY_TARGETS)) return;
-  const eGlFunctions& gl = Gl();
   const auto* color = static_cast<const eGlStorage*>(state.colorTarget.storage);
   const eGlAttachment colorWanted =
       color ? color->AttachmentOf(state.colorTarget.face, state.colorTarget.level) : eGlAttachment{};
   if (colorWanted != colorAttached_) {
-    Attach(gl, GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colorWanted);
-    const bool had = colorAttached_.texture || colorAttached_.renderbuffer;
+    cache_.AttachColor(GL_DRAW_FRAMEBUFFER, colorWanted);
     const bool has = colorWanted.texture || colorWanted.renderbuffer;
-    if (had != has) gl.DrawBuffer(has ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    cache_.DrawBuffer(has ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     colorAttached_ = colorWanted;
   }
   const auto* depth = static_cast<const eGlStorage*>(state.depthTarget.storage);
   const eGlAttachment depthWanted =
       depth ? depth->AttachmentOf(state.depthTarget.face, state.depthTarget.level) : eGlAttachment{};
   if (depthWanted != depthAttached_) {
-    Attach(gl, GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, {});
-    if (depthWanted.depth) {
-      Attach(gl, GL_DRAW_FRAMEBUFFER, depthWanted.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-             depthWanted);
-    }
+    cache_.AttachDepth(GL_DRAW_FRAMEBUFFER, depthWanted);
     depthAttached_ = depthWanted;
   }
 }

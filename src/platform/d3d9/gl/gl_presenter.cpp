@@ -74,6 +74,7 @@ eGlPresenter::~eGlPresenter() {
   gl.DeleteTextures(1, &ramp_);
   cache_.Forget(ramp_);
   if (resolved_) {
+    cache_.ForgetImage(resolved_, 0);
     gl.DeleteTextures(1, &resolved_);
     cache_.Forget(resolved_);
   }
@@ -111,14 +112,22 @@ void eGlPresenter::Present(const eGlStorage& backBuffer, int width, int height, 
       resolvedWidth_ = pictureWidth;
       resolvedHeight_ = pictureHeight;
     }
+    // The scratch framebuffers keep their images, as the back end's other
+    // uses of them do; their read and draw buffers are chosen here, as
+    // another use may have left none (a depth image's).
     cache_.BindFramebuffer(GL_READ_FRAMEBUFFER, scratch[0]);
-    Attach(gl, GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, backBuffer.AttachmentOf(0, 0));
+    cache_.AttachColor(GL_READ_FRAMEBUFFER, backBuffer.AttachmentOf(0, 0));
+    cache_.AttachDepth(GL_READ_FRAMEBUFFER, {});
+    cache_.ReadBuffer(GL_COLOR_ATTACHMENT0);
     cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, scratch[1]);
-    gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolved_, 0);
+    eGlAttachment resolved;
+    resolved.texture = resolved_;
+    resolved.target = GL_TEXTURE_2D;
+    cache_.AttachColor(GL_DRAW_FRAMEBUFFER, resolved);
+    cache_.AttachDepth(GL_DRAW_FRAMEBUFFER, {});
+    cache_.DrawBuffer(GL_COLOR_ATTACHMENT0);
     const auto w = static_cast<GLint>(pictureWidth), h = static_cast<GLint>(pictureHeight);
     gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    Attach(gl, GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, {});
-    gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     picture = resolved_;
   }
   const bool same = width == static_cast<int>(pictureWidth) && height == static_cast<int>(pictureHeight);

@@ -18,9 +18,7 @@ bool Changed(T& recorded, const T& value) {
   return true;
 }
 
-}  // namespace
-
-void Attach(const eGlFunctions& gl, GLenum framebuffer, GLenum point, const eGlAttachment& attachment) {
+void SendAttachment(const eGlFunctions& gl, GLenum framebuffer, GLenum point, const eGlAttachment& attachment) {
   if (attachment.renderbuffer) {
     gl.FramebufferRenderbuffer(framebuffer, point, GL_RENDERBUFFER, attachment.renderbuffer);
   } else {
@@ -29,11 +27,20 @@ void Attach(const eGlFunctions& gl, GLenum framebuffer, GLenum point, const eGlA
   }
 }
 
+}  // namespace
+
+bool SameImage(const eGlAttachment& a, const eGlAttachment& b) {
+  if (a.renderbuffer || b.renderbuffer) return a.renderbuffer == b.renderbuffer && a.texture == b.texture;
+  if (!a.texture || !b.texture) return a.texture == b.texture;
+  return a.texture == b.texture && a.target == b.target && a.level == b.level;
+}
+
 const eGlFunctions& eGlStateCache::Gl() { return context_.Use(); }
 
 void eGlStateCache::Invalidate() {
   k_ = eKnown{};
   otherArrays_.clear();
+  framebuffers_.clear();
 }
 
 void eGlStateCache::Enable(eCapability capability, bool on) {
@@ -202,6 +209,89 @@ void eGlStateCache::BindFramebuffer(GLenum target, GLuint framebuffer) {
   } else if (Changed(target == GL_READ_FRAMEBUFFER ? k_.readFramebuffer_ : k_.drawFramebuffer_, framebuffer)) {
     Gl().BindFramebuffer(target, framebuffer);
   }
+}
+
+eGlStateCache::eFramebufferShadow* eGlStateCache::BoundFramebuffer(GLenum target) {
+  const GLuint name = target == GL_READ_FRAMEBUFFER ? k_.readFramebuffer_ : k_.drawFramebuffer_;
+  if (name == 0 || name == UINT32_MAX) return nullptr;
+  for (eFramebufferShadow& shadow : framebuffers_) {
+    if (shadow.name == name) return &shadow;
+  }
+  eFramebufferShadow& made = framebuffers_.emplace_back();
+  made.name = name;
+  return &made;
+}
+
+void eGlStateCache::AttachColor(GLenum target, const eGlAttachment& image) {
+  const GLenum binding = target == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
+  eFramebufferShadow* shadow = BoundFramebuffer(binding);
+  if (shadow && shadow->colorKnown && SameImage(shadow->color, image)) return;
+  SendAttachment(Gl(), binding, GL_COLOR_ATTACHMENT0, image);
+  if (!shadow) return;
+  shadow->color = image;
+  shadow->colorKnown = true;
+}
+
+void eGlStateCache::AttachDepth(GLenum target, const eGlAttachment& image) {
+  const GLenum binding = target == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
+  const eGlAttachment depth = image.depth ? image : eGlAttachment{};
+  const eGlAttachment stencil = image.depth && image.stencil ? image : eGlAttachment{};
+  eFramebufferShadow* shadow = BoundFramebuffer(binding);
+  const bool depthHeld = shadow && shadow->depthKnown && SameImage(shadow->depth, depth);
+  const bool stencilHeld = shadow && shadow->stencilKnown && SameImage(shadow->stencil, stencil);
+  if (depthHeld && stencilHeld) return;
+  const eGlFunctions& gl = Gl();
+  const bool none = !depth.texture && !depth.renderbuffer;
+  if (stencil.texture || stencil.renderbuffer) {
+    // One image on both points.
+    SendAttachment(gl, binding, GL_DEPTH_STENCIL_ATTACHMENT, image);
+  } else if (none || !stencilHeld) {
+    // Both points let go; then a depth image alone on its point.
+    SendAttachment(gl, binding, GL_DEPTH_STENCIL_ATTACHMENT, {});
+    if (!none) SendAttachment(gl, binding, GL_DEPTH_ATTACHMENT, image);
+  } else {
+    SendAttachment(gl, binding, GL_DEPTH_ATTACHMENT, image);
+  }
+  if (!shadow) return;
+  shadow->depth = depth;
+  shadow->stencil = stencil;
+  shadow->depthKnown = shadow->stencilKnown = true;
+}
+
+void eGlStateCache::ReadBuffer(GLenum buffer) {
+  eFramebufferShadow* shadow = BoundFramebuffer(GL_READ_FRAMEBUFFER);
+  if (shadow && shadow->readBuffer == buffer) return;
+  Gl().ReadBuffer(buffer);
+  if (shadow) shadow->readBuffer = buffer;
+}
+
+void eGlStateCache::DrawBuffer(GLenum buffer) {
+  eFramebufferShadow* shadow = BoundFramebuffer(GL_DRAW_FRAMEBUFFER);
+  if (shadow && shadow->drawBuffer == buffer) return;
+  Gl().DrawBuffer(buffer);
+  if (shadow) shadow->drawBuffer = buffer;
+}
+
+void eGlStateCache::ForgetImage(GLuint texture, GLuint renderbuffer) {
+  const auto holds = [&](const eGlAttachment& image) {
+    return (texture && image.texture == texture) || (renderbuffer && image.renderbuffer == renderbuffer);
+  };
+  for (size_t i = 0; i < framebuffers_.size(); ++i) {
+    const bool color = holds(framebuffers_[i].color);
+    const bool depth = holds(framebuffers_[i].depth) || holds(framebuffers_[i].stencil);
+    if (!color && !depth) continue;
+    // Let go of through the drawing binding; the record of the binding
+    // follows, so that the next bind sends what it must.
+    BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers_[i].name);
+    if (color) AttachColor(GL_DRAW_FRAMEBUFFER, {});
+    if (depth) AttachDepth(GL_DRAW_FRAMEBUFFER, {});
+  }
+}
+
+void eGlStateCache::ForgetFramebuffer(GLuint framebuffer) {
+  std::erase_if(framebuffers_, [framebuffer](const eFramebufferShadow& shadow) { return shadow.name == framebuffer; });
+  if (k_.readFramebuffer_ == framebuffer) k_.readFramebuffer_ = UINT32_MAX;
+  if (k_.drawFramebuffer_ == framebuffer) k_.drawFramebuffer_ = UINT32_MAX;
 }
 
 void eGlStateCache::ActiveTexture(uint32_t unit) {

@@ -2,6 +2,14 @@
 // what differs: every setter here compares with its record and calls OpenGL
 // only on a change. Work that goes around it (the presenter draws with state
 // of its own) calls Invalidate, after which every setter sends once.
+//
+// Framebuffers keep their images and their read and draw buffers while
+// another framebuffer is bound, so the record of those is kept per
+// framebuffer: attaching the image a framebuffer already holds sends
+// nothing. Framebuffers therefore keep their images after use, and an image
+// about to be deleted is let go of by every framebuffer holding it
+// (ForgetImage): its name is reused, and OpenGL lets go of a deleted image
+// only in the framebuffers bound at the time.
 #pragma once
 
 #include <array>
@@ -27,7 +35,9 @@ struct eGlAttachment {
   bool operator==(const eGlAttachment&) const = default;
 };
 
-void Attach(const eGlFunctions& gl, GLenum framebuffer, GLenum point, const eGlAttachment& attachment);
+// Whether two attachments name the same image of the same object (or both
+// none).
+bool SameImage(const eGlAttachment& a, const eGlAttachment& b);
 
 // The texture units the back end uses beyond the samplers' 0 to 7: uploads
 // and copies bind their textures there, so the draws' bindings stay.
@@ -86,6 +96,20 @@ class eGlStateCache {
   // The element buffer of the bound vertex array (the back end's own).
   void BindElementBuffer(GLuint buffer);
   void BindFramebuffer(GLenum target, GLuint framebuffer);
+  // The colour image (none: an empty attachment) and the depth image (a
+  // depth attachment, with stencil on both points; anything else: none) of
+  // the framebuffer bound at the target (GL_READ_FRAMEBUFFER, else the
+  // drawing one), sent where the framebuffer holds other images.
+  void AttachColor(GLenum target, const eGlAttachment& image);
+  void AttachDepth(GLenum target, const eGlAttachment& image);
+  // The read or draw buffer of the framebuffer bound for reading or drawing.
+  void ReadBuffer(GLenum buffer);
+  void DrawBuffer(GLenum buffer);
+  // The texture or render buffer (0: none) is about to be deleted: every
+  // framebuffer holding it lets go of it.
+  void ForgetImage(GLuint texture, GLuint renderbuffer);
+  // A framebuffer about to be deleted: what is known of it goes.
+  void ForgetFramebuffer(GLuint framebuffer);
   // Leaves the unit active, bound or not, for whatever works on its texture next.
   void BindTexture(uint32_t unit, GLenum target, GLuint texture);
   void BindSampler(uint32_t unit, GLuint sampler);
@@ -180,6 +204,17 @@ class eGlStateCache {
     std::array<eAttribute, CACHED_ATTRIBUTES> attributes{};
   };
   std::vector<std::pair<GLuint, eArrayShadow>> otherArrays_;
+  // What each framebuffer holds (the window's, 0, is never recorded).
+  struct eFramebufferShadow {
+    GLuint name = 0;
+    eGlAttachment color, depth, stencil;
+    bool colorKnown = false, depthKnown = false, stencilKnown = false;
+    GLenum readBuffer = 0, drawBuffer = 0;  // 0: not known
+  };
+  std::vector<eFramebufferShadow> framebuffers_;
+  // The record of the framebuffer bound at the target; null for the
+  // window's or one not known to be bound.
+  eFramebufferShadow* BoundFramebuffer(GLenum target);
 };
 
 }  // namespace D3D9::Gl

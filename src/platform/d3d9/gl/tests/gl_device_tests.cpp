@@ -7,7 +7,10 @@
 // texel, top row first. What the back end keeps between draws and frames,
 // counted at its OpenGL functions: attribute arrays other programs do not
 // read, the draws' vertex array across presenting, a sampler object per set
-// of sampling states, and query objects.
+// of sampling states, query objects, and the images framebuffers hold (an
+// image made under a deleted one's name is its own, and a multisampled back
+// buffer is presented after copies and read-backs).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -538,6 +541,159 @@ TEST_F(eGlDeviceTest, PresentingLeavesTheDrawsVertexArrayAsItWasAndSamplingState
   EXPECT_EQ(eSwitchCounts::specified, 0);
   EXPECT_EQ(eSwitchCounts::samplers, 0) << "each set of sampling states has its sampler object";
   EXPECT_EQ(eSwitchCounts::parameters, 0);
+}
+
+// Calls that attach images to framebuffers or choose their read and draw
+// buffers, counted.
+struct eAttachCounts {
+  static inline int attached = 0, buffers = 0;
+  static inline PFNGLFRAMEBUFFERTEXTURE2DPROC texture = nullptr;
+  static inline PFNGLFRAMEBUFFERRENDERBUFFERPROC renderbuffer = nullptr;
+  static inline PFNGLDRAWBUFFERPROC draw = nullptr;
+  static inline PFNGLREADBUFFERPROC read = nullptr;
+  static void CountOn(Gl::eGlFunctions& gl) {
+    attached = buffers = 0;
+    texture = gl.FramebufferTexture2D;
+    renderbuffer = gl.FramebufferRenderbuffer;
+    draw = gl.DrawBuffer;
+    read = gl.ReadBuffer;
+    gl.FramebufferTexture2D = [](GLenum target, GLenum point, GLenum kind, GLuint name, GLint level) {
+      ++attached;
+      texture(target, point, kind, name, level);
+    };
+    gl.FramebufferRenderbuffer = [](GLenum target, GLenum point, GLenum kind, GLuint name) {
+      ++attached;
+      renderbuffer(target, point, kind, name);
+    };
+    gl.DrawBuffer = [](GLenum buffer) {
+      ++buffers;
+      draw(buffer);
+    };
+    gl.ReadBuffer = [](GLenum buffer) {
+      ++buffers;
+      read(buffer);
+    };
+  }
+};
+
+TEST_F(eGlDeviceTest, FramesThatFillAndReadBackTheSameImagesAttachNothingAgain) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  tRef<eSurface9> target, depth, readable;
+  ASSERT_EQ(device_->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, target), OK);
+  ASSERT_EQ(device_->CreateDepthStencilSurface(16, 16, FMT_D24S8, MULTISAMPLE_NONE, 0, false, depth), OK);
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 16, FMT_A8R8G8B8, POOL_SYSTEMMEM, readable), OK);
+  tRef<eSurface9> back;
+  ASSERT_EQ(device_->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, back), OK);
+  // A frame: a fill and a read-back of the target, a clear of it with its
+  // own depth, then of the back buffer, and a read-back of the target.
+  const auto frame = [&](uint32_t colour) {
+    SCOPED_TRACE(colour);
+    ASSERT_EQ(device_->ColorFill(target.Get(), nullptr, colour), OK);
+    ASSERT_EQ(device_->GetRenderTargetData(target.Get(), readable.Get()), OK);
+    eLockedRect locked;
+    ASSERT_EQ(readable->LockRect(locked, nullptr, LOCK_READONLY), OK);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, static_cast<uint8_t*>(locked.bits) + 5 * locked.pitch + 5 * 4, 4);
+    readable->UnlockRect();
+    EXPECT_EQ(pixel, colour);
+    ASSERT_EQ(device_->SetRenderTarget(0, target.Get()), OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth.Get()), OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, colour ^ 0x00FFFFFFu, 1.0f, 0),
+              OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, back.Get()), OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET, colour, 1.0f, 0), OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, 0), OK);
+    EXPECT_EQ(ReadBack(target.Get(), 2, 2), colour ^ 0x00FFFFFFu);
+  };
+  frame(0xFF204080u);
+  eAttachCounts::CountOn(const_cast<Gl::eGlFunctions&>(gpu->Gl()));
+  frame(0xFF80C020u);
+  const int switching = eAttachCounts::attached;
+  frame(0xFF102030u);
+  EXPECT_EQ(eAttachCounts::attached, 2 * switching) << "each frame sends the same";
+  // The drawing framebuffer's colour image goes to the target and back,
+  // each once, and its depth image with the stencil on and off, each once:
+  // the fill and the read-backs attach nothing again.
+  EXPECT_EQ(switching, 4);
+  EXPECT_EQ(eAttachCounts::buffers, 0) << "the read and draw buffers stay chosen";
+}
+
+// The names of the textures attached to the colour and depth points of the
+// context's framebuffers (names 1 to 16), read through OpenGL's queries, the
+// bindings put back as they were.
+std::vector<GLuint> HeldTextures(const Gl::eGlFunctions& gl) {
+  const auto isFramebuffer = reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glIsFramebuffer"));
+  const auto query = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+      SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+  EXPECT_TRUE(isFramebuffer && query);
+  std::vector<GLuint> held;
+  if (!isFramebuffer || !query) return held;
+  GLint bound = 0;
+  gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+  for (GLuint framebuffer = 1; framebuffer <= 16; ++framebuffer) {
+    if (!isFramebuffer(framebuffer)) continue;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    for (const GLenum point : {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}) {
+      GLint kind = 0, name = 0;
+      query(GL_READ_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+      if (kind != GL_TEXTURE) continue;
+      query(GL_READ_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+      held.push_back(static_cast<GLuint>(name));
+    }
+  }
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+  return held;
+}
+
+TEST_F(eGlDeviceTest, ADeletedImageIsHeldByNoFramebufferAndTheNextImageIsFilledAndReadItself) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  const Gl::eGlFunctions& gl = gpu->Gl();
+  const auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(SDL_GL_GetProcAddress("glIsTexture"));
+  ASSERT_NE(isTexture, nullptr);
+  tRef<eSurface9> other;
+  ASSERT_EQ(device_->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, other), OK);
+  ASSERT_EQ(device_->ColorFill(other.Get(), nullptr, 0xFF808080u), OK);
+  for (const uint32_t colour : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) {
+    SCOPED_TRACE(colour);
+    tRef<eSurface9> target;
+    ASSERT_EQ(device_->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, target), OK);
+    ASSERT_EQ(device_->ColorFill(target.Get(), nullptr, colour), OK);
+    EXPECT_EQ(ReadBack(target.Get(), 5, 5), colour);
+    // Framebuffers other than the one that filled it are bound when it
+    // goes, so OpenGL itself lets go of it in none of them.
+    EXPECT_EQ(ReadBack(other.Get(), 5, 5), 0xFF808080u);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0), OK);
+    target.Reset();
+    for (const GLuint name : HeldTextures(gl))
+      EXPECT_TRUE(isTexture(name)) << "a framebuffer holds deleted texture " << name;
+  }
+}
+
+TEST_F(eGlDeviceTest, AMultisampledBackBufferIsPresentedAfterCopiesAndReadBacks) {
+  std::string error;
+  tRef<eDirect3D9> direct3d = Gl::MakeGlDirect3D({}, error);
+  ASSERT_TRUE(direct3d) << error;
+  ePresentParameters parameters;
+  parameters.backBufferWidth = 16;
+  parameters.backBufferHeight = 16;
+  parameters.backBufferFormat = FMT_X8R8G8B8;
+  parameters.multiSampleType = MULTISAMPLE_4_SAMPLES;
+  parameters.windowed = 1;
+  tRef<eDevice9> device;
+  ASSERT_EQ(direct3d->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device), OK);
+  tRef<eSurface9> target;
+  ASSERT_EQ(device->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, target), OK);
+  for (const uint32_t colour : {0xFF336699u, 0xFF996633u}) {
+    SCOPED_TRACE(colour);
+    ASSERT_EQ(device->ColorFill(target.Get(), nullptr, 0xFF00FF00u), OK);
+    EXPECT_EQ(D3D9Tests::ReadBack(*device, target.Get(), 1, 1), 0xFF00FF00u);
+    ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET, colour, 1.0f, 0), OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, 0), OK);
+    EXPECT_EQ(D3D9Tests::GlGpuOf(device.Get())->ReadPresentedPixel(8, 8), colour);
+  }
 }
 
 // Draws a texture over a render target of its size, a texel per pixel.
