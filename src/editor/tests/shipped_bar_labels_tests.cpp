@@ -210,6 +210,49 @@ TEST_F(ShippedBarLabels, EveryLabelOfTheShellsAndTheirModesBarsIsATextThatFits) 
   }
 }
 
+// Every control the entity mode's and the buildings' bars show lies inside
+// the bar, with the shipped font: the rotation lock's angle line beside or
+// under its caption, never over it, and the season row below both; the
+// buildings' groups as wide as the bar.
+TEST_F(ShippedBarLabels, TheEntityAndBuildingBarsKeepTheirControlsInsideTheBar) {
+  auto* shell = dynamic_cast<SceneEditor::eComplexEditorBar*>(GUI::CreateDialog("map_editor", desktop_));
+  ASSERT_NE(shell, nullptr);
+  shell->Show(true);
+  for (const int32_t mode : {0, 3}) {
+    shell->SelectMode(mode);
+    eDialog* bar = shell->FindByPath(mode == 0 ? "panel/se_map_entity_manager" : "panel/se_edifice_manager");
+    ASSERT_NE(bar, nullptr) << mode;
+    ASSERT_TRUE(bar->IsVisibleInChain()) << mode;
+    // Frames drawn around a control may reach two pixels past it.
+    Rect room = ScreenRect(*bar);
+    room.left -= 2;
+    room.top -= 2;
+    room.right += 2;
+    room.bottom += 2;
+    std::vector<const eDialog*> shown;
+    const auto walk = [&](const auto& self, const eDialog& dialog) -> void {
+      if (!(dialog.flags & eDialog::kVisible)) return;
+      const Rect r = ScreenRect(dialog);
+      if (r.right > r.left && r.bottom > r.top) shown.push_back(&dialog);
+      for (const eDialog* child : dialog.GetChildren()) self(self, *child);
+    };
+    for (const eDialog* child : bar->GetChildren()) walk(walk, *child);
+    ASSERT_GT(shown.size(), 5u);
+    for (const eDialog* dialog : shown) {
+      const Rect r = ScreenRect(*dialog);
+      EXPECT_TRUE(Inside(r, room)) << PathOf(*dialog) << " [" << r.left << "," << r.top << " - " << r.right << ","
+                                   << r.bottom << "] past the bar's right edge " << room.right - 2;
+    }
+    if (mode != 0) continue;
+    const eDialog* box = bar->FindByPath("lock_enable");
+    const eDialog* frame = bar->FindByPath("frame_lock_angle");
+    const eDialog* season = bar->FindByPath("season");
+    ASSERT_TRUE(box && frame && season);
+    EXPECT_FALSE(Overlap(ScreenRect(*box), ScreenRect(*frame))) << "the line covers its caption";
+    EXPECT_GE(ScreenRect(*season).top, std::max(ScreenRect(*box).bottom, ScreenRect(*frame).bottom) + 5);
+  }
+}
+
 // A mode button without its pictures has no size: it is not drawn and no
 // click reaches it, so its mode is left to the digit keys.
 TEST_F(ShippedBarLabels, EveryModeButtonOfBothShellsShowsItsPicturesAndTakesAClick) {
