@@ -96,6 +96,9 @@ TEST_F(LandCreate, TheChecksNameEveryFailedItem) {
       {"5x5", "0 m", "/interface/test/check_00", "Invalid parameters:\n - texture side"},
       {"200x200", "15 m", "/interface/test/none", "Invalid parameters:\n - texture bitmap"},
       {"x", "-", "", "Invalid parameters:\n - map size\n - texture side\n - texture bitmap"},
+      // Numbers past the float range: no land of endless size.
+      {"1e39x200", "15 m", "/interface/test/check_00", "Invalid parameters:\n - map size"},
+      {"200x200", "1e39 m", "/interface/test/check_00", "Invalid parameters:\n - texture side"},
   };
   for (const auto& c : cases) {
     info_.mapSize = c.size;
