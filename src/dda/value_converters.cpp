@@ -19,9 +19,9 @@
 #include "dda/string_keys.h"
 #include "dda/value.h"
 #include "dda/value_text.h"
+#include "io/resource_name.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
-#include "io/resource_name.h"
 
 namespace DDA {
 namespace {

@@ -140,11 +140,11 @@ TEST(TypeRegistry, ATextPastTheFloatRangeIsRefusedAndTheValueKept) {
     const char* converted;
   };
   const eCase cases[] = {
-      {typeid(float), "1e39", "2.5", nullptr},     {typeid(float), "-1e39", "2.5", nullptr},
-      {typeid(float), "inf", "2.5", nullptr},      {typeid(float), "-INFINITY", "2.5", nullptr},
-      {typeid(float), "nan", "2.5", nullptr},      {typeid(float), "1e-50", nullptr, "0"},
-      {typeid(float), "3e38", nullptr, "3e+38"},   {typeid(Vec2), "1 inf", "2.5 1", nullptr},
-      {typeid(Vec2), "nan 0", "2.5 1", nullptr},   {typeid(Vec3), "1 2 1e40", "2.5 1 0", nullptr},
+      {typeid(float), "1e39", "2.5", nullptr},         {typeid(float), "-1e39", "2.5", nullptr},
+      {typeid(float), "inf", "2.5", nullptr},          {typeid(float), "-INFINITY", "2.5", nullptr},
+      {typeid(float), "nan", "2.5", nullptr},          {typeid(float), "1e-50", nullptr, "0"},
+      {typeid(float), "3e38", nullptr, "3e+38"},       {typeid(Vec2), "1 inf", "2.5 1", nullptr},
+      {typeid(Vec2), "nan 0", "2.5 1", nullptr},       {typeid(Vec3), "1 2 1e40", "2.5 1 0", nullptr},
       {typeid(Vec3), "-7 0.5 2", nullptr, "-7 0.5 2"},
   };
   for (const eCase& c : cases) {

@@ -10,15 +10,15 @@
 #include "editor/map_editor.h"
 #include "editor/mission_editor.h"
 #include "editor/tests/shell_fixture.h"
-#include "startup/core_init.h"
-#include "testsupport/core/log_capture.h"
 #include "entity/game_entity/game_entity.h"
 #include "render/camera.h"
 #include "render/camera_state.h"
-#include "scene/id_registries.h"
 #include "scene/files/scene_manager.h"
+#include "scene/id_registries.h"
 #include "scene/play/game_progress.h"
 #include "scene/play_flag.h"
+#include "startup/core_init.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/temp_folder.h"
 
 namespace ShellTests {

@@ -6,20 +6,20 @@
 
 #include "core/console.h"
 #include "editor/browser/file_browser_box.h"
+#include "editor/land/land_context.h"
 #include "editor/map_editor.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/tree_view.h"
-#include "editor/land/land_context.h"
 #include "io/repository.h"
-#include "scene/files/level_location.h"
-#include "scene/scene_object.h"
-#include "view/big_mesh/big_mesh.h"
-#include "testsupport/core/log_capture.h"
 #include "platform/posix_files.h"
 #include "render/camera.h"
 #include "render/camera_state.h"
+#include "scene/files/level_location.h"
+#include "scene/scene_object.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/temp_folder.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace ShellTests {
 
