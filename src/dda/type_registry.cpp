@@ -76,6 +76,26 @@ void FromString(eValue& value, const char* text) {
   entry->fromString(value, text);
 }
 
+namespace {
+
+thread_local const char* t_convertingName = nullptr;
+
+}  // namespace
+
+void FromString(eValue& value, const char* text, const char* name) {
+  // Put back also when the conversion raises.
+  struct eNamed {
+    const char* outer = t_convertingName;
+    explicit eNamed(const char* given) { t_convertingName = given; }
+    ~eNamed() { t_convertingName = outer; }
+    eNamed(const eNamed&) = delete;
+    eNamed& operator=(const eNamed&) = delete;
+  } named(name);
+  FromString(value, text);
+}
+
+const char* ConvertingValueName() { return t_convertingName; }
+
 const char* ToString(const eValue& value) {
   const eTypeConverters* entry = FindTypeConverters(value.GetType());
   if (!entry) ERROR_RAISE(eFormat("DDA::ToString() failed: unregistered type %1%") << TypeName(value.GetType()));

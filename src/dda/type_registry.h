@@ -57,6 +57,11 @@ const std::vector<eTypeConverters>& GetRegisteredTypes();
 // type (the caller sets the type on an empty value first). An unregistered
 // type is the fatal error "DDA::FromString() failed: unregistered type %1%".
 void FromString(eValue& value, const char* text);
+// The same for the text of a named value (a property's path): a text its
+// converter refuses is reported under that name.
+void FromString(eValue& value, const char* text, const char* name);
+// The name the conversion running on this thread was given, or null.
+const char* ConvertingValueName();
 // The value's text. An unregistered type is the fatal error
 // "DDA::ToString() failed: unregistered type %1%".
 const char* ToString(const eValue& value);

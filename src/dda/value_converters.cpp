@@ -1,9 +1,13 @@
 #include "dda/value_converters.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+#include "core/format.h"
 #include "core/rect.h"
 #include "core/rgba_color.h"
 #include "core/shared_buffer.h"
@@ -15,9 +19,9 @@
 #include "dda/string_keys.h"
 #include "dda/value.h"
 #include "dda/value_text.h"
+#include "io/resource_name.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
-#include "io/resource_name.h"
 
 namespace DDA {
 namespace {
@@ -49,6 +53,26 @@ T FixedValue(const eValue& value) {
   return result;
 }
 
+// A number the float conversion takes (atof rules) that is no finite float
+// (past the float range, an infinity, not a number) would be saved as 0 or
+// poison the arithmetic that reads it: its text is refused, with a warning
+// quoting it under the name of the value being converted (and the data file
+// and line when one is being read), and the value keeps what it held.
+bool RefusedAsNonFinite(const eValue& value, const char* text, std::initializer_list<float> numbers) {
+  for (const float number : numbers) {
+    if (std::isfinite(number)) continue;
+    const char* name = ConvertingValueName();
+    const std::string kept = ToString(value);
+    if (name && *name) {
+      ERROR_WARNING_FMT(eFormat("Number out of range! \"%1%\" for %2%: it stays %3%") << text << name << kept);
+    } else {
+      ERROR_WARNING_FMT(eFormat("Number out of range! \"%1%\": the value stays %2%") << text << kept);
+    }
+    return true;
+  }
+  return false;
+}
+
 // The string-like types all store their characters with the terminator.
 template <class T>
 const char* StringLikeToString(const eValue& value) {
@@ -75,7 +99,9 @@ const char* IntToString(const eValue& value) {
 
 void FloatFromString(eValue& value, const char* text) {
   float result = 0.0f;
-  value.Set(Core::StringToFloat(result, text));
+  Core::StringToFloat(result, text);
+  if (RefusedAsNonFinite(value, text, {result})) return;
+  value.Set(result);
 }
 const char* FloatToString(const eValue& value) {
   return StoreText<float>(Core::RoundedFloatToString(FixedValue<float>(value), 4));
@@ -115,13 +141,17 @@ const char* PointToString(const eValue& value) {
 
 void Vec2FromString(eValue& value, const char* text) {
   Vec2 result{};
-  value.Set(Core::ParseVec2(result, text));
+  Core::ParseVec2(result, text);
+  if (RefusedAsNonFinite(value, text, {result.x, result.y})) return;
+  value.Set(result);
 }
 const char* Vec2ToString(const eValue& value) { return StoreText<Vec2>(Core::Vec2ToString(FixedValue<Vec2>(value))); }
 
 void Vec3FromString(eValue& value, const char* text) {
   Vec3 result{};
-  value.Set(Core::ParseVec3(result, text));
+  Core::ParseVec3(result, text);
+  if (RefusedAsNonFinite(value, text, {result.x, result.y, result.z})) return;
+  value.Set(result);
 }
 const char* Vec3ToString(const eValue& value) { return StoreText<Vec3>(Core::Vec3ToString(FixedValue<Vec3>(value))); }
 

@@ -16,6 +16,7 @@
 #include "gui/widgets/standard_boxes.h"
 #include "io/localised_text.h"
 #include "platform/message_box.h"
+#include "render/camera_state.h"
 #include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
 #include "scene/play/game_progress.h"
@@ -129,7 +130,12 @@ void eEditorPageStandIn::Simulate() {
   try {
     const Error::eQuietScope quiet;
     if (finishing) {
+      // The edited level comes back where the designer looks now, not where
+      // a level load starts the camera.
+      eCameraState view;
+      view.Capture();
       manager->EndSimulation();
+      view.Apply(false);
     } else {
       manager->BeginSimulation();
       manager->StartPlay();

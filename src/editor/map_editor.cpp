@@ -19,6 +19,7 @@
 #include "io/repository.h"
 #include "io/repository_iterator.h"
 #include "io/resource_name.h"
+#include "render/camera_state.h"
 #include "scene/editing_layer.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
@@ -330,7 +331,12 @@ void eMapEditor::Reload() {
   Scene::eManager* manager = Manager();
   if (!manager) return;
   const Scene::eLevelLocation location = manager->Level();
-  (void)LoadLevel(location);
+  // The same level again (or under its new name after Save as): the
+  // designer goes on looking where they looked, not from where a load
+  // starts the camera.
+  eCameraState view;
+  view.Capture();
+  if (LoadLevel(location)) view.Apply(false);
   AfterLoad();
 }
 

@@ -32,6 +32,18 @@ bool UnderGameControl() {
   return current && eSceneControl::IsRegistered(gameManager) && current == eSceneControl::Get(gameManager);
 }
 
+// The document that stores the edited objects: the map when each is an
+// entity of the map, else the mission (its entities and its objects, such
+// as waypoints and covers, which are no entities).
+int DocumentOf(const std::vector<DDA::eServer*>& objects) {
+  if (objects.empty()) return History::kKindMission;
+  for (DDA::eServer* object : objects) {
+    const auto* entity = dynamic_cast<const eEntity*>(object);
+    if (!entity || entity->GetLayer() != History::kKindMap) return History::kKindMission;
+  }
+  return History::kKindMap;
+}
+
 }  // namespace
 
 void ePropertyBrowser::Create() {
@@ -131,6 +143,14 @@ void ePropertyBrowser::ApplyEdit() {
   GetEditorSelection(entities);
   auto operation = std::make_unique<History::eOperationProps>();
   operation->Init(entities);
+  // Outside the map editor and the mission's actors the editing layer names
+  // no document: the record belongs to the one that stores what is edited,
+  // so that the edit marks it, and an undo is offered where that document's
+  // entities are edited.
+  if (operation->kind != History::kKindMap && operation->kind != History::kKindMission) {
+    operation->kind = static_cast<int8_t>(DocumentOf(objects));
+    operation->editorMode = operation->kind == History::kKindMission ? 1 : 0;
+  }
   History::Add(std::move(operation));
 
   // Every object is written even after a refusal; any refusal shows the

@@ -7,11 +7,11 @@
 //   save as       the menu's "Save as" under "meadow": the program goes on
 //                 with that map, whose folder holds the same land files
 //   new           the menu's "New": the "Setup landscape" window over an
-//                 empty level; closed for an empty landscape
+//                 empty level; its OK makes the new land
 //   mission       the unchanged new map closed at once; the sample level
 //                 started again, F3: a trigger made in the trigger mode, two
-//                 waypoints placed and linked in the waypoint mode; Ctrl+S
-//                 writes them
+//                 waypoints placed and linked in the waypoint mode, each mode
+//                 chosen by a click on its button; Ctrl+S writes them
 //   simulate      Ctrl+Scroll Lock on and off: the level comes back, saved
 //                 again it writes the same files
 //   quit          F2, a hut boxed and dragged (an unsaved change), the
@@ -56,6 +56,13 @@ constexpr ePoint kPickerSecondRow{400, 230};
 constexpr ePoint kPickerOk{571, 589};
 // The panel: the land mode's button, the title.
 constexpr ePoint kLandButton{1024 - 200 - 28, 48};
+// The "Setup landscape" window's OK.
+constexpr ePoint kSetupOk{601, 508};
+// The middle of a shell's mode button: a column of 32-pixel squares left of
+// the panel.
+constexpr ePoint ModeButton(int mode) { return {1024 - 200 - 16, 16 + 32 * mode}; }
+constexpr int kTriggerMode = 5;
+constexpr int kWaypointMode = 3;
 
 class DesignersDay : public eDisplayTest {
  public:
@@ -95,6 +102,14 @@ class DesignersDay : public eDisplayTest {
   }
   static bool Meadow(const std::array<int, 3>& c) { return c[1] > c[0] + 30 && c[1] > c[2] + 30; }
   static bool Black(const std::array<int, 3>& c) { return c[0] < 20 && c[1] < 20 && c[2] < 20; }
+  // The ground of a new land, lit by no environment: dark, but green.
+  static bool Ground(const std::array<int, 3>& c) { return c[1] >= 20 && c[1] > c[0] + 8 && c[1] > c[2] + 8; }
+  // The orange face of the chosen mode's button (its corner, off the sign).
+  static bool Chosen(const ePicture& picture, int mode) {
+    const ePoint at = ModeButton(mode);
+    const auto c = picture.At(at.x - 12, at.y - 12);
+    return c[0] > 150 && c[1] > 100 && c[2] < 100;
+  }
   // The grey face of a disabled mode button.
   static bool Disabled(const std::array<int, 3>& c) {
     return std::abs(c[0] - 80) < 30 && std::abs(c[1] - 80) < 30 && std::abs(c[2] - 80) < 30;
@@ -162,15 +177,21 @@ class DesignersDay : public eDisplayTest {
     // bar.
     const auto face = fresh.At(512, 500);
     EXPECT_FALSE(Black(face)) << "the landscape window " << Describe(face);
-    EXPECT_GT(fresh.At(450, 274)[2], fresh.At(450, 274)[0] + 30) << "its title bar " << Describe(fresh.At(450, 274));
+    EXPECT_GT(fresh.At(450, 247)[2], fresh.At(450, 247)[0] + 30) << "its title bar " << Describe(fresh.At(450, 247));
     EXPECT_FALSE(program_->HasExited());
     Keep(std::move(fresh));
-    // Closed: an empty landscape, yes.
-    Click(677, 276);
-    Click(kYes.x, kYes.y);
+    // Its OK, inside the window, makes the land of its parameters.
+    Click(kSetupOk.x, kSetupOk.y);
+    std::this_thread::sleep_for(1s);
+    ePicture land = Shot("new land");
+    EXPECT_TRUE(Ground(land.At(300, 500))) << "the new land drawn " << Describe(land.At(300, 500));
+    EXPECT_TRUE(Ground(land.At(100, 300))) << Describe(land.At(100, 300));
+    EXPECT_FALSE(program_->HasExited());
+    Keep(std::move(land));
   }
 
-  // The new map is unchanged: the window's close ends the program at once.
+  // Nothing has marked the new map changed: the window's close ends the
+  // program at once.
   // The day goes on with the sample level started again.
   void CloseTheNewMapAndStartAgain() {
     CloseWindows();
@@ -187,17 +208,21 @@ class DesignersDay : public eDisplayTest {
   }
 
   void MakeATriggerAndTwoLinkedWaypoints() {
-    // The trigger mode (6): "Add.." of the tree's context menu, a name.
-    Press("mousemove 400 500");
-    Press("key 6");
+    // The trigger mode, its button clicked: "Add.." of the tree's context
+    // menu, a name.
+    Click(ModeButton(kTriggerMode).x, ModeButton(kTriggerMode).y);
     std::this_thread::sleep_for(300ms);
+    ePicture trigger = Shot("trigger mode");
+    EXPECT_TRUE(Chosen(trigger, kTriggerMode)) << "its button pressed";
+    Keep(std::move(trigger));
     Click(900, 150, 3);
     Click(910, 157);
     TypeKeys("guard_post");
     Click(577, 424);
-    // The waypoint mode (4): Insert holds the placing, each click places
-    // one; the right button lets go. Then the two chosen and linked.
-    Press("key 4");
+    // The waypoint mode, its button clicked: Insert holds the placing, each
+    // click places one; the right button lets go. Then the two chosen and
+    // linked.
+    Click(ModeButton(kWaypointMode).x, ModeButton(kWaypointMode).y);
     std::this_thread::sleep_for(300ms);
     Press("mousemove 300 560");
     Press("key Insert");
@@ -242,9 +267,9 @@ class DesignersDay : public eDisplayTest {
   }
 
   void CloseWithAnUnsavedChange() {
-    // The map editor's entity mode: a hut boxed (where the camera that the
-    // simulation's end restores shows it) and dragged with the right button,
-    // which marks the map changed.
+    // The map editor's entity mode: a hut boxed (the view is the one the
+    // simulation started from) and dragged with the right button, which
+    // marks the map changed.
     Press("key F2");
     std::this_thread::sleep_for(300ms);
     Drag(505, 345, 595, 410);

@@ -23,6 +23,7 @@
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "reflection_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 #include "testsupport/scripted_message_box.h"
@@ -124,6 +125,45 @@ TEST(TypeRegistry, EveryBuiltInTypeConvertsFromTextAndBack) {
     const eValue value = Typed(c.type, c.text);
     EXPECT_TRUE(*value.GetType() == c.type);
     EXPECT_STREQ(DDA::ToString(value), c.expected) << DDA::TypeName(&c.type) << " from \"" << c.text << "\"";
+  }
+}
+
+// A text whose number is no finite float (past the float range, an
+// infinity, not a number) is refused: the value keeps what it held, and one
+// warning quotes the text under the name of the value being converted. A
+// number that is finite, however small, still converts.
+TEST(TypeRegistry, ATextPastTheFloatRangeIsRefusedAndTheValueKept) {
+  struct eCase {
+    const std::type_info& type;
+    const char* text;
+    const char* kept;  // null: converted, to `converted`
+    const char* converted;
+  };
+  const eCase cases[] = {
+      {typeid(float), "1e39", "2.5", nullptr},         {typeid(float), "-1e39", "2.5", nullptr},
+      {typeid(float), "inf", "2.5", nullptr},          {typeid(float), "-INFINITY", "2.5", nullptr},
+      {typeid(float), "nan", "2.5", nullptr},          {typeid(float), "1e-50", nullptr, "0"},
+      {typeid(float), "3e38", nullptr, "3e+38"},       {typeid(Vec2), "1 inf", "2.5 1", nullptr},
+      {typeid(Vec2), "nan 0", "2.5 1", nullptr},       {typeid(Vec3), "1 2 1e40", "2.5 1 0", nullptr},
+      {typeid(Vec3), "-7 0.5 2", nullptr, "-7 0.5 2"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(std::string(DDA::TypeName(&c.type)) + " from \"" + c.text + "\"");
+    eValue value = Typed(c.type, c.type == typeid(float) ? "2.5" : "2.5 1 0");
+    const std::string before = DDA::ToString(value);
+    CoreTests::eWarnings warnings;
+    DDA::FromString(value, c.text, "limits/altitude");
+    if (c.kept) {
+      EXPECT_EQ(DDA::ToString(value), before);
+      ASSERT_EQ(warnings.Lines().size(), 1u);
+      const std::string& line = warnings.Lines()[0];
+      EXPECT_NE(line.find("Number out of range!"), std::string::npos) << line;
+      EXPECT_NE(line.find(c.text), std::string::npos) << line;
+      EXPECT_NE(line.find("limits/altitude"), std::string::npos) << line;
+    } else {
+      EXPECT_STREQ(DDA::ToString(value), c.converted);
+      EXPECT_TRUE(warnings.Lines().empty());
+    }
   }
 }
 

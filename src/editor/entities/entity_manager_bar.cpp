@@ -31,6 +31,8 @@ constexpr float kBarDegreesToRadians = 0.017453292f;
 constexpr float kBarRadiansToDegrees = 57.29578f;
 constexpr int32_t kBarLeft = 5;
 constexpr int32_t kBarLockLineWidth = 30;
+// The frame around the line reaches this far past it.
+constexpr int32_t kBarLockFrame = 2;
 constexpr int32_t kBarSeasonWidth = 100;
 constexpr int32_t kBarSeasonHeight = 16;
 // Tree notification: a leaf became selected.
@@ -79,12 +81,25 @@ void eEntityManagerBar::Create() {
     lockBox_ = GUI::CreateCheckbox(this, "Rotation lock angle :", tPoint2<int>(kBarLeft, 0));
     lockBox_->SetName("lock_enable");
     lockBox_->MapNotify(this, 3, kCommandLock);
-    const int32_t lineX = lockBox_->GetLocation().x + lockBox_->GetSize().x + 10;
-    lockLine_ = GUI::CreateInputLine(this, kBarLockLineWidth, tPoint2<int>(lineX, 0));
+    // The angle's line stands 10 pixels right of the check box; where the
+    // bar is too narrow for that with the font's caption, on a row of its
+    // own under the caption's text, so that it never runs past the bar.
+    tPoint2<int> lineAt(lockBox_->GetLocation().x + lockBox_->GetSize().x + 10, 0);
+    if (GetSize().x > 0 && lineAt.x + kBarLockLineWidth + kBarLockFrame > GetSize().x) {
+      int32_t captionX = lockBox_->GetLocation().x;
+      for (const eDialog* child : lockBox_->GetChildren()) {
+        if (!dynamic_cast<const eStaticText*>(child)) continue;
+        captionX += child->GetLocation().x;
+        break;
+      }
+      lineAt = tPoint2<int>(captionX, lockBox_->GetSize().y + kBarLockFrame + 4);
+    }
+    lockLine_ = GUI::CreateInputLine(this, kBarLockLineWidth, lineAt);
     lockLine_->SetName("lock_angle");
-    if (eDialog* frame = eInputLine::CreateFrame(lockLine_, 2)) frame->SetName("frame_lock_angle");
+    if (eDialog* frame = eInputLine::CreateFrame(lockLine_, kBarLockFrame)) frame->SetName("frame_lock_angle");
     lockLine_->MapNotify(this, 3, kCommandLockAngle);
-    const int32_t row = std::max(lockBox_->GetSize().y, lockLine_->GetSize().y) + 10;
+    const int32_t row =
+        std::max(lockBox_->GetSize().y, lockLine_->GetLocation().y + lockLine_->GetSize().y + kBarLockFrame) + 10;
     seasonLabel_ = GUI::CreateStaticText(this, "<y.>Season:", tPoint2<int>(kBarLeft, row));
     seasonLabel_->SetName("season_label");
     seasons_ = GUI::CreateCombobox(this, tPoint2<int>(kBarSeasonWidth, kBarSeasonHeight),

@@ -1,5 +1,6 @@
 #include "editor/land/land_create_info.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/string_helpers.h"
@@ -122,9 +123,12 @@ namespace SceneEditor {
 std::string CheckLandCreateInfo(const eLandCreateInfo& info) {
   std::string items;
   const Vec2 size = info.GetMapSize();
-  // Also a size that is no number at all.
-  if (!(size.x >= 5.0f) || !(size.y >= 5.0f)) items += "\n - map size";
-  if (!(info.GetTextureSize() > 0.0f)) items += "\n - texture side";
+  // Also a size that is no number at all, or one past the float range.
+  if (!(size.x >= 5.0f) || !(size.y >= 5.0f) || !std::isfinite(size.x) || !std::isfinite(size.y)) {
+    items += "\n - map size";
+  }
+  const float texture = info.GetTextureSize();
+  if (!(texture > 0.0f) || !std::isfinite(texture)) items += "\n - texture side";
   if (info.bitmap.empty() || !IO::Repository::ImageExists(eResourceName(info.bitmap))) items += "\n - texture bitmap";
   return items.empty() ? std::string() : "Invalid parameters:" + items;
 }

@@ -115,12 +115,17 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
   // handler of the same save. The changed bits go once the files are
   // stored: with the rest of the map's files when the map is saved (a save
   // that fails keeps them).
+  const auto grassStored = [land = land_] { land->changedFlags &= ~eLandContext::kChangedGrass; };
   if (land_->grassExtender && (force || ((land_->changedFlags & eLandContext::kChangedGrass) && !renamed))) {
     if (land_->grassExtender->Save(eResourceName(grassFile))) {
-      IO::eFileSet::WhenStored([land = land_] { land->changedFlags &= ~eLandContext::kChangedGrass; });
+      IO::eFileSet::WhenStored(grassStored);
     } else {
       saved = false;
     }
+  } else if (land_->grassExtender && renamed) {
+    // The grass manager writes the new folder's grass in the same save (and
+    // fails the save when it cannot): stored with it, the grass is saved.
+    IO::eFileSet::WhenStored(grassStored);
   }
 
   if (!land_->IsBound()) return saved;

@@ -37,10 +37,13 @@ void eLandEditorBar::OpenLandSetup() {
   // with the game.
   info.bitmap = eResourceName(eRegistry::eKey("editor/ground_texture").GetNode()->value).str();
   auto* box = new GUI::eDDAServerBox();
+  // The size is the property list's: the box is made around it, with its
+  // title and its OK and Cancel below the list.
+  box->desc.width = kSetupWidth;
+  box->desc.height = kSetupHeight;
+  box->desc.title = "Setup landscape";
   box->Create();
   box->SetServer(&info);
-  box->SetTitle("Setup landscape");
-  box->SetSize(kSetupWidth, kSetupHeight);
   box->MapNotify(this, eDialogBox::kOk, kCommandSetupOk);
   box->MapNotify(this, eDialogBox::kCancel, kCommandSetupCancel);
   box->Activate();

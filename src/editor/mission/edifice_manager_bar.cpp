@@ -30,6 +30,7 @@ const GUI::eDialogRegistrar g_edificeManagerBar("se_edifice_manager", []() -> eD
   return bar;
 });
 
+constexpr int32_t kUnsizedBarWidth = 194;
 constexpr int32_t kEdificeTreeHeight = 160;
 constexpr int32_t kItemsHeight = 225;
 constexpr int32_t kListHeight = 160;
@@ -52,9 +53,14 @@ eEdificeManagerBar::~eEdificeManagerBar() = default;
 
 void eEdificeManagerBar::Create() {
   eSceneControlBar<eSceneControl>::Create();
-  const int32_t width = std::max(GetSize().x, 220);
+  // The groups are as wide as the bar (a bar made without a size takes a
+  // panel's width).
+  const int32_t width = GetSize().x > 0 ? GetSize().x : kUnsizedBarWidth;
   eGroup* edifices = GUI::CreateGroup(this, " Edifices ", tPoint2<int>(0, 0));
   eDialog* inside = edifices->client ? edifices->client : edifices;
+  // A group keeps half its caption's height free on either side of what it
+  // holds.
+  const int32_t inner = width - (edifices->caption ? edifices->caption->GetSize().y : 8);
   tree_ = new GUI::eDDAEditor();
   // Edifices are added, renamed and deleted here; names with "/" are folders.
   tree_->GetDesc().options &= static_cast<uint8_t>(~GUI::eDDAEditor::eDesc::kWholeNames);
@@ -63,8 +69,8 @@ void eEdificeManagerBar::Create() {
   tree_->Create();
   tree_->SetParent(inside);
   tree_->SetName("edifices");
-  tree_->Resize(width - 8, kEdificeTreeHeight - 20);
-  inside->Resize(width - 8, tree_->GetSize().y);
+  tree_->Resize(inner, kEdificeTreeHeight - 20);
+  inside->Resize(inner, tree_->GetSize().y);
   edifices->SetSize(-1, -1);
   // A rename or a delete in the tree: the chosen edifice is looked up again.
   tree_->MapNotify(this, 4, kCommandEdificesChanged);
@@ -77,7 +83,7 @@ void eEdificeManagerBar::Create() {
       GUI::CreateGroup(this, kItemsCaption, tPoint2<int>(0, edifices->GetLocation().y + edifices->GetSize().y + 15));
   itemsGroup_->SetName("items_group");
   eDialog* itemsInside = itemsGroup_->client ? itemsGroup_->client : itemsGroup_;
-  items_ = GUI::CreateListbox(itemsInside, tPoint2<int>(width - 12, kListHeight), kRowHeight, tPoint2<int>(2, 2));
+  items_ = GUI::CreateListbox(itemsInside, tPoint2<int>(inner - 4, kListHeight), kRowHeight, tPoint2<int>(2, 2));
   items_->SetName("items");
   items_->MapNotify(this, 3, kCommandChooseItem);
   const int32_t buttonsTop = items_->GetLocation().y + items_->GetSize().y + 10;
@@ -88,7 +94,7 @@ void eEdificeManagerBar::Create() {
                                   tPoint2<int>(add_->GetLocation().x + add_->GetSize().x + 5, buttonsTop));
   delete_->SetName("delete");
   delete_->MapNotify(this, 3, kCommandDelete);
-  itemsInside->Resize(width - 8, kItemsHeight - 20);
+  itemsInside->Resize(inner, kItemsHeight - 20);
   itemsGroup_->SetSize(-1, -1);
 
   interiors_ = GUI::CreateCheckbox(

@@ -10,13 +10,15 @@
 #include "editor/map_editor.h"
 #include "editor/mission_editor.h"
 #include "editor/tests/shell_fixture.h"
-#include "startup/core_init.h"
-#include "testsupport/core/log_capture.h"
 #include "entity/game_entity/game_entity.h"
-#include "scene/id_registries.h"
+#include "render/camera.h"
+#include "render/camera_state.h"
 #include "scene/files/scene_manager.h"
+#include "scene/id_registries.h"
 #include "scene/play/game_progress.h"
 #include "scene/play_flag.h"
+#include "startup/core_init.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/temp_folder.h"
 
 namespace ShellTests {
@@ -113,6 +115,29 @@ TEST_F(EditorPage, SimulateOnAndOffBringsTheEditedLevelBack) {
 
   page_->SendNotify(eEditorPageStandIn::kCommandSimulate, nullptr);
   EXPECT_EQ(Scene::GameProgress::GetGameOver(), 0);
+}
+
+// The level that comes back at the simulation's end is seen from where the
+// designer looked when it ended, not from the camera a level load starts
+// with.
+TEST_F(EditorPage, TheViewStaysWhereItWasWhenTheSimulationEnds) {
+  page_->SendNotify(eEditorPageStandIn::kCommandSimulate, nullptr);
+  ASSERT_TRUE(Scene::IsPlayRunning());
+  eCamera& camera = eCamera::Perspective();
+  camera.SetPosition(Vec3(123.0f, -45.0f, camera.GetTarget().z));
+  camera.SetDistance(777.0f);
+  camera.SetViewAngle(0.9f);
+  camera.SetYawAngle(0.4f);
+  camera.Update("test");
+  eCameraState view;
+  view.Capture();
+  page_->SendNotify(eEditorPageStandIn::kCommandSimulate, nullptr);
+  ASSERT_FALSE(Scene::IsPlayRunning());
+  EXPECT_EQ(camera.GetTarget().x, view.position.x);
+  EXPECT_EQ(camera.GetTarget().y, view.position.y);
+  EXPECT_EQ(camera.GetDistance(), view.distance);
+  EXPECT_EQ(camera.GetViewAngle(), view.viewAngle);
+  EXPECT_EQ(camera.GetYawAngle(), view.yawAngle);
 }
 
 TEST_F(EditorPage, AMapWithoutANameIsNotSimulated) {

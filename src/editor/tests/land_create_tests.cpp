@@ -96,6 +96,9 @@ TEST_F(LandCreate, TheChecksNameEveryFailedItem) {
       {"5x5", "0 m", "/interface/test/check_00", "Invalid parameters:\n - texture side"},
       {"200x200", "15 m", "/interface/test/none", "Invalid parameters:\n - texture bitmap"},
       {"x", "-", "", "Invalid parameters:\n - map size\n - texture side\n - texture bitmap"},
+      // Numbers past the float range: no land of endless size.
+      {"1e39x200", "15 m", "/interface/test/check_00", "Invalid parameters:\n - map size"},
+      {"200x200", "1e39 m", "/interface/test/check_00", "Invalid parameters:\n - texture side"},
   };
   for (const auto& c : cases) {
     info_.mapSize = c.size;
@@ -260,6 +263,55 @@ TEST_F(LandCreate, TheSetupReopensUntilItsParametersPassOrTheLandStaysEmpty) {
   EXPECT_GT(Land().bigMesh->GetFaceCount(), 0u);
   EXPECT_EQ(calls_, (std::vector<std::string>{"release", "create"}));
   SceneEditor::LandCreateInfo().mapSize = "200x200";
+}
+
+// The setup as the designer meets it: its property list and its buttons lie
+// inside its window, and a click on Cancel asks while one on OK makes the
+// landscape.
+TEST_F(LandCreate, TheSetupsButtonsLieInsideItsWindowAndAnswerAClick) {
+  SceneEditor::eLandEditorBar* bar = nullptr;
+  try {
+    bar = dynamic_cast<SceneEditor::eLandEditorBar*>(GUI::CreateDialog("se_land_manager", desktop_));
+  } catch (const Error::eCustom& error) {
+    FAIL() << error.message;
+  }
+  ASSERT_NE(bar, nullptr);
+  EmptyTheMesh();
+  eEvent newMap;
+  newMap.id = SceneEditor::eLandEditorBar::kEventNewMap;
+  // The rectangle of a dialog on the screen.
+  const auto screenRect = [](const eDialog& dialog) {
+    const tPoint2<int> from = dialog.ToScreen({0, 0});
+    return Rect(from.x, from.y, from.x + dialog.GetSize().x, from.y + dialog.GetSize().y);
+  };
+  const auto inside = [](const Rect& inner, const Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+  };
+  for (const char* button : {"cancel", "ok"}) {
+    SCOPED_TRACE(button);
+    eEvent::Send(newMap);
+    auto* setup = LastBox<GUI::eDDAServerBox>();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(setup->editor, nullptr);
+    const Rect window = screenRect(*setup);
+    EXPECT_TRUE(inside(screenRect(*setup->editor), window)) << "the property list";
+    eDialog* pressed = setup->FindByPath(button);
+    ASSERT_NE(pressed, nullptr);
+    const Rect face = screenRect(*pressed);
+    EXPECT_TRUE(inside(face, window)) << face.left << "," << face.top << " in " << window.right << "," << window.bottom;
+    Click((face.left + face.right) / 2, (face.top + face.bottom) / 2);
+    if (std::string(button) == "cancel") {
+      eConfirmBox* confirm = LastBox<eConfirmBox>();
+      ASSERT_NE(confirm, nullptr) << "Cancel asks";
+      EXPECT_EQ(LastBox<GUI::eDDAServerBox>(), nullptr);
+      confirm->EndDialog(eDialogBox::kYes);
+      EXPECT_EQ(Land().bigMesh->GetFaceCount(), 0u);
+    } else {
+      EXPECT_EQ(LastBox<GUI::eDDAServerBox>(), nullptr);
+      EXPECT_GT(Land().bigMesh->GetFaceCount(), 0u) << "OK makes the landscape";
+    }
+  }
 }
 
 }  // namespace

@@ -188,9 +188,12 @@ TEST_F(LandSaveTest, APatchedLandWhoseSourceCannotBeReadIsNotSaved) {
 }
 
 // A map saved under a new name takes its land along: the new folder gets
-// all three files, and the level's heights, mesh and grass read back.
+// all three files, and the level's heights, mesh and grass read back. The
+// changed land, grass too, counts as saved then.
 TEST_F(LandSaveTest, SaveAsWritesTheLandIntoTheNewFolder) {
+  Land().changedFlags = 7;
   Manager().SaveMap("copy");
+  EXPECT_EQ(Land().changedFlags, 0u);
   EXPECT_FALSE(folder_.Read("resource/map/copy/map.ply").empty());
   EXPECT_FALSE(folder_.Read("resource/map/copy/map.net").empty());
   EXPECT_FALSE(folder_.Read("resource/map/copy/map.grs").empty());
@@ -405,10 +408,10 @@ TEST_F(LandSaveSetTest, ASaveCutShortAtAnyStepLeavesTheOldFilesOrTheNewOnes) {
       steps = eSaveSteps::count;
     }
     const eFiles saved = SetIn(target);
-    // Under a new name the grass goes with the map on its own, and the
-    // grass bit stays for the folder the land came from.
+    // Under a new name the grass goes with the map on its own; in either
+    // case the land, grass too, is saved with the set.
     const uint32_t savedFlags = Land().changedFlags;
-    ASSERT_EQ(savedFlags, target == "test" ? 0u : 4u);
+    ASSERT_EQ(savedFlags, 0u);
     ASSERT_EQ(saved.size(), 4u);
     for (const char* name : kSet) ASSERT_NE(saved.at(name), old.at(name)) << name;
     ASSERT_GT(steps, 10);

@@ -6,18 +6,20 @@
 
 #include "core/console.h"
 #include "editor/browser/file_browser_box.h"
+#include "editor/land/land_context.h"
 #include "editor/map_editor.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/tree_view.h"
-#include "editor/land/land_context.h"
 #include "io/repository.h"
+#include "platform/posix_files.h"
+#include "render/camera.h"
+#include "render/camera_state.h"
 #include "scene/files/level_location.h"
 #include "scene/scene_object.h"
-#include "view/big_mesh/big_mesh.h"
 #include "testsupport/core/log_capture.h"
-#include "platform/posix_files.h"
 #include "testsupport/temp_folder.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace ShellTests {
 
@@ -151,6 +153,34 @@ TEST_F(MapEditor, SaveAsOntoAnExistingMapAsksThenReloadsWithoutTheMission) {
   Browser()->Choose("/elsewhere/x");
   EXPECT_NE(LastBox<eMessageBox>(), nullptr);
   EXPECT_EQ(Scene::GetLevelLocation().ToString(), "fresh");
+}
+
+// The map saved under another name is loaded again from its new folder and
+// seen from where the designer looked before, not from the camera a level
+// load starts with; so is a map loaded again by Reload.
+TEST_F(MapEditor, SaveAsAndReloadKeepTheView) {
+  eCamera& camera = eCamera::Perspective();
+  for (const int32_t command : {eMapEditor::kCommandSaveAsAsk, eMapEditor::kCommandReload}) {
+    SCOPED_TRACE(command);
+    camera.SetPosition(Vec3(123.0f + command, -45.0f, camera.GetTarget().z));
+    camera.SetDistance(777.0f);
+    camera.SetViewAngle(0.9f);
+    camera.SetYawAngle(0.4f);
+    camera.Update("test");
+    eCameraState view;
+    view.Capture();
+    shell_->SendNotify(command, nullptr);
+    if (command == eMapEditor::kCommandSaveAsAsk) {
+      ASSERT_NE(Browser(), nullptr);
+      Browser()->Choose("/map/fresh");
+      ASSERT_EQ(Scene::GetLevelLocation().ToString(), "fresh");
+    }
+    EXPECT_EQ(camera.GetTarget().x, view.position.x);
+    EXPECT_EQ(camera.GetTarget().y, view.position.y);
+    EXPECT_EQ(camera.GetDistance(), view.distance);
+    EXPECT_EQ(camera.GetViewAngle(), view.viewAngle);
+    EXPECT_EQ(camera.GetYawAngle(), view.yawAngle);
+  }
 }
 
 // Save As with a mission loaded warns that the mission is dropped, even

@@ -22,6 +22,7 @@
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
 #include "mission/mine_services.h"
+#include "scene/editing_layer.h"
 #include "scene/id_registries.h"
 
 namespace PropertyBrowserTests {
@@ -142,6 +143,8 @@ TEST_F(PropertyGroup, AnEditIsRecordedBeforeItIsWrittenAndUndoRestoresTheValue) 
   eEntity* crate = Scene::FindEntity(0x11);
   ASSERT_NE(crate, nullptr);
   const bool before = Discovered(crate);
+  // The entity mode of the map editor, which edits under the map's layer.
+  Scene::SetEditingLayer(1);
   eSceneControl::SetCurrent("entity_manager");
   Managed().Select(static_cast<eResource*>(crate), true);
   eListener listener;
@@ -169,8 +172,74 @@ TEST_F(PropertyGroup, AnEditIsRecordedBeforeItIsWrittenAndUndoRestoresTheValue) 
   Managed().Clear();
   SceneEditor::History::Undo();
   eEntity* restored = Scene::FindEntity(0x11);
+  Scene::SetEditingLayer(0);
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(Discovered(restored), before);
+}
+
+// The document an edit belongs to: the one the editing layer names (the map
+// editor, the mission's actors), else, in the mission editor's other modes,
+// the one that stores what was edited: a map entity the map, a mission
+// entity or a mission object (a waypoint, a cover) the mission. The other
+// document stays as saved.
+TEST_F(PropertyGroup, AnEditBelongsToTheDocumentOfWhatItChanged) {
+  eEntity* crate = Scene::FindEntity(0x11);
+  ASSERT_NE(crate, nullptr);
+  const int crateLayer = crate->GetLayer();
+  eFickle helper;
+  const struct {
+    const char* what;
+    int editingLayer;
+    int entityLayer;  // -1: the plain object is edited, not the crate
+    int kind;
+    int editorMode;
+  } cases[] = {
+      {"map editor, map entity", 1, 1, 1, 0},
+      {"actors, mission entity", 2, 2, 2, 1},
+      {"view mode, map unit", 0, 1, 1, 0},
+      {"view mode, mission unit", 0, 2, 2, 1},
+      {"waypoint mode, a mission object", 0, -1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneEditor::History::Clear(6);
+    Scene::SetEditingLayer(c.editingLayer);
+    std::string path;
+    if (c.entityLayer < 0) {
+      eSceneControl::SetCurrent("property_test_mode");
+      static_cast<eFickleMode*>(eSceneControl::Current())->selection.objects = {&helper};
+      path = "count";
+    } else {
+      crate->SetLayer(c.entityLayer);
+      Helper::GameControlSelectionCalls().getActiveUnit.Bind([crate] { return crate; });
+      eSceneControl::SetCurrent("game_manager");
+      path = "discovered";
+    }
+    group_->Rebuild();
+    GUI::eDDAEditor& editor = *group_->editor;
+    for (GUI::eDDAProperties::eEntry& entry : editor.GetProperties()->entries) {
+      if (entry.entry.path.ToString() != path) continue;
+      if (c.entityLayer < 0) {
+        entry.entry.value.Set(helper.count + 1);
+      } else {
+        entry.entry.value.Set(!Discovered(crate));
+      }
+      entry.state |= GUI::eDDAProperties::kModified;
+    }
+    editor.SendNotify(GUI::eDDAEditor::kCommandApplyAsked, nullptr);
+    ASSERT_EQ(SceneEditor::History::GetCount(), 1u);
+    const SceneEditor::History::eOperation* recorded = SceneEditor::History::GetOperation(0);
+    EXPECT_EQ(recorded->kind, c.kind);
+    EXPECT_EQ(recorded->editorMode, c.editorMode);
+    EXPECT_FALSE(SceneEditor::History::IsClean(c.kind)) << "marked through the history";
+    EXPECT_TRUE(SceneEditor::History::IsClean(3 - c.kind)) << "the other document stays as saved";
+    static_cast<eFickleMode*>(eSceneControl::Get("property_test_mode"))->selection.objects.clear();
+    Helper::GameControlSelectionCalls().getActiveUnit.Unbind();
+  }
+  crate->SetLayer(crateLayer);
+  Scene::SetEditingLayer(0);
+  SceneEditor::History::Clear(6);
+  eSceneControl::SetCurrent(eTag());
 }
 
 // A field that only lost the focus is marked edited with the value it had:

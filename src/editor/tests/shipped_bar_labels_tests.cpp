@@ -4,7 +4,8 @@
 // modes (the terrain mode's tool bars among them). Every text a bar shows
 // is a text, not a key left over from a missing language entry, and fits
 // where it is shown: inside its control and inside every dialog around it,
-// a label clear of the controls beside it.
+// a label clear of the controls beside it. Every mode button of both shells
+// shows the folder's pictures, so the mouse reaches each mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "device/window_system.h"
 #include "editor/complex_editor_bar.h"
 #include "editor/history.h"
+#include "editor/map_editor.h"
+#include "editor/mission_editor.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
@@ -204,6 +207,85 @@ TEST_F(ShippedBarLabels, EveryLabelOfTheShellsAndTheirModesBarsIsATextThatFits) 
         continue;
       EXPECT_FALSE(Overlap(label.screen, ScreenRect(*sibling))) << "covered by " << PathOf(*sibling);
     }
+  }
+}
+
+// Every control the entity mode's and the buildings' bars show lies inside
+// the bar, with the shipped font: the rotation lock's angle line beside or
+// under its caption, never over it, and the season row below both; the
+// buildings' groups as wide as the bar.
+TEST_F(ShippedBarLabels, TheEntityAndBuildingBarsKeepTheirControlsInsideTheBar) {
+  auto* shell = dynamic_cast<SceneEditor::eComplexEditorBar*>(GUI::CreateDialog("map_editor", desktop_));
+  ASSERT_NE(shell, nullptr);
+  shell->Show(true);
+  for (const int32_t mode : {0, 3}) {
+    shell->SelectMode(mode);
+    eDialog* bar = shell->FindByPath(mode == 0 ? "panel/se_map_entity_manager" : "panel/se_edifice_manager");
+    ASSERT_NE(bar, nullptr) << mode;
+    ASSERT_TRUE(bar->IsVisibleInChain()) << mode;
+    // Frames drawn around a control may reach two pixels past it.
+    Rect room = ScreenRect(*bar);
+    room.left -= 2;
+    room.top -= 2;
+    room.right += 2;
+    room.bottom += 2;
+    std::vector<const eDialog*> shown;
+    const auto walk = [&](const auto& self, const eDialog& dialog) -> void {
+      if (!(dialog.flags & eDialog::kVisible)) return;
+      const Rect r = ScreenRect(dialog);
+      if (r.right > r.left && r.bottom > r.top) shown.push_back(&dialog);
+      for (const eDialog* child : dialog.GetChildren()) self(self, *child);
+    };
+    for (const eDialog* child : bar->GetChildren()) walk(walk, *child);
+    ASSERT_GT(shown.size(), 5u);
+    for (const eDialog* dialog : shown) {
+      const Rect r = ScreenRect(*dialog);
+      EXPECT_TRUE(Inside(r, room)) << PathOf(*dialog) << " [" << r.left << "," << r.top << " - " << r.right << ","
+                                   << r.bottom << "] past the bar's right edge " << room.right - 2;
+    }
+    if (mode != 0) continue;
+    const eDialog* box = bar->FindByPath("lock_enable");
+    const eDialog* frame = bar->FindByPath("frame_lock_angle");
+    const eDialog* season = bar->FindByPath("season");
+    ASSERT_TRUE(box && frame && season);
+    EXPECT_FALSE(Overlap(ScreenRect(*box), ScreenRect(*frame))) << "the line covers its caption";
+    EXPECT_GE(ScreenRect(*season).top, std::max(ScreenRect(*box).bottom, ScreenRect(*frame).bottom) + 5);
+  }
+}
+
+// A mode button without its pictures has no size: it is not drawn and no
+// click reaches it, so its mode is left to the digit keys.
+TEST_F(ShippedBarLabels, EveryModeButtonOfBothShellsShowsItsPicturesAndTakesAClick) {
+  constexpr int kButton = 32;
+  const struct {
+    const char* shell;
+    int32_t modes;
+  } shells[] = {{"map_editor", SceneEditor::eMapEditor::kModeCount},
+                {"mission_editor", SceneEditor::eMissionEditor::kModeCount}};
+  for (const auto& s : shells) {
+    auto* bar = dynamic_cast<SceneEditor::eComplexEditorBar*>(GUI::CreateDialog(s.shell, desktop_));
+    ASSERT_NE(bar, nullptr) << s.shell;
+    bar->Show(true);
+    for (int32_t mode = 0; mode < s.modes; ++mode) {
+      auto* button = dynamic_cast<ePictureRadiobutton*>(bar->GetModeButton(mode));
+      ASSERT_NE(button, nullptr) << s.shell << " " << mode;
+      SCOPED_TRACE(std::string(s.shell) + " " + button->GetName());
+      // Normal, pressed, under the mouse, focused, disabled.
+      for (int32_t state = 0; state < 5; ++state) {
+        const GUI::eFXViewer::eSlot* slot = button->GetFX(state);
+        ASSERT_TRUE(slot != nullptr && slot->sprite != nullptr) << "state " << state;
+        const Rect& frame = slot->sprite->GetFrame().rect;
+        EXPECT_EQ(frame.right - frame.left, kButton) << "state " << state;
+        EXPECT_EQ(frame.bottom - frame.top, kButton) << "state " << state;
+      }
+      EXPECT_EQ(button->GetSize(), tPoint2<int>(kButton, kButton));
+      const Rect face = ScreenRect(*button);
+      EXPECT_TRUE(Inside(face, Rect(0, 0, kScreenWidth, kScreenHeight)));
+      const eDialog* hit = desktop_->FindDialogAt({(face.left + face.right) / 2, (face.top + face.bottom) / 2});
+      EXPECT_EQ(hit, button) << "the mouse over it finds " << (hit ? PathOf(*hit) : "nothing");
+    }
+    bar->Show(false);
+    bar->Destroy();
   }
 }
 

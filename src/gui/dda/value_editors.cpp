@@ -665,7 +665,7 @@ void eDDAValueEditorSet::Commit() {
     if (!text.empty()) text += ' ';
     text += values[static_cast<size_t>(i)];
   }
-  DDA::FromString(value, text.c_str());
+  DDA::FromString(value, text.c_str(), entry->entry.path.ToString().c_str());
   entry->entry.text.Assign(DDA::ToString(value));
 }
 
@@ -740,7 +740,9 @@ void eDDAValueEditorInput::Commit() {
   if (!control) return;
   DDA::eValue& value = entry->entry.value;
   if (!HasConverter(value)) return;
-  DDA::FromString(value, control->GetCaption().c_str());
+  // A text the value's type refuses (a number past the float range) is
+  // reported under the property's path; the value stays as it was.
+  DDA::FromString(value, control->GetCaption().c_str(), entry->entry.path.ToString().c_str());
   entry->entry.text.Assign(DDA::ToString(value));
 }
 

@@ -1,5 +1,6 @@
 #include "mission/commands/actor_state_commands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,8 +30,18 @@ void IntWhenNotZero(const char* name, int& value) {
   DDA::Parameter<int>(name, &value, &hints);
 }
 
-// A number of the text; what is no number reads as 0.
-float NumberOf(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+// The number of the parameter's text; what is no number reads as 0. A
+// number past the float range, an infinity or not a number would set an
+// endless value: it is refused (false) with a warning naming the parameter.
+bool NumberOf(const std::string& text, const char* name, float& out) {
+  const float number = std::strtof(text.c_str(), nullptr);
+  if (!std::isfinite(number)) {
+    ERROR_WARNING_FMT(eFormat("Number out of range! \"%1%\" for actor_state %2%: ignored") << text << name);
+    return false;
+  }
+  out = number;
+  return true;
+}
 
 // The mode word with the bits of the field [first, first + count) set to
 // the value.
@@ -134,7 +145,9 @@ void eCmd_actor_state::ExecuteOnActor(const eCommandTarget& target) {
   if (control != Actor::ControlUnset) mode = WithField(mode, 0, 2, control);
   if (fireMode != Actor::FireUnset) mode = WithField(mode, 10, 2, fireMode);
   if (moveMode != Actor::MoveUnset) brain.setMoveMode(actor, moveMode);
-  if (!moveRadius.empty()) brain.setMoveRadius(actor, NumberOf(moveRadius) * 20.0f);
+  if (float radius = 0.0f; !moveRadius.empty() && NumberOf(moveRadius, "move_radius", radius)) {
+    brain.setMoveRadius(actor, radius * 20.0f);
+  }
 
   // Weapon and cannon orders go together in one complex order, handed
   // over last. Only a unit that is shown and stands on its own takes them.
@@ -188,10 +201,8 @@ void eCmd_actor_state::ExecuteOnActor(const eCommandTarget& target) {
     set.noAdvance = TriValue(noAdvance);
     set.noRetreat = TriValue(noRetreat);
     set.followCommander = TriValue(followCommander);
-    set.setAdvanceRatio = !advanceRatio.empty();
-    set.advanceRatio = NumberOf(advanceRatio);
-    set.setRetreatRatio = !retreatRatio.empty();
-    set.retreatRatio = NumberOf(retreatRatio);
+    set.setAdvanceRatio = !advanceRatio.empty() && NumberOf(advanceRatio, "advance_ratio", set.advanceRatio);
+    set.setRetreatRatio = !retreatRatio.empty() && NumberOf(retreatRatio, "retreat_ratio", set.retreatRatio);
     brain.setTendencies(actor, set);
   }
   if (!unmasking.empty()) {
@@ -201,13 +212,12 @@ void eCmd_actor_state::ExecuteOnActor(const eCommandTarget& target) {
     float current = 0.0f;
     float maximum = 0.0f;
     if (VitalityLimitCalls().getHealth(entity, current, maximum)) {
-      if (!health.empty()) {
-        const float number = NumberOf(health.substr(health[0] == '+' || health[0] == '-' ? 1 : 0));
+      float number = 0.0f;
+      if (!health.empty() && NumberOf(health.substr(health[0] == '+' || health[0] == '-' ? 1 : 0), "health", number)) {
         const float value = health[0] == '+' ? current + number : (health[0] == '-' ? current - number : number);
         VitalityLimitCalls().setHealth(entity, value, maximum);
       }
-      if (!energy.empty()) {
-        float value = NumberOf(energy);
+      if (float value = 0.0f; !energy.empty() && NumberOf(energy, "energy", value)) {
         value = value < 0.0f ? 0.0f : (value > 100.0f ? 100.0f : value);
         ActorControlCalls().setEnergy(entity, value);
       }

@@ -161,6 +161,8 @@ TEST_F(Modifiers, HealthScalesTheCurrentValueAndRefusesNoPositiveNumber) {
       {"150", 50.0f, 100.0f, 75.0f, 150.0f, false}, {"", 50.0f, 100.0f, 50.0f, 100.0f, true},
       {"abc", 50.0f, 100.0f, 50.0f, 100.0f, true},  {"0", 50.0f, 100.0f, 50.0f, 100.0f, true},
       {"-20", 50.0f, 100.0f, 50.0f, 100.0f, true},  {"12x", 50.0f, 100.0f, 50.0f, 100.0f, true},
+      {"inf", 50.0f, 100.0f, 50.0f, 100.0f, true},  {"1e39", 50.0f, 100.0f, 50.0f, 100.0f, true},
+      {"nan", 50.0f, 100.0f, 50.0f, 100.0f, true},
   };
   eActorEntity* unit = Unit(1);
   for (const eCase& c : cases) {

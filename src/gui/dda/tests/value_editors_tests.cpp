@@ -17,6 +17,7 @@
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/scroller.h"
+#include "testsupport/core/log_capture.h"
 
 namespace ValueEditorsTests {
 
@@ -207,6 +208,35 @@ TEST_F(ValueEditors, EscapeInAnInputLineRestoresTheTextAndEnterCommitsIt) {
   EXPECT_EQ(sample.count, 3) << "not written before an apply";
   EXPECT_TRUE(editor->ApplyModified(nullptr));
   EXPECT_EQ(sample.count, 9);
+}
+
+// A number typed past the float range is refused under the property's name
+// and the object keeps its value; a number in range is taken.
+TEST_F(ValueEditors, ANumberPastTheFloatRangeIsRefusedUnderThePropertysName) {
+  eSample sample;
+  eDDAEditor* editor = MakeEditor();
+  editor->SetServer(&sample);
+  for (const char* text : {"1e39", "0.25"}) {
+    SCOPED_TRACE(text);
+    Select(*editor, "volume");
+    auto* line = dynamic_cast<eInputLine*>(Row(*editor, "volume")->FindByPath("background/browser"));
+    ASSERT_NE(line, nullptr);
+    Paint(*editor);
+    line->Activate();
+    line->SetText(text);
+    CoreTests::eWarnings warnings;
+    Press(kEnter);
+    Settle();
+    EXPECT_TRUE(editor->ApplyModified(nullptr));
+    if (std::string(text) == "1e39") {
+      ASSERT_EQ(warnings.Count("Number out of range!"), 1u);
+      EXPECT_EQ(warnings.Count("\"1e39\" for volume"), 1u) << warnings.Lines()[0];
+      EXPECT_EQ(sample.volume, 0.5f);
+    } else {
+      EXPECT_EQ(warnings.Count("Number out of range!"), 0u);
+      EXPECT_EQ(sample.volume, 0.25f);
+    }
+  }
 }
 
 TEST_F(ValueEditors, AValueAppliedAtOnceReachesTheObjectWithoutAnApply) {

@@ -63,6 +63,8 @@ TEST_F(ActorStateCommands, EachSettingChangesItsOwnFieldAndNothingElse) {
       {"{movement {max_speed_kph -1}}", "mode 0x8003 speed 0.5 radius 7 chassis -1/-1 max 0.35 dir 0x40"},
       {"{move_radius \"5\"}", "mode 0x8003 speed 0.5 radius 100 chassis -1/-1 max 1 dir 0x40"},
       {"{move_radius \"five\"}", "mode 0x8003 speed 0.5 radius 0 chassis -1/-1 max 1 dir 0x40"},
+      // A number past the float range is refused: the radius stays.
+      {"{move_radius \"1e39\"}", "mode 0x8003 speed 0.5 radius 7 chassis -1/-1 max 1 dir 0x40"},
       {"{movement {forward off}}", "mode 0x8003 speed 0.5 radius 7 chassis -1/-1 max 1 dir 0x60"},
       {"{movement {forward on} {backward on}}", "mode 0x8003 speed 0.5 radius 7 chassis -1/-1 max 1 dir 0x0"},
       // The speed's code resets the explicit speed before the km/h sets it.
@@ -153,6 +155,10 @@ TEST_F(ActorStateCommands, HealthEnergyAndTheUnmaskingProfile) {
       {"{human {energy \"-5\"}}", 50.0f, 0.0f, "initial"},
       {"{unmasking prone}", 50.0f, 50.0f, "prone"},
       {"{unmasking nosuch}", 50.0f, 50.0f, ""},
+      // No finite number: refused, the value stays.
+      {"{human {health \"inf\"}}", 50.0f, 50.0f, "initial"},
+      {"{human {health \"+1e39\"}}", 50.0f, 50.0f, "initial"},
+      {"{human {energy \"nan\"}}", 50.0f, 50.0f, "initial"},
   };
   uint16_t mid = 1;
   for (const auto& one : cases) {
