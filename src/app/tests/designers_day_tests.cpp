@@ -3,18 +3,28 @@
 // shipped game folder (the day saves), driven by keys and clicks, each step
 // checked on a screenshot and in the files, in order:
 //
-//   save          Ctrl+S: the map's files written, no red mark in the title
+//   entities      the near hut chosen with a click and moved with the right
+//                 button: drawn at its new place, not at its old; Delete
+//                 and Ctrl+Z take it away and bring it back there; a tree
+//                 chosen in the browser placed with a click
+//   save          Ctrl+S: the map's files written with those edits, no red
+//                 mark in the title
 //   save as       the menu's "Save as" under "meadow": the program goes on
 //                 with that map, whose folder holds the same land files
+//   land          meadow has no mission, so its land mode is open: a height
+//                 stroke raises the ground drawn, Ctrl+Z and another stroke
+//                 go on without a fault, a grass stroke adds tufts inside
+//                 the ring; Ctrl+S writes the changed land files
 //   new           the menu's "New": the "Setup landscape" window over an
 //                 empty level; its OK makes the new land
-//   mission       the unchanged new map closed at once; the sample level
-//                 started again, F3: a trigger made in the trigger mode, two
-//                 waypoints placed and linked in the waypoint mode, each mode
-//                 chosen by a click on its button; Ctrl+S writes them
+//   mission       the new landscape marks the new map changed, so closing
+//                 the window asks, and "no" ends the program without a
+//                 name to save under; the sample level started again, F3:
+//                 a trigger made in the trigger mode, two waypoints placed
+//                 and linked in the waypoint mode; Ctrl+S writes them
 //   simulate      Ctrl+Scroll Lock on and off: the level comes back, saved
 //                 again it writes the same files
-//   quit          F2, a hut boxed and dragged (an unsaved change), the
+//   quit          F2, the far hut chosen and moved (an unsaved change), the
 //                 window closed: the question comes, "yes" saves, and the
 //                 program ends
 //   again         started again: every edit is in the files it loads, and
@@ -23,8 +33,10 @@
 // Each step is a function of its own; steps that later issues bring go
 // between them. Screen points are those of the 1024 x 768 screen: the map
 // and mission editors' 200-pixel panel at the right edge, their menus and
-// questions centred. Skipped where Xvfb or xdotool is missing;
-// KESTRAND_SCREENSHOTS names a folder to copy the screenshots into.
+// questions centred; points in the level are where the camera the program
+// starts with (and keeps across reloads) shows them. Skipped where Xvfb or
+// xdotool is missing; KESTRAND_SCREENSHOTS names a folder to copy the
+// screenshots into.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -50,6 +62,7 @@ using namespace std::chrono_literals;
 constexpr ePoint kMenuSaveAs{510, 333};
 constexpr ePoint kMenuNew{510, 435};
 constexpr ePoint kYes{485, 411};
+constexpr ePoint kNo{527, 411};
 // The file pickers: the first row, the second, OK.
 constexpr ePoint kPickerFirstRow{390, 212};
 constexpr ePoint kPickerSecondRow{400, 230};
@@ -62,6 +75,24 @@ constexpr ePoint kSetupOk{601, 508};
 // the panel.
 constexpr ePoint ModeButton(int mode) { return {1024 - 200 - 16, 16 + 32 * mode}; }
 constexpr int kTriggerMode = 5;
+// The entity browser's rows: the "sample" folder, and its "tree" once open.
+constexpr ePoint kSampleFolder{868, 162};
+constexpr ePoint kTreeRow{858, 216};
+// The land bar's tools.
+constexpr ePoint kGrassTool{970, 129};
+// In the level as the program shows it first: the near hut (world 600,
+// 610), where it is moved to, and where a tree is placed.
+constexpr ePoint kNearHut{570, 370};
+constexpr ePoint kNearHutWall{570, 400};
+constexpr ePoint kHutMovedTo{300, 550};
+constexpr ePoint kMovedHutWall{295, 550};
+constexpr ePoint kTreePlaced{150, 650};
+// Meadow wherever the day's edits go.
+constexpr ePoint kOpenMeadow{100, 400};
+constexpr ePoint kTreeCrown{120, 580};
+// The far hut (world 700, 720) and where the day's last edit moves it.
+constexpr ePoint kFarHut{430, 310};
+constexpr ePoint kFarHutMovedTo{650, 600};
 constexpr int kWaypointMode = 3;
 
 class DesignersDay : public eDisplayTest {
@@ -89,18 +120,35 @@ class DesignersDay : public eDisplayTest {
   void Keep(ePicture picture) { KeepScreenshots({&picture}); }
 
   // Pixels of the title's red mark (255, 128, 128, a few pixels wide and
-  // softened by the JPEG) in the panel's title.
+  // softened by the JPEG, whose colour bleeds the title's blue into it) in
+  // the panel's title.
   static int RedMark(const ePicture& picture) {
     int count = 0;
     for (int y = 2; y < 16; ++y) {
       for (int x = kScreenWidth - 200; x < kScreenWidth; ++x) {
         const auto c = picture.Pixel(x, y);
-        count += c[0] > 170 && c[0] - c[1] > 45 && c[0] - c[2] > 45;
+        count += c[0] > 150 && c[0] - c[1] > 45 && c[0] - c[2] > 25;
       }
     }
     return count;
   }
   static bool Meadow(const std::array<int, 3>& c) { return c[1] > c[0] + 30 && c[1] > c[2] + 30; }
+  // A hut's plank wall, and a tree's dark crown.
+  static bool Wall(const std::array<int, 3>& c) { return c[0] > c[1] + 10 && c[1] > c[2] + 10; }
+  static bool Crown(const std::array<int, 3>& c) { return c[1] > c[0] + 15 && c[1] > c[2] + 15 && c[1] < 120; }
+  // How many pixels of the box differ by more than a little between the
+  // pictures: what a change drew.
+  static int Changed(const ePicture& a, const ePicture& b, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const auto p = a.Pixel(x, y);
+        const auto q = b.Pixel(x, y);
+        count += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+      }
+    }
+    return count;
+  }
   static bool Black(const std::array<int, 3>& c) { return c[0] < 20 && c[1] < 20 && c[2] < 20; }
   // The ground of a new land, lit by no environment: dark, but green.
   static bool Ground(const std::array<int, 3>& c) { return c[1] >= 20 && c[1] > c[0] + 8 && c[1] > c[2] + 8; }
@@ -122,18 +170,69 @@ class DesignersDay : public eDisplayTest {
     std::this_thread::sleep_for(2s);  // some frames of the level
   }
 
+
+  // The near hut chosen with a click, moved with a right click: drawn where
+  // it went in the next frame and no longer where it stood; Delete takes it
+  // away, Ctrl+Z brings it back where it went.
+  void MoveDeleteAndBringBackAHut() {
+    Click(kNearHut.x, kNearHut.y);
+    Click(kHutMovedTo.x, kHutMovedTo.y, 3);
+    std::this_thread::sleep_for(300ms);
+    ePicture moved = Shot("hut moved");
+    EXPECT_TRUE(Wall(moved.At(kMovedHutWall.x, kMovedHutWall.y)))
+        << "the hut drawn where it went " << Describe(moved.At(kMovedHutWall.x, kMovedHutWall.y));
+    EXPECT_TRUE(Meadow(moved.At(kNearHutWall.x, kNearHutWall.y)))
+        << "and not where it stood " << Describe(moved.At(kNearHutWall.x, kNearHutWall.y));
+    EXPECT_GT(RedMark(moved), 0) << "the map changed";
+    Keep(std::move(moved));
+    Press("key Delete");
+    std::this_thread::sleep_for(300ms);
+    ePicture deleted = Shot("hut deleted");
+    EXPECT_TRUE(Meadow(deleted.At(kMovedHutWall.x, kMovedHutWall.y)))
+        << "the hut deleted " << Describe(deleted.At(kMovedHutWall.x, kMovedHutWall.y));
+    Keep(std::move(deleted));
+    Press("key ctrl+z");
+    std::this_thread::sleep_for(300ms);
+    ePicture back = Shot("hut back");
+    EXPECT_TRUE(Wall(back.At(kMovedHutWall.x, kMovedHutWall.y)))
+        << "the hut back where it went " << Describe(back.At(kMovedHutWall.x, kMovedHutWall.y));
+    Keep(std::move(back));
+  }
+
+  // The "sample" folder of the browser opened, its tree chosen and placed
+  // with a click on the meadow.
+  void PlaceATree() {
+    DoubleClick(kSampleFolder.x, kSampleFolder.y);
+    Click(kTreeRow.x, kTreeRow.y);
+    Click(kTreePlaced.x, kTreePlaced.y);
+    Press("mousemove 600 700");  // the chosen kind's preview off the tree
+    std::this_thread::sleep_for(300ms);
+    ePicture placed = Shot("tree placed");
+    EXPECT_TRUE(Crown(placed.At(kTreeCrown.x, kTreeCrown.y)))
+        << "the tree's crown " << Describe(placed.At(kTreeCrown.x, kTreeCrown.y));
+    Keep(std::move(placed));
+  }
+
   void Save() {
     fs::remove(Map("valley") / "map");
     const size_t mark = LogMark();
     Press("key ctrl+s");
     ASSERT_TRUE(WaitForLog("Map \"valley\" is saved", mark)) << program_->Output();
-    EXPECT_EQ(ReadBytes(Map("valley") / "map").rfind("{map", 0), 0u) << "the map written again";
+    const std::string map = ReadBytes(Map("valley") / "map");
+    EXPECT_EQ(map.rfind("{map", 0), 0u) << "the map written again";
+    // Three trees shipped, one placed; the near hut where it was moved.
+    size_t trees = 0;
+    for (size_t at = map.find("{Entity \"tree\""); at != std::string::npos; at = map.find("{Entity \"tree\"", at + 1)) {
+      ++trees;
+    }
+    EXPECT_EQ(trees, 4u) << map;
+    EXPECT_EQ(map.find("{Position 600 610"), std::string::npos) << "the near hut moved " << map;
     for (const char* land : {"map.ply", "map.net", "map.grs"}) {
       EXPECT_TRUE(fs::exists(Map("valley") / land)) << land;
     }
     ePicture saved = Shot("save");
     EXPECT_EQ(RedMark(saved), 0) << "no red mark on a saved map";
-    EXPECT_TRUE(Meadow(saved.At(300, 500))) << "the level still shown " << Describe(saved.At(300, 500));
+    EXPECT_TRUE(Meadow(saved.At(kOpenMeadow.x, kOpenMeadow.y))) << "the level still shown " << Describe(saved.At(kOpenMeadow.x, kOpenMeadow.y));
     Keep(std::move(saved));
   }
 
@@ -159,11 +258,66 @@ class DesignersDay : public eDisplayTest {
     EXPECT_TRUE(fs::exists(Map("meadow") / "map"));
     EXPECT_FALSE(fs::exists(Map("meadow") / "patrol.mi")) << "saved without its mission";
     ePicture meadow = Shot("save as");
-    EXPECT_TRUE(Meadow(meadow.At(300, 500))) << "the program goes on with the map " << Describe(meadow.At(300, 500));
+    EXPECT_TRUE(Meadow(meadow.At(kOpenMeadow.x, kOpenMeadow.y))) << "the program goes on with the map " << Describe(meadow.At(kOpenMeadow.x, kOpenMeadow.y));
     EXPECT_FALSE(Disabled(meadow.At(kLandButton.x, kLandButton.y)))
         << "without a mission the land mode is open " << Describe(meadow.At(kLandButton.x, kLandButton.y));
     EXPECT_FALSE(program_->HasExited());
     Keep(std::move(meadow));
+  }
+
+
+  // Meadow has no mission: its land mode is open. A height stroke raises the
+  // ground drawn in the stroke's place, Ctrl+Z and a stroke after it go on
+  // without a fault; a grass stroke adds tufts inside the ring; Ctrl+S
+  // writes the changed land.
+  void ShapeTheLand() {
+    Click(kLandButton.x, kLandButton.y);
+    Press("mousemove 500 600");
+    std::this_thread::sleep_for(500ms);
+    ePicture flat = Shot("land");
+    Stroke(500, 600, 0);
+    ePicture raised = Shot("raised");
+    EXPECT_GT(Changed(flat, raised, 300, 300, 700, 560), 5000) << "the raised ground drawn";
+    Keep(std::move(raised));
+    Press("key ctrl+z");
+    std::this_thread::sleep_for(300ms);
+    ePicture undone = Shot("undone");
+    Stroke(500, 600, 0);
+    ePicture again = Shot("raised again");
+    EXPECT_GT(Changed(undone, again, 300, 300, 700, 560), 5000) << "a stroke after an undo";
+    EXPECT_FALSE(program_->HasExited()) << program_->Output();
+    Keep(std::move(flat));
+    Keep(std::move(again));
+    // Grass: the ring kept off the stroke in both pictures.
+    Click(kGrassTool.x, kGrassTool.y);
+    Press("mousemove 600 720");
+    std::this_thread::sleep_for(500ms);
+    ePicture bare = Shot("grass");
+    Stroke(300, 650, 3);
+    Press("mousemove 600 720");
+    std::this_thread::sleep_for(500ms);
+    ePicture grown = Shot("grass grown");
+    EXPECT_GT(Changed(bare, grown, 240, 590, 390, 710), 200) << "tufts inside the ring";
+    Keep(std::move(grown));
+    const size_t mark = LogMark();
+    Press("key ctrl+s");
+    ASSERT_TRUE(WaitForLog("Map \"meadow\" is saved", mark)) << program_->Output();
+    for (const char* file : {"map.ply", "map.grs"}) {
+      EXPECT_FALSE(ReadBytes(Map("meadow") / file) == ReadBytes(Map("valley") / file)) << file << " changed";
+    }
+  }
+
+  // The left button held while the pointer moves along x by `step` pixels a
+  // twentieth of a second (a still pointer makes no brush step).
+  void Stroke(int x, int y, int step) {
+    Press("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Press("mousedown 1");
+    for (int i = 1; i <= 10; ++i) {
+      Press("mousemove " + std::to_string(x + (step ? i * step : i % 2 * 2)) + " " + std::to_string(y));
+      std::this_thread::sleep_for(50ms);
+    }
+    Press("mouseup 1");
+    std::this_thread::sleep_for(500ms);
   }
 
   void New() {
@@ -184,19 +338,22 @@ class DesignersDay : public eDisplayTest {
     Click(kSetupOk.x, kSetupOk.y);
     std::this_thread::sleep_for(1s);
     ePicture land = Shot("new land");
-    EXPECT_TRUE(Ground(land.At(300, 500))) << "the new land drawn " << Describe(land.At(300, 500));
+    EXPECT_TRUE(Ground(land.At(kOpenMeadow.x, kOpenMeadow.y))) << "the new land drawn " << Describe(land.At(kOpenMeadow.x, kOpenMeadow.y));
     EXPECT_TRUE(Ground(land.At(100, 300))) << Describe(land.At(100, 300));
     EXPECT_FALSE(program_->HasExited());
     Keep(std::move(land));
   }
 
-  // Nothing has marked the new map changed: the window's close ends the
-  // program at once.
-  // The day goes on with the sample level started again.
+  // The new landscape marks the new map changed: the window's close asks,
+  // and "no" ends the program (the map has no name to be saved under). The
+  // day goes on with the sample level started again.
   void CloseTheNewMapAndStartAgain() {
     CloseWindows();
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(program_->HasExited()) << "the changed new map asks first";
+    Click(kNo.x, kNo.y);
     int status = -1;
-    ASSERT_TRUE(program_->WaitForExit(status)) << "nothing to ask about\n" << program_->Output();
+    ASSERT_TRUE(program_->WaitForExit(status)) << "no ends the program\n" << program_->Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ForgetScreenshots();
     program_ = Start(data_, "mission.output");
@@ -258,7 +415,7 @@ class DesignersDay : public eDisplayTest {
     Press("key ctrl+Scroll_Lock");
     ASSERT_TRUE(WaitForLog("Simulation finishing...ok", mark)) << program_->Output();
     ePicture back = Shot("simulate");
-    EXPECT_TRUE(Meadow(back.At(300, 500))) << "the level back " << Describe(back.At(300, 500));
+    EXPECT_TRUE(Meadow(back.At(kOpenMeadow.x, kOpenMeadow.y))) << "the level back " << Describe(back.At(kOpenMeadow.x, kOpenMeadow.y));
     Keep(std::move(back));
     mark = LogMark();
     Press("key ctrl+s");
@@ -267,13 +424,12 @@ class DesignersDay : public eDisplayTest {
   }
 
   void CloseWithAnUnsavedChange() {
-    // The map editor's entity mode: a hut boxed (the view is the one the
-    // simulation started from) and dragged with the right button, which
-    // marks the map changed.
+    // The map editor's entity mode: the far hut chosen and moved with the
+    // right button, which marks the map changed.
     Press("key F2");
     std::this_thread::sleep_for(300ms);
-    Drag(505, 345, 595, 410);
-    Drag(548, 385, 400, 520, 3);
+    Click(kFarHut.x, kFarHut.y);
+    Click(kFarHutMovedTo.x, kFarHutMovedTo.y, 3);
     std::this_thread::sleep_for(500ms);
     CloseWindows();
     std::this_thread::sleep_for(1s);
@@ -299,10 +455,12 @@ class DesignersDay : public eDisplayTest {
     const std::string log = ReadBytes(Log());
     EXPECT_EQ(program_->Output().find("error"), std::string::npos) << program_->Output();
     ePicture again = Shot("again");
-    EXPECT_TRUE(Meadow(again.At(300, 500))) << Describe(again.At(300, 500));
+    EXPECT_TRUE(Meadow(again.At(kOpenMeadow.x, kOpenMeadow.y))) << Describe(again.At(kOpenMeadow.x, kOpenMeadow.y));
     EXPECT_EQ(RedMark(again), 0);
     Keep(std::move(again));
     EXPECT_EQ(ReadBytes(Map("valley") / "map"), movedMap_);
+    EXPECT_EQ(movedMap_.find("{Position 700 720"), std::string::npos) << "the far hut moved " << movedMap_;
+    EXPECT_NE(movedMap_.find("{Entity \"tree\" 0x4000"), std::string::npos) << "the tree placed " << movedMap_;
     EXPECT_NE(ReadBytes(Map("valley") / "patrol.mi").find("guard_post"), std::string::npos);
     // Unchanged: q on the terminal ends it at once.
     program_->Type("q\n");
@@ -321,7 +479,9 @@ class DesignersDay : public eDisplayTest {
 TEST_F(DesignersDay, FromSavingToStartingAgainWithEveryEdit) {
   StartTheDay();
   if (HasFatalFailure()) return;
-  for (void (DesignersDay::*step)() : {&DesignersDay::Save, &DesignersDay::SaveAs, &DesignersDay::New,
+  for (void (DesignersDay::*step)() : {&DesignersDay::MoveDeleteAndBringBackAHut, &DesignersDay::PlaceATree,
+                                      &DesignersDay::Save, &DesignersDay::SaveAs, &DesignersDay::ShapeTheLand,
+                                      &DesignersDay::New,
                                       &DesignersDay::CloseTheNewMapAndStartAgain, &DesignersDay::MakeATriggerAndTwoLinkedWaypoints,
                                       &DesignersDay::SimulateOnAndOff, &DesignersDay::CloseWithAnUnsavedChange,
                                       &DesignersDay::StartAgainWithEveryEdit}) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -249,9 +250,13 @@ void eDisplayTest::ForgetScreenshots() {
 void eDisplayTest::KeepScreenshots(const std::vector<const ePicture*>& pictures) const {
   const char* keep = std::getenv("KESTRAND_SCREENSHOTS");
   if (!keep) return;
+  // Numbered in the order kept: the program names its screenshots by the
+  // minute and a count from each start, which a later run repeats.
   for (const ePicture* picture : pictures) {
     std::error_code error;
-    fs::copy_file(picture->name, fs::path(keep) / fs::path(picture->name).filename(),
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu-", kept_++);
+    fs::copy_file(picture->name, fs::path(keep) / (number + fs::path(picture->name).filename().string()),
                   fs::copy_options::overwrite_existing, error);
   }
 }

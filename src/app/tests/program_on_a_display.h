@@ -123,7 +123,8 @@ class eDisplayTest : public testing::Test {
   bool Screenshot(ePicture& picture);
   // Before another run: its screenshots' names count from the start again.
   void ForgetScreenshots();
-  // The screenshots so far, copied where KESTRAND_SCREENSHOTS names.
+  // The screenshots, copied where KESTRAND_SCREENSHOTS names, numbered in
+  // the order kept.
   void KeepScreenshots(const std::vector<const ePicture*>& pictures) const;
 
   fs::path Documents() const { return run_ / "documents"; }
@@ -133,6 +134,7 @@ class eDisplayTest : public testing::Test {
   std::unique_ptr<TestSupport::eXServer> server_;
   TestSupport::eTempFolder run_;
   size_t shots_ = 0;
+  mutable size_t kept_ = 0;
 };
 
 }  // namespace ProgramOnADisplayTests
