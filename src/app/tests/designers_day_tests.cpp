@@ -63,9 +63,7 @@ constexpr ePoint kMenuSaveAs{510, 333};
 constexpr ePoint kMenuNew{510, 435};
 constexpr ePoint kYes{485, 411};
 constexpr ePoint kNo{527, 411};
-// The file pickers: the first row, the second, OK.
-constexpr ePoint kPickerFirstRow{390, 212};
-constexpr ePoint kPickerSecondRow{400, 230};
+// The file picker's OK.
 constexpr ePoint kPickerOk{571, 589};
 // The panel: the land mode's button, the title.
 constexpr ePoint kLandButton{1024 - 200 - 28, 48};
@@ -452,7 +450,6 @@ class DesignersDay : public eDisplayTest {
     program_ = Start(data_, "again.output");
     ASSERT_TRUE(program_->Started());
     ASSERT_TRUE(program_->WaitForOutput("type q to quit")) << program_->Output();
-    const std::string log = ReadBytes(Log());
     EXPECT_EQ(program_->Output().find("error"), std::string::npos) << program_->Output();
     ePicture again = Shot("again");
     EXPECT_TRUE(Meadow(again.At(kOpenMeadow.x, kOpenMeadow.y))) << Describe(again.At(kOpenMeadow.x, kOpenMeadow.y));
@@ -467,7 +464,6 @@ class DesignersDay : public eDisplayTest {
     int status = -1;
     ASSERT_TRUE(program_->WaitForExit(status)) << program_->Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    (void)log;
   }
 
  protected:
