@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,13 @@ TEST_F(EventBrowser, DeclaredEventsChangedMarkTheMission) {
     const char* marked;
   };
   const eCase cases[] = {
-      {"an event added", [&] { ASSERT_NE(box_->events.CreateItem("siren"), nullptr); }, "mission"},
+      {"an event added",
+       [&] {
+         // The list that asked for the item owns it; here nobody does.
+         const std::unique_ptr<DDA::eServer> added(box_->events.CreateItem("siren"));
+         ASSERT_NE(added, nullptr);
+       },
+       "mission"},
       {"one that exists added", [&] { EXPECT_EQ(box_->events.CreateItem("Dawn"), nullptr); }, "none"},
       {"an event renamed", [&] { ASSERT_TRUE(box_->events.SetItemName(box_->events[1], "storm")); }, "mission"},
       {"a refused rename", [&] { EXPECT_FALSE(box_->events.SetItemName(box_->events[1], "dawn")); }, "none"},
