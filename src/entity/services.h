@@ -422,7 +422,9 @@ ePathfindingCalls& PathfindingCalls();
 struct eActorCalls : Core::eServiceGroup {
   eActorCalls();
 
-  // The actor's flag word (0x100: it has a side).
+  // The bit of the actor's flag word that says it has a side.
+  static constexpr uint32_t kHasSide = 0x100;
+  // The actor's flag word (kHasSide among its bits).
   Core::tService<uint32_t(const eGameEntity* actor)> getActorFlags{*this, "eActor::GetFlags", "actors have no side"};
   // Whether the actor's component of that name is broken.
   Core::tService<bool(const eGameEntity* actor, const eTag& component)> isComponentBroken{

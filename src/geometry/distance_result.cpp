@@ -37,21 +37,21 @@ inline void ClosestParams(float& outS, float& outT, float lengthA, float lengthB
 // One side of a rectangle, in the rectangle's local coordinates (z = 0 is
 // its plane): a segment from origin along the unit direction for length, and
 // the outward normal n in the plane.
-struct Side {
+struct RegionSide {
   Vec3 origin;
   Vec3 direction;
   float length;
   Vec3 normal;
 };
 
-inline bool Beyond(const Side& side, const Vec3& p) {
+inline bool Beyond(const RegionSide& side, const Vec3& p) {
   return DotProduct(side.normal, Difference(p, side.origin)) > 0.0f;
 }
 
 // Whether the closest approach of the segment p0 + k u (k in [0, len]) to
 // the side lies on the part of the segment beyond the side's line: only then
 // is the side, not the face, the nearest feature.
-bool RegionTest(const Side& side, const Vec3& p0, const Vec3& u, float len) {
+bool RegionTest(const RegionSide& side, const Vec3& p0, const Vec3& u, float len) {
   const float nd = DotProduct(side.normal, u);
   if (std::fabs(nd) < kEpsilon) return false;
   const Vec3 w = Difference(p0, side.origin);
@@ -65,7 +65,7 @@ bool RegionTest(const Side& side, const Vec3& p0, const Vec3& u, float len) {
 // A side of a rectangle as the rectangle-rectangle query walks them: the
 // rectangle coordinate it fixes (0 for s, 1 for t) and its value.
 struct RectSide {
-  Side side;
+  RegionSide side;
   int fixedAxis;
   float fixedValue;
 };
@@ -209,13 +209,13 @@ float DistanceResult::SegmentRect(const Rect3& a, const Segment3& b) {
 
   const float l = a.length;
   const float wd = a.width;
-  const Side sides[4] = {
+  const RegionSide sides[4] = {
       {Vec3(0, wd, 0), Vec3::NegUnitY, wd, Vec3::NegUnitX},
       {Vec3(l, 0, 0), Vec3::UnitY, wd, Vec3::UnitX},
       {Vec3(l, wd, 0), Vec3::NegUnitX, l, Vec3::UnitY},
       {Vec3(0, 0, 0), Vec3::UnitX, l, Vec3::NegUnitY},
   };
-  for (const Side& side : sides) {
+  for (const RegionSide& side : sides) {
     const bool beyond0 = Beyond(side, p0);
     const bool beyond1 = Beyond(side, p1);
     if (!beyond0 && !beyond1) continue;

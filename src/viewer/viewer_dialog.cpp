@@ -19,6 +19,7 @@
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
 #include "gui/draw_context.h"
+#include "gui/input_root.h"
 #include "gui/screen_calls.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"

@@ -6,6 +6,7 @@
 #include "gui/widgets/frame_panel.h"
 #include "gui/widgets/listbox.h"
 #include "io/repository.h"
+#include "io/repository_iterator.h"
 #include "io/resource_name.h"
 
 namespace SceneEditor {

@@ -5,6 +5,7 @@
 
 #include "bone/bone.h"
 #include "bone/skeleton.h"
+#include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
 #include "editor/control/pick_point.h"

@@ -18,6 +18,7 @@
 #include "render/camera.h"
 #include "scene/play_flag.h"
 #include "scene/terrain/heightmap.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace SceneEditor {
 

@@ -12,6 +12,7 @@
 #include "editor/control/scene_control.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/land/grass_extender.h"
 #include "entity/placement/placement_collection.h"
 #include "io/buffer_stream.h"

@@ -16,6 +16,7 @@
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/group.h"
 #include "gui/widgets/listbox.h"
+#include "gui/widgets/static_text.h"
 #include "gui/widgets/tree_view.h"
 #include "mission/objects/edifices.h"
 #include "render/camera.h"

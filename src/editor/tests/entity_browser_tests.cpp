@@ -27,6 +27,7 @@
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
+#include "gui/widgets/scroller.h"
 #include "gui/widgets/tree_view.h"
 #include "io/repository.h"
 #include "render/sprite/sprite.h"

@@ -16,6 +16,7 @@
 #include "gui/device_state.h"
 #include "scene/id_registries.h"
 #include "scene/scene_object.h"
+#include "scene/terrain/territory.h"
 
 namespace LandSaveTests {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "core/error.h"
 #include "editor/browser/entity_tree.h"
+#include "entity/entity.h"
 #include "entity/files/descriptions.h"
 #include "io/repository.h"
 #include "io/resource_name.h"

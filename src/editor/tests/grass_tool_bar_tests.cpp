@@ -10,6 +10,7 @@
 #include "editor/land/grass_tool.h"
 #include "editor/land/grass_tool_bar.h"
 #include "editor/land/land_editor.h"
+#include "entity/entity.h"
 #include "gui/dialog_factory.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/listbox.h"

@@ -10,6 +10,7 @@
 #include "editor/map_editor.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/radio_button.h"
 #include "gui/widgets/tree_view.h"
 #include "io/repository.h"
 #include "platform/posix_files.h"

@@ -39,6 +39,7 @@
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "platform/window/virtual_window_system.h"
+#include "render/sprite/sprite.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/tests/render_fixture.h"
 #include "render/text/text_labels.h"

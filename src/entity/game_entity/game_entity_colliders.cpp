@@ -53,7 +53,6 @@ const eSDLKeyword s_blockingPenetration(g_colliderKeywords, "Penetration", kBloc
 constexpr float kColliderUnitsPerMetre = 20.0f;
 // km/h to world units per millisecond.
 constexpr float kKmhToUnitsPerMs = 20000.0f / 3600000.0f;
-constexpr uint32_t kActorSideFlag = 0x100;
 constexpr uint32_t kChassisFriendlyPassOff = 1u << 4;
 
 std::vector<std::unique_ptr<eColliderProfile>>& Profiles() {
@@ -176,7 +175,9 @@ void ReadProfile(eSDLReader& reader, eColliderProfile& profile) {
 
 bool IsActor(const eGameEntity& entity) { return (entity.GetKind() & eEntity::KindActor) != 0; }
 
-bool HasSide(const eGameEntity& entity) { return (Entity::ActorCalls().getActorFlags(&entity) & kActorSideFlag) != 0; }
+bool HasSide(const eGameEntity& entity) {
+  return (Entity::ActorCalls().getActorFlags(&entity) & Entity::eActorCalls::kHasSide) != 0;
+}
 
 }  // namespace
 

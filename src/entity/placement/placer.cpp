@@ -74,7 +74,6 @@ const eSDLKeyword g_placerOpenForCrush(g_placerKeywords, "OpenForCrush", ePlacer
 const eTag& g_driverTag = Entity::ePlacer::DriverName();
 const eTag& g_shadowTag = Entity::ePlacer::ShadowName();
 
-constexpr uint32_t kActorSideFlag = 0x100;
 constexpr int32_t kPlacerSceneRunning = 1;
 constexpr uint32_t kPoseOutsidePlay = Bone::ANM_FINAL_POSE | 0x400;
 
@@ -616,7 +615,7 @@ void ePlacer::Release(int32_t index) {
     if (IsActor(occupant)) {
       if (flags & FlagNotTargetable) CrewCalls().setTargetable(occupant, true);
       if (flags & FlagNoSensor) CrewCalls().setSensorMode(occupant, 0);
-      if (!(flags & FlagAttach) && !(ActorCalls().getActorFlags(occupant) & kActorSideFlag) && owner_) {
+      if (!(flags & FlagAttach) && !(ActorCalls().getActorFlags(occupant) & Entity::eActorCalls::kHasSide) && owner_) {
         owner_->SendEvent(EventOccupantLeft);
       }
       occupant->SendEvent((flags & FlagAttach) ? EventDetached : EventReleased);

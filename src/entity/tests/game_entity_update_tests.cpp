@@ -23,6 +23,7 @@ namespace {
 
 using EntityTests::GameCopyOf;
 using EntityTests::ParseGameEntity;
+using EntityTests::WrittenGame;
 
 // A game entity that keeps the events it handles and counts its rest
 // changes.

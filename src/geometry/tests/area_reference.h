@@ -5,6 +5,8 @@
 // shared code with the shapes under test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -10,6 +10,7 @@
 #include "gui/input_root.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
+#include "render/sprite/sprite.h"
 #include "view/shape_draw.h"
 
 namespace GUI {

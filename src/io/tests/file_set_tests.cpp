@@ -10,6 +10,7 @@
 #include "io/file_set.h"
 #include "io/file_stream.h"
 #include "io/repository.h"
+#include "io/resource_name.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/stream_modes.h"
 

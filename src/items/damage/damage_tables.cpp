@@ -18,6 +18,7 @@
 #include "items/manager.h"
 #include "items/services.h"
 #include "items/stuff.h"
+#include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weaponry.h"
 

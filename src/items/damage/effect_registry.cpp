@@ -20,7 +20,7 @@ Core::eConsoleVariable g_damageSpeed("g_damageSpeed", 15.0f);
 // The least wave speed, in metres per second.
 constexpr float kLeastBlastSpeed = 0.01f;
 
-struct eRegistry {
+struct eEffectRegistry {
   std::vector<std::unique_ptr<eEffect>> effects;
   std::vector<std::unique_ptr<eEffect>> pending;
   bool updating = false;
@@ -30,8 +30,8 @@ struct eRegistry {
   uint32_t serial = 0;
 };
 
-eRegistry& Registry() {
-  static auto* registry = new eRegistry;
+eEffectRegistry& Registry() {
+  static auto* registry = new eEffectRegistry;
   return *registry;
 }
 
@@ -57,12 +57,12 @@ void InitEffects(int32_t count) {
 
 void AddEffect(std::unique_ptr<eEffect> effect) {
   if (!effect) return;
-  eRegistry& registry = Registry();
+  eEffectRegistry& registry = Registry();
   (registry.updating ? registry.pending : registry.effects).push_back(std::move(effect));
 }
 
 void UpdateEffects() {
-  eRegistry& registry = Registry();
+  eEffectRegistry& registry = Registry();
   if (registry.updating) return;
   registry.updating = true;
   // Indexed: an update may add effects (to the pending list) but never
@@ -90,7 +90,7 @@ void UpdateEffects() {
 }
 
 void ClearEffects() {
-  eRegistry& registry = Registry();
+  eEffectRegistry& registry = Registry();
   if (registry.updating) {
     registry.clearAsked = true;
     return;

@@ -19,6 +19,7 @@
 #include "items/bullets/bullets.h"
 #include "items/services.h"
 #include "items/tests/damage_test_support.h"
+#include "items/weapons/ballistics.h"
 #include "items/weapons/weaponry.h"
 #include "scene/actor_services.h"
 #include "testsupport/core/log_capture.h"

@@ -10,6 +10,7 @@
 #include "io/sdl_reader.h"
 #include "core/error.h"
 #include "core/format.h"
+#include "items/inventory.h"
 #include "items/item.h"
 #include "items/tests/inventory_test_support.h"
 #include "testsupport/core/raised_errors.h"

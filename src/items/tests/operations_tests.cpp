@@ -18,6 +18,7 @@
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
 #include "items/grid_box.h"
+#include "items/inventory.h"
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/services.h"

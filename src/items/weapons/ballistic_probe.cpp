@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/console.h"
+#include "entity/game_entity/game_entity.h"
 #include "scene/camera/clip_regions.h"
 
 namespace Actor {

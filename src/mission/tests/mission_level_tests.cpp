@@ -41,6 +41,7 @@
 #include "scene/environment/environment_presets.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
+#include "scene/scene_object.h"
 #include "scene/terrain/territory.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "entity/entity.h"
 #include "entity/files/descriptions.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"

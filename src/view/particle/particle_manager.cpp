@@ -11,6 +11,7 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "core/service.h"
+#include "io/sdl_reader.h"
 #include "render/sprite/sprite.h"
 #include "view/particle/particle_generator.h"
 #include "view/particle/particle_mover.h"

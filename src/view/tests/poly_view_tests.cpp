@@ -7,6 +7,7 @@
 #include "geometry/physics_calls.h"
 #include "io/io.h"
 #include "core/console.h"
+#include "io/repository.h"
 #include "render/context.h"
 #include "render/draw_state.h"
 #include "render/pass_state.h"

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "gui/tests/widget_test_support.h"
+#include "gui/widgets/button_looks.h"
+#include "gui/widgets/static_text.h"
 #include "render/sprite/sprite.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/io/text_data.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "bone/skeleton.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/tests/widgets_gl_fixture.h"
 #include "gui/widgets/scroller.h"
