@@ -77,6 +77,17 @@ function(_kestrand_unity target)
   endforeach()
 endfunction()
 
+# The order of a target's sources, which decides the files its batches
+# join: reversed with KESTRAND_UNITY_REVERSED (the sanitizer build), so a
+# file that compiles only because an earlier file of its batch included
+# what it forgot meets other neighbours there and fails in one of the two
+# builds.
+macro(_kestrand_unity_order list)
+  if(KESTRAND_UNITY_REVERSED)
+    list(REVERSE ${list})
+  endif()
+endmacro()
+
 # Keeps the given source files (relative to the calling folder) out of the
 # unity batches, each compiled on its own: for a file whose file-local names
 # or macros would clash with a neighbour's.
@@ -172,8 +183,10 @@ function(kestrand_area name)
   endif()
   _kestrand_area_files(sources "${A_EXCLUDE}" *.cpp *.c)
   list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
+  _kestrand_unity_order(sources)
   add_library(kestrand_${name} STATIC ${sources})
   _kestrand_unity(kestrand_${name} ${sources})
+  target_compile_options(kestrand_${name} PRIVATE ${KESTRAND_FUZZ_FLAGS})
   target_include_directories(kestrand_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(area IN LISTS A_AREAS)
     target_link_libraries(kestrand_${name} PUBLIC kestrand_${area})
@@ -191,17 +204,55 @@ endfunction()
 # its includers happened to include before it breaks the build. They compile
 # alone (no batch) and without code generation work worth the name (-O0, no
 # debug information), in parallel with the rest.
+#
+# Parsing the standard library was two thirds of such a compile, for some
+# nine hundred headers: they all take it from one precompiled header of the
+# standard headers the project's headers use most (compiled once, by
+# kestrand_headers_std). What the check is for, a project header that needs
+# another project header it does not include, is still found; a header that
+# forgets one of these standard headers is not (the standard library's own
+# headers include one another anyway).
+set(KESTRAND_HEADERS_STD
+  <algorithm> <array> <atomic> <bit> <chrono> <cmath> <compare> <cstddef> <cstdint> <cstdlib> <cstring> <deque>
+  <filesystem> <functional> <initializer_list> <limits> <map> <memory> <mutex> <optional> <set> <span> <string>
+  <string_view> <thread> <tuple> <type_traits> <typeinfo> <unordered_map> <utility> <vector>)
+
+# Made with the first area's headers: its definitions (SDL's -D_REENTRANT,
+# which every area takes from the platform) are those of every area, and a
+# precompiled header is used only where they match.
+function(_kestrand_headers_std first)
+  if(TARGET kestrand_headers_std)
+    return()
+  endif()
+  set(unit ${CMAKE_BINARY_DIR}/headers_alone_std.cpp)
+  if(NOT EXISTS ${unit})
+    file(WRITE ${unit} "// The precompiled standard headers of the headers-alone compiles.\n")
+  endif()
+  add_library(kestrand_headers_std OBJECT ${unit})
+  set_target_properties(kestrand_headers_std PROPERTIES UNITY_BUILD OFF)
+  target_compile_options(kestrand_headers_std PRIVATE -O0 -g0)
+  target_link_libraries(kestrand_headers_std PRIVATE kestrand_${first})
+  target_precompile_headers(kestrand_headers_std PRIVATE ${KESTRAND_HEADERS_STD})
+endfunction()
+
 function(_kestrand_headers_alone name folder exclude)
   if(NOT KESTRAND_HEADERS_ALONE)
     return()
   endif()
+  _kestrand_headers_std(${name})
   _kestrand_area_files(headers "${exclude}" *.h)
   list(FILTER headers EXCLUDE REGEX "/(tests|fuzz)/")
   if(NOT headers)
     return()
   endif()
+  _kestrand_header_units(kestrand_${name}_headers ${folder} ${headers})
+  target_link_libraries(kestrand_${name}_headers PRIVATE kestrand_${name})
+endfunction()
+
+# An object library <target> of one unit per header, each including it alone.
+function(_kestrand_header_units target folder)
   set(units "")
-  foreach(header IN LISTS headers)
+  foreach(header IN LISTS ARGN)
     file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${header})
     string(MAKE_C_IDENTIFIER "${relative}" stem)
     set(unit ${CMAKE_CURRENT_BINARY_DIR}/headers_alone/${stem}.cpp)
@@ -216,10 +267,10 @@ function(_kestrand_headers_alone name folder exclude)
     endif()
     list(APPEND units ${unit})
   endforeach()
-  add_library(kestrand_${name}_headers OBJECT ${units})
-  set_target_properties(kestrand_${name}_headers PROPERTIES UNITY_BUILD OFF)
-  target_compile_options(kestrand_${name}_headers PRIVATE -O0 -g0)
-  target_link_libraries(kestrand_${name}_headers PRIVATE kestrand_${name})
+  add_library(${target} OBJECT ${units})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  target_compile_options(${target} PRIVATE -O0 -g0)
+  target_precompile_headers(${target} REUSE_FROM kestrand_headers_std)
 endfunction()
 
 # kestrand_test_path(<variable> SOURCE|BUILD <path>)
@@ -248,6 +299,7 @@ function(kestrand_area_tests name)
   get_property(exclude GLOBAL PROPERTY KESTRAND_AREA_EXCLUDE_${name})
   _kestrand_area_files(sources "${exclude}" *.cpp)
   list(FILTER sources INCLUDE REGEX "/tests/")
+  _kestrand_unity_order(sources)
   add_executable(${name}_tests ${sources})
   _kestrand_unity(${name}_tests ${sources})
   # The test code itself, not the libraries it tests, is optimised only
@@ -259,6 +311,15 @@ function(kestrand_area_tests name)
   file(RELATIVE_PATH data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
   kestrand_test_path(data SOURCE ${data})
   target_compile_definitions(${name}_tests PRIVATE "KESTRAND_TEST_DATA=${data}")
+  # The tests' own headers compile alone too, with what the binary links.
+  _kestrand_area_files(headers "${exclude}" *.h)
+  list(FILTER headers INCLUDE REGEX "/tests/")
+  if(KESTRAND_HEADERS_ALONE AND headers)
+    get_property(folder GLOBAL PROPERTY KESTRAND_AREA_FOLDER_${name})
+    _kestrand_header_units(${name}_test_headers ${folder} ${headers})
+    target_link_libraries(${name}_test_headers PRIVATE kestrand_${name} kestrand_testsupport GTest::gtest ${A_LIBS})
+    target_compile_definitions(${name}_test_headers PRIVATE $<TARGET_PROPERTY:${name}_tests,COMPILE_DEFINITIONS>)
+  endif()
   add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name}_tests PROPERTIES
     ENVIRONMENT "KESTRAND_DOCUMENTS_DIR=${CMAKE_CURRENT_BINARY_DIR}/documents")
@@ -293,8 +354,8 @@ function(kestrand_structure_tests)
 endfunction()
 
 # libFuzzer targets of an area, built only with KESTRAND_FUZZ (clang, which
-# then instruments every library for the fuzzer's coverage, so a target learns
-# from every layer it reaches): each target fuzz/<target>.cpp links the area
+# then instruments every area library for the fuzzer's coverage, so a target
+# learns from every layer it reaches): each target fuzz/<target>.cpp links the area
 # whole.
 function(kestrand_fuzz_targets area)
   if(NOT KESTRAND_FUZZ)
@@ -302,6 +363,7 @@ function(kestrand_fuzz_targets area)
   endif()
   foreach(target ${ARGN})
     add_executable(${target} fuzz/${target}.cpp)
+    target_compile_options(${target} PRIVATE ${KESTRAND_FUZZ_FLAGS})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     kestrand_link_whole(${target} ${area})
   endforeach()

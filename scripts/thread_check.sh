@@ -9,6 +9,9 @@
 # With KESTRAND_THREAD_CHECK_TESTS=1 it also builds and runs the sound, device
 # and render tests under the checker (some minutes more to build; CI leaves
 # them out for its time).
+# The program is built unoptimised: the checker finds the same races in it,
+# the run waits for the level however long it takes, and -O1 cost half as much
+# again to compile.
 # Needs xvfb-run (scripts/deps.sh installs it).
 # Usage: scripts/thread_check.sh
 set -euo pipefail
@@ -27,7 +30,7 @@ if [ "${KESTRAND_THREAD_CHECK_TESTS:-0}" = 1 ]; then
 fi
 stage "thread checker configure" cmake -S . -B build-tsan -G Ninja -DKESTRAND_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" -DKESTRAND_THREAD_SANITIZE=ON \
+  "-DCMAKE_C_FLAGS_DEBUG=-O0 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" -DKESTRAND_THREAD_SANITIZE=ON \
   -DKESTRAND_TESTS=$([ ${#tests[@]} -gt 0 ] && echo ON || echo OFF) -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF
 ccache_stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand \
   "${tests[@]##*/}"
