@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <chrono>
 #include <thread>
+#include <typeinfo>
 
 #include "core/console.h"
 #include "core/core_services.h"

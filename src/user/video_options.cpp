@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "core/format.h"
@@ -14,6 +15,7 @@
 #include "render/image/texture_quality.h"
 #include "render/video_settings.h"
 #include "user/option_hints.h"
+#include "user/options.h"
 #include "user/pending_flags.h"
 #include "user/profiles.h"
 
