@@ -3,7 +3,8 @@
 // "-edit -level valley:patrol". The test is its user: it presses Print
 // Screen, the grave key and Print Screen again, then Alt+X, as keys on the
 // display (xdotool), and reads the two screenshots the program wrote into
-// the user folder.
+// the user folder. The run leaves the profile "Player" behind, made on the
+// first start from the sample folder's built-in "default".
 //
 // The first shows the level in perspective: each hut and tree where a
 // pinhole of the scene camera's 32 degrees, aimed as the start page aims it
@@ -66,6 +67,12 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program.Output();
   }
   KeepScreenshots({&level, &console});
+  // The first start on an empty documents folder made the player's profile.
+  const fs::path player = Documents() / "my games" / "kestrand" / "profiles" / "player";
+  for (const char* file : {"options.set", "keys.set", "settings.set", "game_progress.set"}) {
+    EXPECT_TRUE(fs::is_regular_file(player / file)) << "the profile Player has no " << file;
+  }
+  EXPECT_TRUE(fs::is_directory(player / "save"));
 
   ASSERT_EQ(level.width, static_cast<uint32_t>(kScreenWidth));
   ASSERT_EQ(level.height, static_cast<uint32_t>(kScreenHeight));
