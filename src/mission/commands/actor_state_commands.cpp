@@ -244,17 +244,10 @@ void eCmd_ables::BuildText(eTextBuilder& text) const {
 }
 
 void eCmd_ables::ExecuteOnActor(const eCommandTarget& target) {
-  bool any = false;
-  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) any = any || add.Get(bit) || remove.Get(bit);
-  if (!any) return;
+  if (add.IsEmpty() && remove.IsEmpty()) return;
   eActorControlCalls& calls = ActorControlCalls();
-  eTaggedFlags ables = calls.getAbles(target.actor);
-  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) {
-    if (add.Get(bit)) ables.Set(bit, true);
-  }
-  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) {
-    if (remove.Get(bit)) ables.Set(bit, false);
-  }
+  Actor::eAbles ables = calls.getAbles(target.actor);
+  ables.SetBits((ables.GetBits() | add.GetBits()) & ~remove.GetBits());
   calls.setAbles(target.actor, ables);
   calls.refresh(target.actor);
 }

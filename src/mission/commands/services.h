@@ -35,7 +35,7 @@
 #include "math/vec3.h"
 #include "mission/remapable_id.h"
 #include "mission/selection/selector.h"
-#include "script/tagged_flags.h"
+#include "script/ables.h"
 
 class eActor;
 class eBoundingArea;
@@ -489,8 +489,8 @@ struct eActorControlCalls : Core::eServiceGroup {
   Core::tService<void(eActor* actor, const eTag& component, int32_t state)> setComponentState{
       *this, "Actor::eComponentGeneric::SetState", "no component changes its state"};
   // The actor's ability flags, their change, and their re-evaluation.
-  Core::tService<eTaggedFlags(const eActor* actor)> getAbles{*this, "eActor::GetAbles", "actors have no abilities"};
-  Core::tService<void(eActor* actor, const eTaggedFlags& ables)> setAbles{*this, "eActor::SetAbles"};
+  Core::tService<Actor::eAbles(const eActor* actor)> getAbles{*this, "eActor::GetAbles", "actors have no abilities"};
+  Core::tService<void(eActor* actor, const Actor::eAbles& ables)> setAbles{*this, "eActor::SetAbles"};
   Core::tService<void(eActor* actor)> refresh{*this, "eActor::Refresh"};
   // Gives the actor to the player (owner and shown owner; nothing when it
   // already belongs to it), or sets only the player it shows itself as.

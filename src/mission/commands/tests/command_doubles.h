@@ -31,7 +31,7 @@
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/unit_services.h"
 #include "scene/actor_services.h"
-#include "script/tagged_flags.h"
+#include "script/ables.h"
 
 namespace CommandTests {
 
@@ -69,8 +69,8 @@ class eFakeActor : public MissionTests::eActorEntity {
   uint8_t player = 255;
   uint8_t maskPlayer = 255;
   uint32_t flags = 0;  // the actor flag word (0x800: never a command's target)
-  eTaggedFlags abilities;
-  eTaggedFlags tagged;
+  Actor::eAbles abilities;
+  Actor::eAbles tagged;
   bool dead = false;
   bool operable = true;    // with not dead: Actor::IsOperable
   bool commander = false;  // the brain commands its squad
@@ -199,7 +199,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     });
     Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
     actors.getAbles.Bind([](const eActor* actor) { return Fake(actor).abilities; });
-    actors.setAbles.Bind([](eActor* actor, const eTaggedFlags& ables) { Fake(actor).abilities = ables; });
+    actors.setAbles.Bind([](eActor* actor, const Actor::eAbles& ables) { Fake(actor).abilities = ables; });
     actors.refresh.Bind([](eActor* actor) { ++Fake(actor).refreshes; });
     actors.changePlayer.Bind([](eActor* actor, uint8_t player) {
       Fake(actor).player = player;
@@ -302,11 +302,11 @@ class eCommandWorld : public MissionTests::eMissionWorld {
       while (!fake.members.empty()) Leave(fake, fake.members.back());
     });
     control.findSelectableSquad.Bind([this](uint8_t player) -> Actor::eSquad* {
-      const int select = eTaggedFlags::FindOrAdd(eTag("select"));
+      const int select = Actor::eAbles::Register(eTag("select"));
       for (auto& squad : squads_) {
         if (squad->members.empty()) continue;
         const eFakeActor& first = Fake(squad->members.front());
-        if (first.player == player && !first.dead && first.tagged.Get(select)) return AsSquad(*squad);
+        if (first.player == player && !first.dead && first.tagged.Test(select)) return AsSquad(*squad);
       }
       return nullptr;
     });
@@ -319,7 +319,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
     actors.isOperable.Bind([](const eActor* actor) { return !Fake(actor).dead && Fake(actor).operable; });
     actors.setTaggedFlag.Bind([](eActor* actor, const char* flag, bool on) {
-      Fake(actor).tagged.Set(eTaggedFlags::FindOrAdd(eTag(flag)), on);
+      Fake(actor).tagged.Set(Actor::eAbles::Register(eTag(flag)), on);
     });
     actors.getCannonState.Bind([](const eGameEntity* entity) {
       auto* fake = dynamic_cast<const eFakeActor*>(entity);
