@@ -27,6 +27,7 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "editor/entities/entity_text.h"
 #include "core/core_services.h"
 #include "core/game_time.h"
 #include "core/quant_control.h"
@@ -746,6 +747,36 @@ TEST_F(SampleLevel, ACopyOfTheLevelsFolderLoadsItsOwnGround) {
   EXPECT_EQ(Scene::GetTerrainHeight(hill), copyHill) << "the rest of the ground is the same";
 }
 
+// The editor's undo of a deletion writes the units it deletes as entity
+// text (with their brains' blocks) and reads them back: the tank comes back
+// with its player and identifier.
+TEST_F(SampleLevel, ADeletedUnitReadBackFromTheEditorsEntityTextKeepsItsPlayerAndIdentifier) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  LoadValley();
+  eActor* tank = Actor::FromEntity(Scene::FindEntity(0x17));
+  ASSERT_NE(tank, nullptr);
+  const std::string text = SceneEditor::SerializeEntities({tank}, 3, 319);
+  EXPECT_NE(text.find("{Brain 0x17}"), std::string::npos) << text;
+  tank->MarkDeleted(true);
+  tank->Remove(1);
+  Scene::GetCurrent()->PurgeRemovedEntities();
+  EXPECT_EQ(Scene::FindActor(3), nullptr);
+  const CoreTests::eConsoleLines errors({"con_errors"});
+  const std::vector<tRef<eGameEntity>> created = SceneEditor::DeserializeEntities(text);
+  ASSERT_EQ(created.size(), 1u) << (errors.Lines().empty() ? std::string() : errors.Lines().front());
+  const eActor* back = Actor::FromEntity(created.front().Get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetPlayer(), 1);
+  EXPECT_EQ(back->GetMid(), 3);
+  EXPECT_EQ(Scene::FindActor(3), back);
+}
+
 // The sample level as the program shows it: the start page's entry loads it
 // from the sample game folder for editing and the frame draws it into the
 // back buffer, on the OpenGL back end with the folder's own shaders.
@@ -953,3 +984,4 @@ TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
 }  // namespace
 
 }  // namespace SampleLevelTests
+
