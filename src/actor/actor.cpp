@@ -322,7 +322,10 @@ void eActor::SetTaggedFlag(const eTag& name, bool on) {
   if (flag >= 0) ables_.Set(flag, on);
 }
 
-uint32_t eActor::GetDeliveryBits(uint32_t bits) const { return (bits & 0x1) ? (bits | 0x2) : bits; }
+// The actor sends its own news (a change of side or of the operatable
+// state, later a death or a revival) with bit 0 itself, so it adds nothing
+// to what its entity sends.
+uint32_t eActor::GetDeliveryBits(uint32_t bits) const { return bits; }
 
 // --- Parts ---------------------------------------------------------------------------------------
 

@@ -270,8 +270,8 @@ class eActor : public eGameEntity, public Order::eOrdered {
   void SetMid(uint16_t mid) { mid_ = mid; }
   const eTag& GetTargetClass() const { return targetClass_; }
   const eTag& GetTargetSelector() const { return targetSelector_; }
-  // The delivery bits an actor adds to its entity's notices: a change of
-  // side, a death or a revival is bit 1 for the receivers too.
+  // The delivery bits of its entity's notices as the actor's receivers
+  // hear them.
   uint32_t GetDeliveryBits(uint32_t bits) const;
   bool IsLinkedActor() const;
   int32_t GetLinkKind() const;
