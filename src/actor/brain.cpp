@@ -83,12 +83,12 @@ tRef<eBrain> eBrain::CreateByName(const char* name) {
 
 // --- Life --------------------------------------------------------------------------------------
 
-eBrain::eBrain() : queue_(new Order::eComplexOrder(), kAdoptRef) {}
+eBrain::eBrain() = default;
 
 eBrain::~eBrain() {
   status_ |= StatusDestroying;
-  queue_->SetOwner(nullptr);
-  queue_->ClearFromLayer(0);
+  queue_.SetOwner(nullptr);
+  queue_.ClearFromLayer(0);
   for (eHeldOrder& held : held_) Order::StopAndRelease(held.order);
   held_.clear();
   status_ |= StatusDestroying;
@@ -113,7 +113,7 @@ eResource* eBrain::CopyFrom(const eResource& source, uint32_t flags) {
 void eBrain::SetActor(eActor* actor) {
   if (actor == actor_) return;
   actor_ = actor;
-  queue_->SetOwner(actor);
+  queue_.SetOwner(actor);
   if (actor_) CheckWeapons();
 }
 
@@ -121,7 +121,7 @@ void eBrain::SetActor(eActor* actor) {
 
 void eBrain::StopOrders() {
   if (!HasStatus(StatusInStateOrder) && stateOrder_) SetStateOrder(nullptr);
-  queue_->Stop();
+  queue_.Stop();
 }
 
 void eBrain::SetState(std::unique_ptr<eBrainState> state) {
@@ -147,7 +147,7 @@ void eBrain::SetStateOrder(tRef<Order::eComplexOrder> order) {
   installedKey_ = wantedKey_;
   if (HasStatus(StatusQueueRuns)) {
     status_ &= ~StatusQueueRuns;
-    queue_->Stop();
+    queue_.Stop();
   }
   stateOrder_->SetOwner(actor_);
 }
@@ -155,7 +155,7 @@ void eBrain::SetStateOrder(tRef<Order::eComplexOrder> order) {
 void eBrain::CheckWeapons() {
   const eWeaponry* weaponry = actor_ ? actor_->GetWeaponry() : nullptr;
   if (!weaponry || weaponry->GetWeapons().empty()) SetFireMode(FireHold);
-  queue_->SetOwner(actor_);
+  queue_.SetOwner(actor_);
 }
 
 void eBrain::ApplyIncapacity() {
@@ -183,7 +183,7 @@ void eBrain::SetSquad(eSquad* squad) {
 
 void eBrain::Reset(uint32_t bits) {
   if (bits & ResetQueue) {
-    queue_->ClearFromLayer(0);
+    queue_.ClearFromLayer(0);
     if (stateOrder_) SetStateOrder(nullptr);
   }
   if (bits & ResetHeld) {
@@ -231,24 +231,23 @@ void eBrain::UpdateStateOrder() {
     if (HasStatus(StatusOff) && stateOrder_ == running) SetStateOrder(nullptr);
     status_ &= ~StatusInStateOrder;
   }
-  const int32_t now = Core::GetTime();
   while (!held_.empty()) {
     const eHeldOrder& front = held_.front();
-    if (now < front.due) break;
-    if (!queue_->IsEmpty() && !(front.flags & (Order::eOrderFlags::Now | Order::eOrderFlags::Reset))) break;
+    if (Core::GetTime() < front.due) break;
+    if (!queue_.IsEmpty() && !(front.flags & (Order::eOrderFlags::Now | Order::eOrderFlags::Reset))) break;
     eHeldOrder entry = std::move(held_.front());
     held_.erase(held_.begin());
     GiveOrder(std::move(entry.order), entry.flags);
   }
   if (!HasStatus(StatusOff) && HasStatus(StatusQueueRuns)) {
-    queue_->Update();
-    if (!queue_->IsEmpty()) SetZoneCentreHere();
+    queue_.Update();
+    if (!queue_.IsEmpty()) SetZoneCentreHere();
   }
 }
 
 void eBrain::Stop(bool keep) {
   if (keep) return;
-  queue_->Stop();
+  queue_.Stop();
   if (stateOrder_) stateOrder_->Stop();
 }
 
@@ -267,7 +266,7 @@ void eBrain::AddToChecksum(eChecksum& checksum) const {
     if (stateOrder_) stateOrder_->AddToChecksum(checksum);
   }
   if (level == 0 || level >= 3) {
-    queue_->AddToChecksum(checksum);
+    queue_.AddToChecksum(checksum);
     for (const eHeldOrder& held : held_) held.order->AddToChecksum(checksum);
   }
 }
@@ -448,9 +447,9 @@ void eBrain::GiveOrder(tRef<Order::eOrder> order, uint32_t flags) {
   if (!order) return;
   if (flags & Order::eOrderFlags::Reset) Reset(0x485);
   if (flags & Order::eOrderFlags::Queue) {
-    queue_->Push(std::move(order), 0);
+    queue_.Push(std::move(order), 0);
   } else if (flags & Order::eOrderFlags::Now) {
-    queue_->Push(std::move(order), static_cast<uint32_t>(queue_->Count()));
+    queue_.Push(std::move(order), static_cast<uint32_t>(queue_.Count()));
   } else {
     Order::StopAndRelease(order);
   }
@@ -458,7 +457,7 @@ void eBrain::GiveOrder(tRef<Order::eOrder> order, uint32_t flags) {
 
 Order::eOrder* eBrain::GetActiveOrder() {
   if (!HasStatus(StatusQueueRuns)) return stateOrder_.Get();
-  return queue_->IsEmpty() ? nullptr : queue_.Get();
+  return queue_.IsEmpty() ? nullptr : &queue_;
 }
 
 // --- Squad --------------------------------------------------------------------------------------

@@ -258,7 +258,7 @@ class eBrain : public eResource, public DDA::eServer {
   // The state order while the queue does not run; else the queue when it
   // holds orders; else null.
   Order::eOrder* GetActiveOrder();
-  Order::eComplexOrder& GetQueue() { return *queue_; }
+  Order::eComplexOrder& GetQueue() { return queue_; }
   const std::vector<eHeldOrder>& GetHeldOrders() const { return held_; }
   Order::eComplexOrder* GetStateOrder() const { return stateOrder_.Get(); }
   void SetLoadedStateOrder(tRef<Order::eOrder> order) { loadedStateOrder_ = std::move(order); }
@@ -323,36 +323,40 @@ class eBrain : public eResource, public DDA::eServer {
   void ShareCorpseSightings(bool sharing);
   void SendToChain(const eBrainEvent& event);
 
-  std::deque<eLogEvent> events_;
+  // What every quant and pass reads comes first, so that a brain's step
+  // touches few cache lines.
+  uint32_t modes_ = kInitialModes;
+  uint32_t status_ = kInitialStatus;
   eActor* actor_ = nullptr;
-  tRef<Order::eComplexOrder> queue_;
+  tRef<Order::eComplexOrder> stateOrder_;
   std::vector<eHeldOrder> held_;
+  eSquad* squad_ = nullptr;
+  std::unique_ptr<eBrainState> root_;
+  eBrainState* active_ = nullptr;
+  intptr_t wantedKey_ = 0;
+  int32_t nextRangeRefresh_ = 0;
+  float attackRange_ = 0.0f;
+  Vec2 zoneCentre_{0.0f, 0.0f};
+  float zoneRadius_ = kZoneRadius;
+  eMoveControl moveControl_;
+  // Embedded: the brain walks it every quant.
+  Order::eComplexOrder queue_;
+  // The rest.
+  std::deque<eLogEvent> events_;
   // Ordered by name.
   struct eByName {
     bool operator()(const eTag& a, const eTag& b) const { return a.GetText() < b.GetText(); }
   };
   std::map<eTag, float, eByName> constants_;
   std::string rootStateName_;
-  std::unique_ptr<eBrainState> root_;
-  eBrainState* active_ = nullptr;
-  tRef<Order::eComplexOrder> stateOrder_;
   tRef<Order::eOrder> loadedStateOrder_;
-  eSquad* squad_ = nullptr;
   intptr_t installedKey_ = 0;
-  intptr_t wantedKey_ = 0;
   float idleSpeed_ = 0.0f;
   uint32_t corpseSeen_ = 0;
   int32_t seenByEnemy_ = 0;
-  float zoneRadius_ = kZoneRadius;
-  Vec2 zoneCentre_{0.0f, 0.0f};
   Vec2 movePoint_{0.0f, 0.0f};
   Vec2 slotPoint_{0.0f, 0.0f};
-  float attackRange_ = 0.0f;
-  int32_t nextRangeRefresh_ = 0;
-  eMoveControl moveControl_;
   eWaypointFollower route_;
-  uint32_t modes_ = kInitialModes;
-  uint32_t status_ = kInitialStatus;
 };
 
 // The brain registry: each brain class registers its name and creator once

@@ -72,8 +72,6 @@ class eHeldChain {
 
 void eBrain::Update() {
   status_ &= ~StatusFromSensor;
-  const bool sharing =
-      Scene::IsPlayRunning() && GetControl() == ControlAI && actor_ && actor_->GetPlayer() != eActor::kNoPlayer;
   eResource* sensor = actor_ ? actor_->GetSensor() : nullptr;
   if (sensor) {
     for (const eMemoryRecord& record : SensorCalls().memory(sensor, 1)) {
@@ -90,7 +88,11 @@ void eBrain::Update() {
        (HasStatus(StatusEnemyInSight) && (moveControl_.enableOn & (1u << EnableOnEnemy))))) {
     EnableMoveControl(true);
   }
-  if (sensor) ShareCorpseSightings(sharing);
+  // Asked only with a sensor: the play's flag costs a look at the manager.
+  if (sensor) {
+    ShareCorpseSightings(GetControl() == ControlAI && actor_->GetPlayer() != eActor::kNoPlayer &&
+                         Scene::IsPlayRunning());
+  }
   if (sensor && HasStatus(StatusEnemyInSight | StatusSensorThreat)) SensorCalls().wake(sensor);
   SetStatus(StatusUnderFire, squad_ ? squad_->IsFiredUpon() : HasStatus(StatusFiredUpon));
   if (Core::CheckPeriod(&nextRangeRefresh_, 1000)) attackRange_ = GetAttackRange();
@@ -98,7 +100,7 @@ void eBrain::Update() {
   if (GetLockCount() != 0 || HasStatus(StatusOff) || !root_) return;
   TickStates();
   wantedKey_ = 0;
-  if (!HasStatus(StatusChainChanged) && !stateOrder_ && queue_->IsEmpty() && active_) active_->Think();
+  if (!HasStatus(StatusChainChanged) && !stateOrder_ && queue_.IsEmpty() && active_) active_->Think();
 }
 
 void eBrain::ShareCorpseSightings(bool sharing) {

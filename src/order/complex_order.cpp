@@ -23,14 +23,9 @@ eComplexOrder::~eComplexOrder() {
   pendingStop_ = nullptr;
   while (!queue_.empty()) {
     tRef<eOrder> child = std::move(queue_.front());
-    queue_.pop_front();
+    queue_.erase(queue_.begin());
     child->Stop();
   }
-}
-
-void eComplexOrder::SetKeepCount(uint32_t keep) {
-  keep = std::min<uint32_t>(keep, 0xFFFF);
-  control_ = (control_ & ~ControlKeepMask) | (keep << ControlKeepShift);
 }
 
 int32_t eComplexOrder::Update() {

@@ -24,9 +24,10 @@
 // the stack.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "order/order.h"
 
@@ -91,13 +92,18 @@ class eComplexOrder : public eOrder {
   static constexpr uint32_t ControlKeepMask = 0xFFFFu << ControlKeepShift;
 
   uint32_t KeepCount() const { return (control_ & ControlKeepMask) >> ControlKeepShift; }
-  void SetKeepCount(uint32_t keep);
+  void SetKeepCount(uint32_t keep) {
+    keep = std::min<uint32_t>(keep, 0xFFFF);
+    control_ = (control_ & ~ControlKeepMask) | (keep << ControlKeepShift);
+  }
   void LoadAt(eSDLReader& reader, int depth);
   // Stops, releases and removes that child (it may no longer be in front).
   void Pop(eOrder* child);
 
   uint32_t control_ = 0;
-  std::deque<tRef<eOrder>> queue_;
+  // Front first. A queue holds a few orders, so a vector, whose front is
+  // erased by moving the rest, is the cheapest to walk.
+  std::vector<tRef<eOrder>> queue_;
   // A child displaced while started, still queued; not held.
   eOrder* pendingStop_ = nullptr;
 };
