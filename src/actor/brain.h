@@ -373,7 +373,10 @@ struct eBrainRegistration {
 
   const char* name;
   eCreator create;
-  eBrainRegistration* next = nullptr;
+  // Mutable: the records are const objects, and the record registered after
+  // one writes this link in it; without it the compiler may put a record whose
+  // constructor it ran at build time in read-only memory.
+  mutable eBrainRegistration* next = nullptr;
 };
 
 template <class T>

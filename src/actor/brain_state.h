@@ -75,7 +75,10 @@ struct eBrainStateRegistration {
 
   const char* name;
   eCreator create;
-  eBrainStateRegistration* next = nullptr;
+  // Mutable: the records are const objects, and the record registered after
+  // one writes this link in it; without it the compiler may put a record whose
+  // constructor it ran at build time in read-only memory.
+  mutable eBrainStateRegistration* next = nullptr;
 };
 
 template <class T>

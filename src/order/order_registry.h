@@ -31,7 +31,10 @@ struct eRegistration {
 
   const char* name;
   eCreator create;
-  eRegistration* next = nullptr;
+  // Mutable: the records are const objects, and the record registered after
+  // one writes this link in it; without it the compiler may put a record whose
+  // constructor it ran at build time in read-only memory.
+  mutable eRegistration* next = nullptr;
 };
 
 // A new order of the registered class of that name, or null for an unknown
