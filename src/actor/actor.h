@@ -111,6 +111,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
     kActorPatherId = 83,
     kActorMid = 84,
     kActorBrain = 85,
+    kActorFsm = 86,
     kActorPlayer = 89,
     kActorMaskPlayer = 90,
     kActorVisibilityCheck = 100,
