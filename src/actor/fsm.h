@@ -36,6 +36,10 @@
 // or below. Switches jump between paired states (a split machine pairs the
 // states that differ in one part), and subsets disable states.
 //
+// Copies: every actor runs its own copy of its description's machine. The
+// states' exits and lists of names, which only reading a definition
+// changes, are shared between the copies.
+//
 // Bounds: one Update passes at most one state more than the machine has
 // and then stops for the quant with a warning (a ring of transit states
 // that no lock holds); a split machine has at most kMaxParts parts. The
@@ -58,6 +62,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -243,6 +248,10 @@ class eFsm : public eResource {
   void ReadSplit(eSDLReader& reader);
   void RunClosingChecks();
   int32_t FindOrCreateState(const eTag& name);
+  // The links made the machine's own when a copy shares them; the state's
+  // links then.
+  void OwnLinks();
+  Fsm::eStateLinks& MutableLinks(int32_t state);
   int32_t FindOrCreateSwitch(const eTag& name);
 
   // --- Run (fsm_runtime.cpp) ---
@@ -265,37 +274,42 @@ class eFsm : public eResource {
   bool Carries(int32_t state, const eTag& name) const;
   bool IsOwnersTurn(const Fsm::eRequest& request) const;
 
-  // The definition.
-  std::unique_ptr<Fsm::eHandler> handler_;  // null: the default handler
-  bool loaded_ = false;
-  int32_t start_ = -1;
-  int32_t partCount_ = 0;
-  Fsm::eNames defaultPartNames_;
-  std::vector<Fsm::eState> states_;
-  std::vector<Fsm::eRequest> requests_;
-  std::vector<Fsm::eSwitch> switches_;
-  std::vector<Fsm::eSubset> subsets_;
-
-  // The run.
-  eActor* owner_ = nullptr;
+  // The run's fields that every request and update touches first, then
+  // the rest of the run, then the definition.
   int32_t current_ = -1;
   int32_t phase_ = PhaseLeft;
   bool inTransition_ = false;
   bool started_ = false;
   bool enteredBySwitch_ = false;
   bool cycleWarned_ = false;
+  bool loaded_ = false;
+  eTag ownerText_;
+  std::vector<Fsm::eRequest> requests_;
+  std::vector<Fsm::eState> states_;
   std::vector<int32_t> path_;
   Fsm::eNames locks_;
-  Fsm::eNames carriedLocks_;
-  Fsm::eNames currentPartNames_;
-  eTag ownerText_;
-  int32_t currentSubset_ = -1;
-  Fsm::eRequest emptyRequest_;
   // The path search's reused scratch: its queue, the path it found, and the
   // candidates of a planning.
   std::vector<int32_t> queue_;
   std::vector<int32_t> found_;
   std::vector<int32_t> candidates_;
+
+  eActor* owner_ = nullptr;
+  Fsm::eNames carriedLocks_;
+  Fsm::eNames currentPartNames_;
+  int32_t currentSubset_ = -1;
+  Fsm::eRequest emptyRequest_;
+
+  // The definition.
+  std::unique_ptr<Fsm::eHandler> handler_;  // null: the default handler
+  int32_t start_ = -1;
+  int32_t partCount_ = 0;
+  Fsm::eNames defaultPartNames_;
+  // The states' links, by index; a deque, so that a record's pointer into
+  // it stays valid while states are added.
+  std::shared_ptr<std::deque<Fsm::eStateLinks>> links_;
+  std::vector<Fsm::eSwitch> switches_;
+  std::vector<Fsm::eSubset> subsets_;
 };
 
 }  // namespace Actor

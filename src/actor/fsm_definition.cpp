@@ -166,7 +166,7 @@ void eFsm::ReadState(eSDLReader& reader) {
   states_[static_cast<size_t>(index)].flags |= eState::FlagDeclared;
   loaded_ = true;
   // By index: a mention of a new state may move the records.
-  auto self = [this, index]() -> eState& { return states_[static_cast<size_t>(index)]; };
+  auto self = [this, index]() -> Fsm::eStateLinks& { return MutableLinks(index); };
   ReadSubBlocks(reader, [&](int32_t keyword) {
     switch (keyword) {
       case kKeywordTag:
@@ -179,21 +179,21 @@ void eFsm::ReadState(eSDLReader& reader) {
       }
       case kKeywordTransit: {
         const int32_t to = FindOrCreateState(ReadName(reader));
-        self().transit = to;
+        states_[static_cast<size_t>(index)].transit = to;
         self().exits.push_back(to);
         break;
       }
       case kKeywordFrom: {
         const int32_t from = FindOrCreateState(ReadName(reader));
-        states_[static_cast<size_t>(from)].exits.push_back(index);
+        MutableLinks(from).exits.push_back(index);
         break;
       }
       case kKeywordFromTagged: {
         eNames wanted;
         for (const eTag& name : ReadNames(reader)) AddOnce(wanted, name);
         // The states known now, this one with the tags given so far.
-        for (eState& state : states_) {
-          if (Fsm::HoldsAll(state.tags, wanted)) state.exits.push_back(index);
+        for (const eState& state : states_) {
+          if (Fsm::HoldsAll(state.Tags(), wanted)) MutableLinks(state.index).exits.push_back(index);
         }
         break;
       }
@@ -315,9 +315,11 @@ void eFsm::ReadSwitch(eSDLReader& reader) {
           return true;
         };
         for (const eState& a : states_) {
-          if (a.partNames.size() <= p || !(a.partNames[p] == from)) continue;
+          const eNames& aParts = a.PartNames();
+          if (aParts.size() <= p || !(aParts[p] == from)) continue;
           for (const eState& b : states_) {
-            if (b.partNames.size() <= p || !(b.partNames[p] == to) || !sameBut(a.partNames, b.partNames)) continue;
+            const eNames& bParts = b.PartNames();
+            if (bParts.size() <= p || !(bParts[p] == to) || !sameBut(aParts, bParts)) continue;
             self().pairs.push_back({a.index, b.index});
             break;
           }
@@ -336,9 +338,25 @@ int32_t eFsm::FindOrCreateState(const eTag& name) {
   eState state;
   state.index = static_cast<int32_t>(states_.size());
   state.name = name;
-  state.partNames = defaultPartNames_;
+  OwnLinks();
+  links_->emplace_back().partNames = defaultPartNames_;
+  state.links = &links_->back();
   states_.push_back(std::move(state));
   return states_.back().index;
+}
+
+void eFsm::OwnLinks() {
+  if (!links_) {
+    links_ = std::make_shared<std::deque<Fsm::eStateLinks>>();
+  } else if (links_.use_count() > 1) {
+    links_ = std::make_shared<std::deque<Fsm::eStateLinks>>(*links_);
+    for (eState& record : states_) record.links = &(*links_)[static_cast<size_t>(record.index)];
+  }
+}
+
+Fsm::eStateLinks& eFsm::MutableLinks(int32_t state) {
+  OwnLinks();
+  return (*links_)[static_cast<size_t>(state)];
 }
 
 int32_t eFsm::FindOrCreateSwitch(const eTag& name) {
@@ -371,7 +389,7 @@ void eFsm::RunClosingChecks() {
     states_[static_cast<size_t>(start_)].distance = 0;
     for (size_t head = 0; head < queue_.size(); ++head) {
       const eState& from = states_[static_cast<size_t>(queue_[head])];
-      for (const int32_t exit : from.exits) {
+      for (const int32_t exit : from.Exits()) {
         eState& to = states_[static_cast<size_t>(exit)];
         if (to.distance >= 0) continue;
         to.distance = from.distance + 1;
@@ -386,11 +404,14 @@ void eFsm::RunClosingChecks() {
       continue;
     }
     if (state.index != dead && state.index != common) {
-      if (state.exits.empty()) {
-        Error::WarningFmt(kDefinitionSource, __LINE__, eFormat("fsm: state \"%1%\" has no exit") << state.name.GetText());
+      if (state.Exits().empty()) {
+        Error::WarningFmt(kDefinitionSource, __LINE__,
+                          eFormat("fsm: state \"%1%\" has no exit") << state.name.GetText());
       } else {
         int32_t dying = 0;
-        for (const int32_t exit : state.exits) dying += Fsm::Holds(states_[static_cast<size_t>(exit)].tags, kDying);
+        for (const int32_t exit : state.Exits()) {
+          dying += Fsm::Holds(states_[static_cast<size_t>(exit)].Tags(), kDying);
+        }
         if (dying != 1) {
           Error::WarningFmt(kDefinitionSource, __LINE__,
                             eFormat("fsm: state \"%1%\" - %2% transition(s) to \"dead\"")
@@ -414,7 +435,9 @@ eResource* eFsm::CopyFrom(const eResource& source, uint32_t flags) {
   if (!from) return this;
   loaded_ = from->loaded_;
   start_ = from->start_;
+  // The links are shared, so the copied records point at them as they are.
   states_ = from->states_;
+  links_ = from->links_;
   requests_ = from->requests_;
   partCount_ = from->partCount_;
   defaultPartNames_ = from->defaultPartNames_;

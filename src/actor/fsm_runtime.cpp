@@ -90,7 +90,7 @@ const Fsm::eState* eFsm::GetCurrentState() const {
 }
 
 const Fsm::eNames& eFsm::GetCurrentStateTags() const {
-  return current_ >= 0 ? states_[static_cast<size_t>(current_)].tags : NoNames();
+  return current_ >= 0 ? states_[static_cast<size_t>(current_)].Tags() : NoNames();
 }
 
 int32_t eFsm::FindState(const eTag& name) const {
@@ -115,7 +115,7 @@ Fsm::eRequest* eFsm::FindRequestRecord(const eTag& name) {
 }
 
 bool eFsm::Carries(int32_t state, const eTag& name) const {
-  return state >= 0 && Fsm::Holds(states_[static_cast<size_t>(state)].tags, name);
+  return state >= 0 && Fsm::Holds(states_[static_cast<size_t>(state)].Tags(), name);
 }
 
 int32_t eFsm::RequestStatus(const eTag& name) const {
@@ -128,7 +128,7 @@ int32_t eFsm::RequestStatus(const eTag& name) const {
 int32_t eFsm::FindStateWithTags(const eTags& tags) const {
   const eNames wanted(tags.begin(), tags.end());
   for (auto state = states_.rbegin(); state != states_.rend(); ++state) {
-    if (Fsm::HoldsAll(state->tags, wanted)) return state->index;
+    if (Fsm::HoldsAll(state->Tags(), wanted)) return state->index;
   }
   return -1;
 }
@@ -292,7 +292,9 @@ void eFsm::ReleaseRecord(Fsm::eRequest& request) {
   const bool wasReached = request.reached != 0;
   Deactivate(request);
   if (wasReached) {
-    if (request.kind == KindTimed && Carries(current_, request.name) && !Carries(current_, request.exit)) {
+    // An empty exit would be fulfilled at once: it is not asked for.
+    if (request.kind == KindTimed && !request.exit.IsEmpty() && Carries(current_, request.name) &&
+        !Carries(current_, request.exit)) {
       (void)Request(KindOneShot, request.exit, 2, Fsm::kOwnerNone);
     }
     Plan();
@@ -337,10 +339,17 @@ void eFsm::Plan() {
       candidates_.push_back(static_cast<int32_t>(&request - requests_.data()));
     }
   }
-  // Higher priorities first; equal ones in the order of their blocks.
-  std::stable_sort(candidates_.begin(), candidates_.end(), [this](int32_t a, int32_t b) {
-    return requests_[static_cast<size_t>(a)].priority > requests_[static_cast<size_t>(b)].priority;
-  });
+  // Higher priorities first; equal ones in the order of their blocks. The
+  // candidates are few, and sorting them in place allocates nothing.
+  for (size_t i = 1; i < candidates_.size(); ++i) {
+    const int32_t moving = candidates_[i];
+    const int32_t priority = requests_[static_cast<size_t>(moving)].priority;
+    size_t at = i;
+    for (; at > 0 && requests_[static_cast<size_t>(candidates_[at - 1])].priority < priority; --at) {
+      candidates_[at] = candidates_[at - 1];
+    }
+    candidates_[at] = moving;
+  }
   for (const int32_t index : candidates_) {
     eRequest& candidate = requests_[static_cast<size_t>(index)];
     if (!FindPath(current_, candidate.name, found_)) continue;
@@ -383,15 +392,18 @@ bool eFsm::FindPath(int32_t from, const eTag& name, std::vector<int32_t>& path) 
   for (size_t head = 0; head < queue_.size(); ++head) {
     const int32_t at = queue_[head];
     const eState& state = states_[static_cast<size_t>(at)];
-    if (Fsm::Holds(state.tags, name)) {
+    if (Fsm::Holds(state.Tags(), name)) {
       for (int32_t step = at; step != from; step = states_[static_cast<size_t>(step)].predecessor) path.push_back(step);
       return true;
     }
     // The later exits first: of equally short paths the one through the
     // later-added exit wins.
-    for (auto exit = state.exits.rbegin(); exit != state.exits.rend(); ++exit) {
+    const std::vector<int32_t>& exits = state.Exits();
+    for (auto exit = exits.rbegin(); exit != exits.rend(); ++exit) {
       eState& next = states_[static_cast<size_t>(*exit)];
-      if (!next.IsEnabled() || (!next.conditions.empty() && !Fsm::Holds(next.conditions, name))) continue;
+      if (!next.IsEnabled()) continue;
+      const eNames& conditions = next.Conditions();
+      if (!conditions.empty() && !Fsm::Holds(conditions, name)) continue;
       if (next.distance == -1 || next.distance > state.distance + 1) {
         next.distance = state.distance + 1;
         next.predecessor = at;
@@ -469,7 +481,7 @@ void eFsm::TellHandler(int32_t index, bool entering) {
   const eState& state = states_[static_cast<size_t>(index)];
   if (entering && partCount_ > 0) {
     // Only the parts that change, each left before its new name is entered.
-    const eNames& parts = state.partNames;
+    const eNames& parts = state.PartNames();
     for (size_t i = 0; i < static_cast<size_t>(partCount_); ++i) {
       const eTag& now = i < currentPartNames_.size() ? currentPartNames_[i] : eTag::Empty();
       const eTag& next = i < parts.size() ? parts[i] : eTag::Empty();
@@ -579,7 +591,7 @@ void eFsm::SelectSubset(const eTag& name) {
   for (eState& state : states_) {
     bool enabled = true;
     for (const Fsm::eSubsetRule& rule : subset.rules) {
-      if (Fsm::HoldsAll(state.tags, rule.tags)) enabled = rule.enable != 0;
+      if (Fsm::HoldsAll(state.Tags(), rule.tags)) enabled = rule.enable != 0;
     }
     state.flags =
         static_cast<uint8_t>(enabled ? (state.flags | eState::FlagEnabled) : (state.flags & ~eState::FlagEnabled));

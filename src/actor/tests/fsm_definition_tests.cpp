@@ -34,7 +34,7 @@ std::vector<std::string> FsmWarnings(const CoreTests::eWarnings& warnings) {
 }
 
 std::vector<int32_t> Exits(const Actor::eFsm& fsm, const char* state) {
-  return fsm.GetStates()[static_cast<size_t>(fsm.FindState(eTag(state)))].exits;
+  return fsm.GetStates()[static_cast<size_t>(fsm.FindState(eTag(state)))].Exits();
 }
 
 int32_t Index(const Actor::eFsm& fsm, const char* state) { return fsm.FindState(eTag(state)); }
@@ -196,7 +196,7 @@ TEST_F(FsmDefinition, ASplitSwitchPairsTheStatesThatDifferInItsPartOnly) {
   const tRef<eActor> soldier = eFsmFixtures::Read("split.def");
   const Actor::eFsm& fsm = *soldier->GetFsm();
   EXPECT_EQ(fsm.GetPartCount(), 2);
-  EXPECT_EQ(fsm.GetStates()[0].partNames, (Actor::Fsm::eNames{eTag("a"), eTag("up")}));
+  EXPECT_EQ(fsm.GetStates()[0].PartNames(), (Actor::Fsm::eNames{eTag("a"), eTag("up")}));
   std::string pairs;
   for (const Actor::Fsm::eSwitchPair& pair : fsm.GetSwitches()[0].pairs) {
     pairs += fsm.StateNameAt(pair.first).GetText() + ">" + fsm.StateNameAt(pair.second).GetText() + " ";
