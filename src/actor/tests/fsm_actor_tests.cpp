@@ -17,6 +17,7 @@
 #include "items/services.h"
 #include "rules/services.h"
 #include "testsupport/core/log_capture.h"
+#include "testsupport/io/text_data.h"
 
 namespace FsmActorTests {
 
@@ -116,6 +117,11 @@ TEST(FsmNames, TheSixtyThreeNamesAreInterned) {
   EXPECT_TRUE(Names::kDead == Names::kDead2);
   EXPECT_TRUE(Names::kThrowoff == Names::kThrowoff2);
   EXPECT_TRUE(Names::kBoard == Names::kBoard2);
+  // Private owners are names of their own.
+  const eTag first = Actor::Fsm::NewPrivateOwner();
+  const eTag second = Actor::Fsm::NewPrivateOwner();
+  EXPECT_FALSE(first == second);
+  EXPECT_EQ(first.GetText().rfind("#owner", 0), 0u);
 }
 
 TEST_F(FsmActor, ACopyHasTheDefinitionAndANewHandlerButNoneOfTheRun) {
@@ -144,6 +150,24 @@ TEST_F(FsmActor, ACopyHasTheDefinitionAndANewHandlerButNoneOfTheRun) {
   EXPECT_EQ(soldier->GetFsm()->GetOwner(), soldier.Get());
   EXPECT_EQ(soldier->GetFsm()->GetHandler()->GetOwner(), soldier.Get());
   EXPECT_EQ(original.GetOwner(), nullptr);
+}
+
+TEST_F(FsmActor, ACopyThatReadsMoreOfADefinitionLeavesTheOriginalAsItWas) {
+  const Actor::eFsm& original = *prototype_->GetFsm();
+  tRef<eResource> made = prototype_->GetFsm()->Instance(eResource::CopyFlag);
+  Actor::eFsm& copy = *static_cast<Actor::eFsm*>(made.Get());
+  IoTests::eTextReader more("{state \"lie\" {tag \"rest\"} {to \"swim\"}} {state \"swim\" {to \"dead\"}}");
+  copy.Load(*more);
+  const int32_t lie = original.FindState(Names::kLie);
+  EXPECT_EQ(copy.GetStates().size(), original.GetStates().size() + 1);
+  EXPECT_EQ(copy.GetStates()[static_cast<size_t>(lie)].Exits().size(), 3u);
+  EXPECT_EQ(original.GetStates()[static_cast<size_t>(lie)].Exits().size(), 2u);
+  EXPECT_EQ(original.GetStates()[static_cast<size_t>(lie)].Tags(), Actor::Fsm::eNames{Names::kLie});
+  EXPECT_EQ(original.FindState(Names::kSwim), -1);
+  // Every state of the copy reads the copy's own links.
+  for (size_t i = 0; i < original.GetStates().size(); ++i) {
+    EXPECT_NE(copy.GetStates()[i].links, original.GetStates()[i].links) << i;
+  }
 }
 
 TEST_F(FsmActor, ACopyOfAHandlerTheRegistryDoesNotKnowGetsTheDefault) {
