@@ -423,7 +423,9 @@ class DesignersDay : public eDisplayTest {
     Click(200, 720, 3);
     Click(300, 560);
     Press("keydown shift");
+    ASSERT_TRUE(program_->Sync());
     Click(500, 640);
+    ASSERT_TRUE(program_->Sync());
     Press("keyup shift");
     Click(921, 240);  // "Link"
     ePicture mission = Shot("mission");
