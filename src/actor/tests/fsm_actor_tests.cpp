@@ -4,6 +4,8 @@
 // weapons, inventory operations and the rules ask it.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,20 @@ TEST(FsmNames, TheSixtyThreeNamesAreInterned) {
   const eTag second = Actor::Fsm::NewPrivateOwner();
   EXPECT_FALSE(first == second);
   EXPECT_EQ(first.GetText().rfind("#owner", 0), 0u);
+}
+
+TEST(FsmHandlers, TheRegistryFindsANameWithoutRegardToCase) {
+  const Actor::Fsm::eHandlerRegistration* record = Actor::Fsm::eHandlerRegistration::Find("TeSt");
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->name, "test");
+  const std::unique_ptr<Actor::Fsm::eHandler> made = record->Create();
+  EXPECT_NE(dynamic_cast<ActorTests::eRecordingHandler*>(made.get()), nullptr);
+  EXPECT_EQ(made->GetName(), "test") << "a handler bears its record's name, not the caller's spelling";
+  EXPECT_EQ(made->GetOwner(), nullptr);
+  // The default handler's empty name is no record's.
+  EXPECT_EQ(Actor::Fsm::eHandlerRegistration::Find(""), nullptr);
+  EXPECT_EQ(Actor::Fsm::eHandlerRegistration::Find("tes"), nullptr);
+  EXPECT_TRUE(Actor::Fsm::DefaultHandler().GetName().empty());
 }
 
 TEST_F(FsmActor, ACopyHasTheDefinitionAndANewHandlerButNoneOfTheRun) {
