@@ -539,7 +539,10 @@ void eFsm::Update() {
     if (phase_ == PhaseEntered) {
       if (!path_.empty() || states_[static_cast<size_t>(current_)].transit >= 0) {
         Reach();
-        phase_ = PhaseLeavePending;
+        // What a reached request's end set off (its event's client asking
+        // for an interrupt) may have started another path already: its
+        // first state is then entered, not left unentered.
+        if (phase_ == PhaseEntered) phase_ = PhaseLeavePending;
         continue;
       }
       inTransition_ = false;

@@ -36,6 +36,7 @@ bool eRecordingHandler::HandleState(int32_t part, const eTag& name, bool enterin
 
 void eRecordingHandler::HandleEvent(const eEntityEvent& event) {
   log.push_back("event " + std::to_string(event.kind) + " " + std::to_string(event.first));
+  if (onEvent) onEvent(event);
 }
 
 eRecordingHandler& Recorder(const Actor::eFsm& fsm) { return *static_cast<eRecordingHandler*>(fsm.GetHandler()); }

@@ -4,8 +4,8 @@
 // The recording handler logs every state it hears of ("+stand" entered,
 // "-stand" left, "+0:a" and "-0:linked" for the part states of a split
 // machine, a trailing '*' for an entry that a switch jump brought) and
-// every event ("event 7"), adds the lock set up for a state when it enters
-// it, and runs a test's hook on every state it hears of.
+// every event ("event 5 7"), adds the lock set up for a state when it
+// enters it, and runs a test's hooks on every state and event it hears of.
 #pragma once
 
 #include <functional>
@@ -28,6 +28,7 @@ class eRecordingHandler : public Actor::Fsm::eHandler {
   // The lock added on entering the state of that name.
   std::map<std::string, std::string> lockOnEntry;
   std::function<void(int32_t part, const eTag& name, bool entering)> onState;
+  std::function<void(const eEntityEvent& event)> onEvent;
 };
 
 // The machine's handler as the recording one (the machine must have it).

@@ -136,6 +136,31 @@ TEST_F(FsmWalk, AForcedStateKeepsThePlannedPath) {
   EXPECT_EQ(fsm.RequestStatus(Actor::StateNames::kMove), Actor::eFsm::StatusReached);
 }
 
+TEST_F(FsmWalk, APathStartedByARequestsEventOnTheWayIsWalkedFromItsFirstState) {
+  Actor::eFsm& fsm = Soldier("basic.def");
+  fsm.Update();
+  (void)fsm.ForceState(Actor::StateNames::kLie);
+  fsm.Update();
+  // From "lie" the way to "move" passes "stand", where the one-shot
+  // "stand" is reached and ends with its event; the event's client asks
+  // for "dead", whose interrupt leaves "stand" for "dead" at once.
+  EXPECT_FALSE(fsm.Request(3, Actor::StateNames::kMove, 2, Actor::Fsm::kOwnerNone));
+  fsm.RequestWithEvent(Actor::StateNames::kStand, 7);
+  bool once = false;
+  Recorder(fsm).onEvent = [&fsm, &once](const eEntityEvent&) {
+    if (once) return;
+    once = true;
+    (void)fsm.Request(3, Actor::StateNames::kDead, 2, Actor::Fsm::kOwnerNone);
+  };
+  (void)Heard(fsm);
+  fsm.Update();
+  EXPECT_EQ(Heard(fsm), (Log{"+stand", "event 5 7", "-stand", "+dead"})) << "\"dead\" is entered, not left unentered";
+  EXPECT_EQ(Current(fsm), "dead");
+  EXPECT_EQ(fsm.GetPhase(), Actor::eFsm::PhaseEntered);
+  EXPECT_EQ(fsm.RequestStatus(Actor::StateNames::kDead), Actor::eFsm::StatusReached);
+  EXPECT_EQ(fsm.RequestStatus(Actor::StateNames::kMove), Actor::eFsm::StatusActive) << "held off by \"dead\"";
+}
+
 TEST_F(FsmWalk, ARingOfTransitStatesStopsForTheQuant) {
   const tRef<eActor> prototype = ActorTests::ReadDescription(
       "{actor {Fsm \"test\" {state \"a\" {transit \"b\"}} {state \"b\" {transit \"c\"}} {state \"c\" {transit \"a\"}}"
