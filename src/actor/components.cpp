@@ -114,6 +114,8 @@ namespace Actor {
 
 const eSDLKeyword* GetComponentKeywords() { return g_componentKeywords; }
 
+eComponentGeneric::eComponentGeneric(const eTag& name) { tags.push_back(name); }
+
 eComponentGeneric::~eComponentGeneric() = default;
 
 void eComponentGeneric::SetState(eComponent& component, int32_t state, const Interaction::eInfo* context) {
@@ -166,7 +168,9 @@ void UpdateComponentViewIfChanged(eComponent& component) {
 void ReadComponent(eComponent& component, eSDLReader& reader) {
   reader.PushKeywordList(g_componentKeywords);
   while (reader.Peek(eSDLToken::BlockStart)) {
-    const int32_t keyword = reader.ExpectBlockKeyword();
+    reader.ExpectBlockStart();
+    if (!reader.Peek(eSDLToken::Keyword)) Error::Report("eActorComponent", 120, "unexpected token");
+    const int32_t keyword = reader.GetKeywordId();
     switch (keyword) {
       case kComponentRepairTimeLeft:
         component.repairTimeLeft = reader.GetInt();

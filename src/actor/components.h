@@ -44,7 +44,7 @@ class eComponent;
 // The description of one component kind.
 class eComponentGeneric : public eReferenced {
  public:
-  explicit eComponentGeneric(const eTag& name) { tags.push_back(name); }
+  explicit eComponentGeneric(const eTag& name);
   ~eComponentGeneric() override;
 
   // Clears the repair, then moves the component to the state (from work to
