@@ -4,12 +4,16 @@
 
 #include "actor/actor.h"
 #include "actor/components.h"
+#include "actor/vitality.h"
+#include "actor/vitality_extender.h"
 #include "core/service.h"
 #include "core/tags.h"
 #include "entity/game_entity/game_entity_volume.h"
 #include "entity/services.h"
 #include "items/services.h"
 #include "mission/commands/services.h"
+#include "mission/modifier_services.h"
+#include "scene/actor_services.h"
 #include "mission/unit_services.h"
 #include "rules/services.h"
 #include "io/sdl_reader.h"
@@ -83,5 +87,68 @@ const Core::tBinding g_commandComponentState(Helper::ActorControlCalls().setComp
                                                  Actor::eComponentGeneric::SetState(*component, state);
                                                }
                                              });
+
+// --- Vitality ----------------------------------------------------------------------------------
+
+using Actor::eVitalityExtender;
+
+uint32_t StateOf(const eGameEntity* entity) {
+  const eVitalityExtender* vitality = eVitalityExtender::Of(entity);
+  return vitality ? vitality->GetState() & (Actor::VitalityIncapable | Actor::VitalityMortallyWounded) : 0;
+}
+
+uint32_t ReadVitality(const eActor& actor) { return StateOf(&actor); }
+const Actor::eVitalityReader g_previousReader = Actor::SetVitalityReader(&ReadVitality);
+
+const Core::tBinding g_vitalityState(Scene::ActorCalls().getVitalityState, &StateOf);
+const Core::tBinding g_entityIsDead(Entity::ActorCalls().isDead,
+                                    [](const eGameEntity* entity) { return (StateOf(entity) & Actor::VitalityDead) != 0; });
+const Core::tBinding g_deadOrDying(Helper::VitalityCalls().isDeadOrDying, [](const eGameEntity* entity) {
+  return (StateOf(entity) & (Actor::VitalityDead | Actor::VitalityMortallyWounded)) != 0;
+});
+const Core::tBinding g_limitGetHealth(Helper::VitalityLimitCalls().getHealth,
+                                      [](const eGameEntity* entity, float& health, float& maximum) {
+                                        const eVitalityExtender* vitality = eVitalityExtender::Of(entity);
+                                        if (!vitality) return false;
+                                        health = vitality->GetHealth();
+                                        maximum = vitality->GetMaxHealth();
+                                        return true;
+                                      });
+const Core::tBinding g_limitSetHealth(Helper::VitalityLimitCalls().setHealth,
+                                      [](eGameEntity* entity, float health, float maximum) {
+                                        if (eVitalityExtender* vitality = eVitalityExtender::Of(entity)) {
+                                          vitality->SetMaxHealth(maximum);
+                                          vitality->SetHealth(health);
+                                        }
+                                      });
+const Core::tBinding g_describedMaximum(Helper::VitalityLimitCalls().getDescribedMaximum, [](const eGameEntity* entity) {
+  const eVitalityExtender* vitality = eVitalityExtender::Of(entity);
+  return vitality ? vitality->GetHealthRecord().baseMax : 0.0f;
+});
+const Core::tBinding g_commandEnergy(Helper::ActorControlCalls().setEnergy, [](eGameEntity* entity, float energy) {
+  if (eVitalityExtender* vitality = eVitalityExtender::Of(entity)) vitality->SetEnergy(energy);
+});
+const Core::tBinding g_ruleHasVitality(Rules::ActorCalls().hasVitality,
+                                       [](const eGameEntity* entity) { return eVitalityExtender::Of(entity) != nullptr; });
+const Core::tBinding g_ruleHealth(Rules::ActorCalls().getHealth, [](const eGameEntity* entity) {
+  const eVitalityExtender* vitality = eVitalityExtender::Of(entity);
+  return vitality ? vitality->GetHealth() : 0.0f;
+});
+const Core::tBinding g_ruleMaxHealth(Rules::ActorCalls().getMaxHealth, [](const eGameEntity* entity) {
+  const eVitalityExtender* vitality = eVitalityExtender::Of(entity);
+  return vitality ? vitality->GetMaxHealth() : 0.0f;
+});
+const Core::tBinding g_ruleSetHealth(Rules::ActorCalls().setHealth, [](eGameEntity* entity, float health) {
+  if (eVitalityExtender* vitality = eVitalityExtender::Of(entity)) vitality->SetHealth(health);
+});
+const Core::tBinding g_ruleSenseless(Rules::ActorCalls().isSenseless, [](const eGameEntity* entity) {
+  return (StateOf(entity) & Actor::VitalitySenseless) != 0;
+});
+const Core::tBinding g_wordDie(Rules::ActorWordCalls().die, [](eGameEntity* entity) {
+  if (eVitalityExtender* vitality = eVitalityExtender::Of(entity)) vitality->Die();
+});
+const Core::tBinding g_ownerSenseless(Inventory::OperationOwnerCalls().isSenseless, [](const eGameEntity* entity) {
+  return (StateOf(entity) & Actor::VitalitySenseless) != 0;
+});
 
 }  // namespace
