@@ -145,7 +145,12 @@ eResource* eVitalityExtender::CopyFrom(const eResource& source, uint32_t flags) 
   return this;
 }
 
-eActor* eVitalityExtender::Owner() const { return Actor::FromEntity(GetOwner()); }
+// The owner is an actor (OnAttach makes sure): its kind bit is enough, and
+// the tick asks for it for every soldier of every quant.
+eActor* eVitalityExtender::Owner() const {
+  eGameEntity* owner = GetOwner();
+  return owner && (owner->GetKind() & eEntity::KindActor) ? static_cast<eActor*>(owner) : nullptr;
+}
 
 void eVitalityExtender::OnAttach() {
   if (GetOwner() && !Owner()) Error::Report("eActorVitality", __LINE__, "Vitality extender can be used only with Actor");
