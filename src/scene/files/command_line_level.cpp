@@ -1,6 +1,5 @@
 #include "scene/files/command_line_level.h"
 
-#include <algorithm>
 #include <string>
 
 #include "core/error.h"
@@ -8,11 +7,10 @@
 #include "core/log_message.h"
 #include "core/service.h"
 #include "io/key_tree.h"
-#include "render/camera.h"
+#include "scene/camera/aim_at_level.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
 #include "scene/scene_object.h"
-#include "scene/terrain/territory.h"
 #include "startup/services.h"
 
 namespace Scene {
@@ -37,19 +35,6 @@ std::string CommandLineLevel(std::string& why) {
     why = "-" + switches.GetNode()->GetChild(0)->name + " opens no level";
   }
   return {};
-}
-
-// The main camera over the level: from above its south edge, looking at
-// its middle.
-void AimAtLevel() {
-  const eTerritory* territory = GetCurrentTerritory();
-  if (!territory || !territory->HasTerrain()) return;
-  const Box2& bounds = territory->GetBounds();
-  const Vec2 size(bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y);
-  const Vec3 middle((bounds.min.x + bounds.max.x) * 0.5f, (bounds.min.y + bounds.max.y) * 0.5f, 0.0f);
-  const Vec3 target(middle.x, middle.y, territory->GetHeight(middle));
-  const Vec3 eye(middle.x, bounds.min.y - size.y * 0.35f, target.z + std::max(size.x, size.y) * 0.5f);
-  eCamera::Perspective().SetLookAt(eye, target, 0.0f, false);
 }
 
 }  // namespace
