@@ -53,11 +53,12 @@ void OpenCommandLineLevel() {
           .c_str());
   // Selecting a user profile loads the game data; no profiles exist yet, so
   // the part a level needs is loaded here, in the game data's order: the
-  // descriptions, the environment presets, the texture map (which names the
-  // level's common textures), the interaction rules' terrain tables, the
-  // grass patterns, the editor's entity catalogue (its browsers list the
-  // descriptions from it) and the texture aliases. The shut-down releases
-  // them with the rest of the game data.
+  // descriptions, the interface settings (the look of the marks its units
+  // and structures show), the environment presets, the texture map (which
+  // names the level's common textures), the interaction rules' terrain
+  // tables, the grass patterns, the editor's entity catalogue (its browsers
+  // list the descriptions from it) and the texture aliases. The shut-down
+  // releases them with the rest of the game data.
   eLevelLocation location;
   location.Parse(level);
   if (location.mapName.empty()) {
@@ -68,6 +69,7 @@ void OpenCommandLineLevel() {
   try {
     const Error::eQuietScope quiet;
     Startup::Entities().initDescriptions();
+    Startup::GameControl().loadSettings();
     Startup::Scene().loadEnvironment();
     Startup::Rendering().loadTextureMap();
     Startup::Interaction().load();
