@@ -43,9 +43,14 @@ class SceneViewCamera : public testing::Test {
     camera.SetFieldOfView(0.8f);
     camera.SetLookAt(Vec3(0.0f, -800.0f, 600.0f), Vec3(0.0f, 0.0f, 0.0f), 0.0f, false);
     Scene::SetCurrent(scene_.Get());
+    mouse_ = tPoint2<int>(500, 400);
+    buttons_ = 0;
+    modifiers_ = 0;
+    space_ = false;
     reads_.mousePosition = [this] { return mouse_; };
     reads_.mouseButtons = [this] { return buttons_; };
     reads_.keyModifiers = [this] { return modifiers_; };
+    reads_.keyDown = [this](uint32_t scanCode) { return space_ && scanCode == 0x39; };
     GUI::SetDeviceReadsForTests(&reads_);
     clip_.SetInt(0);
     Variable("cam_liftAuto").SetInt(1);
@@ -92,6 +97,7 @@ class SceneViewCamera : public testing::Test {
   tPoint2<int> mouse_{500, 400};
   uint32_t buttons_ = 0;
   uint32_t modifiers_ = 0;
+  bool space_ = false;
   Core::eConsoleVariable& clip_ = Variable("cam_clip");
   const CoreTests::eSavedVariable savedClip_{Variable("cam_clip")};
   const CoreTests::eSavedVariable savedLiftAuto_{Variable("cam_liftAuto")};
@@ -217,6 +223,26 @@ TEST_F(SceneViewCamera, BehavesAsThePlayerExpects) {
          EXPECT_NEAR(Yaw() - before, -4.0f, 0.001f);
          t.view_->OnWheel(1);
          EXPECT_NEAR(Distance(), 1000.0f, 0.01f) << "no zoom while the middle button is held";
+       }},
+      {"the left button dragged with Space held moves the ground with the mouse",
+       [](SceneViewCamera& t) {
+         t.space_ = true;
+         eSceneView::eInputEvent press;
+         press.kind = eSceneView::eInputEvent::kMouse;
+         press.flags = eSceneView::eInputEvent::kPress;
+         press.key = static_cast<int32_t>(MouseButtonCode(0));
+         EXPECT_TRUE(t.view_->OnMouseDown(press));
+         EXPECT_TRUE(t.view_->GetViewFlags() & eSceneView::kPanning);
+         t.MoveMouse(510, 400);
+         // Ten pixels right: the target goes ten times 7 x the scroll scale
+         // to the screen's left, so the ground follows the mouse.
+         const Vec2 expected = t.view_->ScreenToGround(tPoint2<int>(-10, 0), 7.0f);
+         EXPECT_NEAR(Target().x, expected.x, 0.01f);
+         EXPECT_GT(Target().x, 0.0f) << "the screen's left is +x looking north";
+         press.flags = eSceneView::eInputEvent::kRelease;
+         EXPECT_TRUE(t.view_->OnMouseUp(press));
+         EXPECT_FALSE(t.view_->GetViewFlags() & eSceneView::kPanning);
+         t.space_ = false;
        }},
       {"locked, the buttons are taken and nothing moves the camera",
        [](SceneViewCamera& t) {
