@@ -100,6 +100,7 @@ targets=(
   "user profile_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "user profile_progress_fuzz src/io/fuzz/sdl_reader.dict"
   "user profile_lastuser_fuzz src/io/fuzz/sdl_reader.dict"
+  "gamecontrol interface_settings_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -394,6 +395,9 @@ seeds_profile_progress_fuzz() {
 }
 # A name, and one that would climb out of the profiles.
 seeds_profile_lastuser_fuzz() { copy_seeds "$1" src/user/fuzz/seeds/lastuser*; }
+seeds_interface_settings_fuzz() {
+  copy_seeds "$1" src/gamecontrol/tests/data/interface.set data/resource/set/interface.set
+}
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

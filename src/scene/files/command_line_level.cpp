@@ -1,6 +1,5 @@
 #include "scene/files/command_line_level.h"
 
-#include <algorithm>
 #include <string>
 
 #include "core/error.h"
@@ -8,11 +7,10 @@
 #include "core/log_message.h"
 #include "core/service.h"
 #include "io/key_tree.h"
-#include "render/camera.h"
+#include "scene/camera/aim_at_level.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
 #include "scene/scene_object.h"
-#include "scene/terrain/territory.h"
 #include "startup/services.h"
 
 namespace Scene {
@@ -39,19 +37,6 @@ std::string CommandLineLevel(std::string& why) {
   return {};
 }
 
-// The main camera over the level: from above its south edge, looking at
-// its middle.
-void AimAtLevel() {
-  const eTerritory* territory = GetCurrentTerritory();
-  if (!territory || !territory->HasTerrain()) return;
-  const Box2& bounds = territory->GetBounds();
-  const Vec2 size(bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y);
-  const Vec3 middle((bounds.min.x + bounds.max.x) * 0.5f, (bounds.min.y + bounds.max.y) * 0.5f, 0.0f);
-  const Vec3 target(middle.x, middle.y, territory->GetHeight(middle));
-  const Vec3 eye(middle.x, bounds.min.y - size.y * 0.35f, target.z + std::max(size.x, size.y) * 0.5f);
-  eCamera::Perspective().SetLookAt(eye, target, 0.0f, false);
-}
-
 }  // namespace
 
 void OpenCommandLineLevel() {
@@ -68,11 +53,12 @@ void OpenCommandLineLevel() {
           .c_str());
   // Selecting a user profile loads the game data; no profiles exist yet, so
   // the part a level needs is loaded here, in the game data's order: the
-  // descriptions, the environment presets, the texture map (which names the
-  // level's common textures), the interaction rules' terrain tables, the
-  // grass patterns, the editor's entity catalogue (its browsers list the
-  // descriptions from it) and the texture aliases. The shut-down releases
-  // them with the rest of the game data.
+  // descriptions, the interface settings (the look of the marks its units
+  // and structures show), the environment presets, the texture map (which
+  // names the level's common textures), the interaction rules' terrain
+  // tables, the grass patterns, the editor's entity catalogue (its browsers
+  // list the descriptions from it) and the texture aliases. The shut-down
+  // releases them with the rest of the game data.
   eLevelLocation location;
   location.Parse(level);
   if (location.mapName.empty()) {
@@ -83,6 +69,7 @@ void OpenCommandLineLevel() {
   try {
     const Error::eQuietScope quiet;
     Startup::Entities().initDescriptions();
+    Startup::GameControl().loadSettings();
     Startup::Scene().loadEnvironment();
     Startup::Rendering().loadTextureMap();
     Startup::Interaction().load();

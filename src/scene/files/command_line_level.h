@@ -7,7 +7,8 @@
 // out of the map folder, or names no map) is refused before anything is
 // made or loaded, as a level that cannot be loaded is reported: on the
 // console, so on the terminal too, and the program goes on without a level.
-// The main camera looks at the loaded level from above its south edge.
+// The main camera looks at the loaded level from above its south edge
+// (Scene::AimAtLevel).
 //
 // The editor page's stand-in (the editor's) calls these when the start-up
 // opens and closes the start page; at shut-down the level is unloaded and
