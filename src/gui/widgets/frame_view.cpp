@@ -67,11 +67,16 @@ const char* eFrameView::PartName(int32_t part) {
   return part >= 0 && part < kPartCount ? kNames[part] : "";
 }
 
-void eFrameView::LoadPart(int32_t part) {
+std::string eFrameView::PartPicture(int32_t part) const {
   const std::string name = std::string(kFrameFolder) + KindName(kind) + "/" + PartName(part);
   // A kind may leave pieces out; a missing one is not drawn as the
   // missing-picture checker.
-  if (IO::Repository::ImageExists(eResourceName(name))) (void)SetFX(part, name, 0);
+  return IO::Repository::ImageExists(eResourceName(name)) ? name : std::string();
+}
+
+void eFrameView::LoadPart(int32_t part) {
+  const std::string name = PartPicture(part);
+  if (!name.empty()) (void)SetFX(part, name, 0);
 }
 
 void eFrameView::Create() {
@@ -92,7 +97,7 @@ void eFrameView::Create() {
         LoadPart(part);
       }
       titleOffset_ = FramePieceSize(*this, kHeader).y;
-      closeButton_ = GUI::CreatePictureButton(this, std::string(kFrameFolder) + KindName(kind) + "/close", {0, 0});
+      closeButton_ = GUI::CreatePictureButton(this, PartPicture(kClose), {0, 0});
       break;
     case kWindow2:
       if (Render::GetDevice()) {
@@ -102,7 +107,7 @@ void eFrameView::Create() {
       LoadPart(kDirt);
       titleText_ = GUI::CreateLabel(this, title_, nullptr);
       titleText_->SetSkinner(this);
-      closeButton_ = GUI::CreatePictureButton(this, std::string(kFrameFolder) + KindName(kind) + "/close", {0, 0});
+      closeButton_ = GUI::CreatePictureButton(this, PartPicture(kClose), {0, 0});
       titleOffset_ = kWindow2TitleOffset;
       break;
     default:

@@ -120,6 +120,8 @@ class eFrameView : public GUI::eResizeable<ePictureDialog> {
  private:
   friend class eClientDialog;
 
+  // The piece's picture, or empty when the kind's folder lacks it.
+  std::string PartPicture(int32_t part) const;
   void LoadPart(int32_t part);
   void PlaceClient();
   // "window1": the header, the ornaments and the title piece over the
