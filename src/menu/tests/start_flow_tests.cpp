@@ -1,0 +1,212 @@
+// The start flow over the sample game folder, on the OpenGL back end (the
+// sample level's pictures need a device): a table of command lines, each
+// read into "cmdline" as the start-up reads it, and the start page shown as
+// the GUI start shows it. A double stands in for the screen, the data cycle
+// (it loads the part of the game data a level needs) and the page registry
+// (it records the pages asked for): what manager is made, which level opens
+// with which difficulty, what is said. Then the first page's fall-back, the
+// page base's activation, the stand-in report and the editor shell's way
+// back. Skipped where no OpenGL context can be made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/service.h"
+#include "editor/services.h"
+#include "gui/desktop.h"
+#include "gui/pages/dialog_page.h"
+#include "gui/pages/pages.h"
+#include "gui/services.h"
+#include "gui/tests/widgets_gl_fixture.h"
+#include "io/sdl_reader.h"
+#include "menu/main_menu_page.h"
+#include "menu/start_page.h"
+#include "scene/files/scene_manager.h"
+#include "scene/scene_object.h"
+#include "startup/command_line.h"
+#include "startup/services.h"
+#include "testsupport/core/log_capture.h"
+
+namespace StartFlowTests {
+
+namespace {
+
+// Counts its activations.
+class eCountingPage : public eDialogPage {
+ public:
+  void OnActivated() override { ++activations; }
+  int activations = 0;
+};
+
+const GUI::eDialogRegistrar g_countingPage("counting_page", [] { return static_cast<eDialog*>(new eCountingPage()); });
+
+class eStartDouble : public GUI::eStartCalls {
+ public:
+  void ApplyVideoMode() override { calls.push_back("video mode"); }
+  void RedrawNow() override {
+    const GUI::eDesktop* desktop = GUI::GetDesktop();
+    const bool waiting = desktop && std::any_of(desktop->GetChildren().begin(), desktop->GetChildren().end(),
+                                                [](const eDialog* child) { return child->GetName() == "wait"; });
+    calls.push_back(waiting ? "frame with the wait window" : "frame");
+  }
+  void ReloadData() override {
+    calls.push_back("reload");
+    Startup::Entities().initDescriptions();
+    Startup::Scene().loadEnvironment();
+    Startup::Rendering().loadTextureMap();
+    Startup::Interaction().load();
+    Startup::Scene().loadGrass();
+    Startup::Editor().buildCatalogue();
+    Startup::Rendering().loadTextureAliases();
+  }
+  void ShowPage(const std::string& name) override { calls.push_back("show " + name); }
+
+  std::vector<std::string> calls;
+};
+
+class StartFlow : public GuiTests::eWidgetsGlTest {
+ protected:
+  void SetUp() override {
+    eWidgetsGlTest::SetUp();
+    if (!Opened()) return;
+    GUI::SetStartCallsForTests(&calls_);
+  }
+  void TearDown() override {
+    if (Opened()) {
+      EndStart();
+      GUI::SetStartCallsForTests(nullptr);
+      Core::ParseCommandLine("kestrand");
+      Startup::Rendering().clearTextureAliases();
+      Startup::Editor().clearCatalogue();
+      Startup::Scene().clearGrass();
+      Startup::Interaction().clear();
+      Startup::Scene().clearEnvironment();
+      Startup::Rendering().clearTextureMap();
+      Startup::Entities().clearDescriptions(true);
+    }
+    eWidgetsGlTest::TearDown();
+  }
+  // The start as the GUI start runs it, for the command line.
+  void Start(const std::string& line) {
+    Core::ParseCommandLine(line);
+    calls_.calls.clear();
+    GUI::Services::Menus().showPage("start");
+    GUI::DestroyDeferredDialogs();
+  }
+  static void EndStart() {
+    GUI::ForgetPages();
+    if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
+    Scene::SetManager(nullptr);
+  }
+
+  eStartDouble calls_;
+};
+
+TEST_F(StartFlow, TheCommandLineChoosesTheManagerTheLevelAndTheDifficulty) {
+  if (!Opened()) return;
+  eSDLReader::GetActiveMods().push_back("m");
+  const struct {
+    const char* line;
+    const char* level;       // the installed manager's level
+    const char* difficulty;  // its difficulty
+    bool scene;              // a scene with the sample's entities
+    const char* said;        // a warning or error; null for none
+  } cases[] = {
+      {"kestrand", "", "", false, nullptr},
+      {"kestrand -reset_options -edit valley:patrol", "", "", false, nullptr},
+      {"kestrand -xyz", "", "", false, "Unknown command line parameter: xyz"},
+      {"kestrand -level valley:patrol", "", "", false, "Unknown command line parameter: level"},
+      {"kestrand -edit valley:patrol -level", "valley:patrol", "", true, nullptr},
+      {"kestrand -edit -level valley:patrol", "", "valley:patrol", false,
+       "-edit names no level: an empty level is opened"},
+      {"kestrand -edit -level Hard", "", "hard", false, "-edit names no level: an empty level is opened"},
+      {"kestrand -edit -sdlmod m", "", "", false, "-edit names no level"},
+      {"kestrand -edit -sdlmod ../up", "", "", false, "Unknown command line parameter: sdlmod"},
+      {"kestrand -game valley:patrol", "", "", false, "Unknown scene manager mode: camp"},
+      {"kestrand -edit ../../../etc:passwd", "", "", false,
+       "Level \"../../../etc:passwd\" not loaded: invalid level name"},
+      {"kestrand -edit nosuch", "", "", false, "Level \"nosuch\" not loaded: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const CoreTests::eConsoleLines said({"con_warnings", "con_errors"});
+    Start(c.line);
+    EXPECT_EQ(calls_.calls, (std::vector<std::string>{"video mode", "frame with the wait window", "reload",
+                                                      "show singleplayer"}));
+    EXPECT_EQ(GUI::GetPage("start", {}, true), nullptr) << "the start page is gone";
+    auto* manager = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager());
+    ASSERT_NE(manager, nullptr) << "the editor's manager";
+    EXPECT_EQ(manager->Level().ToString(), c.level);
+    EXPECT_EQ(manager->GetDifficulty().GetText(), c.difficulty);
+    ASSERT_NE(Scene::GetCurrent(), nullptr) << "a level, the empty one at least";
+    EXPECT_EQ(Scene::GetCurrent()->GetEntities().size() > 1, c.scene);
+    const std::vector<std::string>& lines = said.Lines();
+    if (!c.said) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.find(c.said) != std::string::npos; }))
+          << (lines.empty() ? std::string("nothing said") : lines.back());
+    }
+    EndStart();
+  }
+  std::vector<std::string>& mods = eSDLReader::GetActiveMods();
+  EXPECT_EQ(std::count(mods.begin(), mods.end(), "m"), 1) << "a mod already active is not added again";
+  mods.erase(std::remove(mods.begin(), mods.end(), "m"), mods.end());
+}
+
+TEST_F(StartFlow, TheFirstPageFallsBackToTheStartPageAndAMenuStaysOnAnUnknownPage) {
+  if (!Opened()) return;
+  Core::ParseCommandLine("kestrand");
+  const CoreTests::eConsoleLines said({"con_warnings"});
+  GUI::Services::Menus().showPage("test");
+  GUI::DestroyDeferredDialogs();
+  ASSERT_FALSE(said.Lines().empty());
+  EXPECT_NE(said.Lines()[0].find("Page 'test' not found"), std::string::npos) << said.Lines()[0];
+  EXPECT_EQ(std::count(calls_.calls.begin(), calls_.calls.end(), "show singleplayer"), 1) << "the start ran once";
+  EndStart();
+
+  eDialogPage* counting = GUI::ShowPage("counting_page", false);
+  EXPECT_FALSE(GUI::ShowMenuPage("no_such_page"));
+  EXPECT_EQ(GUI::GetCurrentPage(), counting) << "the current page stays";
+}
+
+TEST_F(StartFlow, ActivatingAShownPageRunsItsActivationOnce) {
+  if (!Opened()) return;
+  auto* page = dynamic_cast<eCountingPage*>(GUI::ShowPage("counting_page", false));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->activations, 1);
+  page->Activate();
+  EXPECT_EQ(page->activations, 1);
+  page->Deactivate();
+  page->Activate();
+  EXPECT_EQ(page->activations, 2);
+}
+
+TEST_F(StartFlow, TheShellsExitGoesBackAPageWithAHistoryAndQuitsWithoutOne) {
+  if (!Opened()) return;
+  EXPECT_FALSE(SceneEditor::Services::Menus().returnToPreviousPage());
+  GUI::ShowPage("counting_page", false);
+  GUI::PushPageHistory("");
+  GUI::ShowPage(eMainMenuPage::kName, false);
+  EXPECT_TRUE(SceneEditor::Services::Menus().returnToPreviousPage());
+  EXPECT_EQ(GUI::GetCurrentPage()->GetName(), "counting_page");
+  EXPECT_FALSE(SceneEditor::Services::Menus().returnToPreviousPage());
+}
+
+TEST(MenuBindings, TheStandInReportNamesNoEntryTheMenuPagesBind) {
+  std::string report;
+  for (const Core::eServiceGroup* group : Core::ReportedGroups()) report += Core::DescribeStandIns(*group) + "\n";
+  for (const char* name :
+       {"Menu pages, options and profiles (for the GUI)", "GUI::eMedia::StopAll", "GUI::Pages::Load",
+        "GUI::Pages::Clear", "GUI::Media::StopMusic", "GUI::Pages::CloseStartPage", "GUI::Pages::OpenStartPage",
+        "Menu::ePageStack::Back"}) {
+    EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
+  }
+}
+
+}  // namespace
+
+}  // namespace StartFlowTests
