@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,10 @@ class eStartDouble : public GUI::eStartCalls {
  public:
   void ApplyVideoMode() override { calls.push_back("video mode"); }
   void RedrawNow() override {
-    const GUI::eDesktop* desktop = GUI::GetDesktop();
-    const bool waiting = desktop && std::any_of(desktop->GetChildren().begin(), desktop->GetChildren().end(),
-                                                [](const eDialog* child) { return child->GetName() == "wait"; });
-    calls.push_back(waiting ? "frame with the wait window" : "frame");
+    GUI::eDesktop* desktop = GUI::GetDesktop();
+    eDialog* wait = desktop ? desktop->FindByPath("wait") : nullptr;
+    calls.push_back(wait ? "frame with the wait window" : "frame");
+    if (wait && drawn) drawn(*wait);
   }
   void ReloadData() override {
     calls.push_back("reload");
@@ -64,14 +65,28 @@ class eStartDouble : public GUI::eStartCalls {
   void ShowPage(const std::string& name) override { calls.push_back("show " + name); }
 
   std::vector<std::string> calls;
+  // Draws the frame and looks at the wait window in it.
+  std::function<void(eDialog& wait)> drawn;
 };
 
 class StartFlow : public GuiTests::eWidgetsGlTest {
  protected:
+  StartFlow() { side_ = 512; }  // room for the wait window
   void SetUp() override {
     eWidgetsGlTest::SetUp();
     if (!Opened()) return;
     GUI::SetStartCallsForTests(&calls_);
+    calls_.drawn = [this](eDialog& wait) {
+      const std::vector<uint32_t> pixels = DrawAndRead();
+      const tPoint2<int> corner = wait.ToScreen({2, 2});
+      const tPoint2<int> inside = wait.ToScreen({wait.GetSize().x / 2, wait.GetSize().y - 20});
+      const auto at = [&](const tPoint2<int>& point) -> uint32_t {
+        if (point.x < 0 || point.y < 0 || point.x >= side_ || point.y >= side_) return 0;
+        return pixels[static_cast<size_t>(point.y) * static_cast<size_t>(side_) + static_cast<size_t>(point.x)];
+      };
+      waitRim_ = at(corner);
+      waitInside_ = at(inside);
+    };
   }
   void TearDown() override {
     if (Opened()) {
@@ -102,6 +117,8 @@ class StartFlow : public GuiTests::eWidgetsGlTest {
   }
 
   eStartDouble calls_;
+  uint32_t waitRim_ = 0;
+  uint32_t waitInside_ = 0;
 };
 
 TEST_F(StartFlow, TheCommandLineChoosesTheManagerTheLevelAndTheDifficulty) {
@@ -129,6 +146,11 @@ TEST_F(StartFlow, TheCommandLineChoosesTheManagerTheLevelAndTheDifficulty) {
        "Level \"../../../etc:passwd\" not loaded: invalid level name"},
       {"kestrand -edit nosuch", "", "", false, "Level \"nosuch\" not loaded: "},
   };
+  // The sample folder's window2 frame: its rim and its inside.
+  Start("kestrand");
+  EXPECT_EQ(waitRim_, 0xFF8C6A3Cu) << std::hex << waitRim_;
+  EXPECT_EQ(waitInside_, 0xFF3A3428u) << std::hex << waitInside_;
+  EndStart();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const CoreTests::eConsoleLines said({"con_warnings", "con_errors"});
