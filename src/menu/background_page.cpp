@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/version.h"
 #include "dda/function.h"
+#include "dda/parameter_accessor.h"
 #include "device/sound/sound_manager.h"
 #include "gamecontrol/interface_events.h"
 #include "gui/desktop.h"
@@ -31,6 +32,8 @@ const GUI::eDialogRegistrar g_background(eDP_Background::kName, [] {
 });
 
 constexpr const char* kVersionStyle = "<s(8)c(120 120 120)f(arial_hq)>%1% (%2%)";
+// The cinematic bands' dialog (the in-game interface's), when it is built.
+constexpr const char* kShutter = "shutter_dialog";
 
 // A reflected function without arguments: true when the request calls it.
 bool CalledFunction(const char* name) {
@@ -77,6 +80,7 @@ void eDP_Background::Create() {
 void eDP_Background::CreateDialogs() {
   if (const eDialog* desktop = GUI::GetDesktop()) Resize(desktop->GetSize().x, desktop->GetSize().y);
   picture_ = nullptr;
+  shutter_ = nullptr;
   logo_ = nullptr;
   notice_ = nullptr;
   version_ = nullptr;
@@ -86,6 +90,8 @@ void eDP_Background::CreateDialogs() {
   picture_->SetName("background");
   picture_->displayFlags |= GUI::eFXViewer::kStretch;
   picture_->Resize(size.x, size.y);
+  shutter_ = GUI::CreateDialog(kShutter, this);
+  if (shutter_) DDA::eParameter<bool>(shutter_, "on").Set(false);
   if (IO::Repository::ImageExists(eResourceName(kLogo))) {
     logo_ = GUI::CreatePicture(this, kLogo, {static_cast<int>(kLogoAt * GetScaleX()), static_cast<int>(kLogoAt * GetScaleY())});
     logo_->SetName("logo");
@@ -99,9 +105,10 @@ void eDP_Background::CreateDialogs() {
   version_ = GUI::CreateLabel(
       this, (eFormat(kVersionStyle) << Core::GetProgramName() << Core::GetVersionText()).GetText(), nullptr);
   version_->SetName("version");
-  // Both lines lie at the bottom, the notice above the version; without the
-  // shutter's band they take the room they need.
-  const int32_t band = notice_->GetSize().y + version_->GetSize().y;
+  // Both lines lie at the bottom, the notice above the version, in the
+  // shutter's band; without the shutter they take the room they need.
+  const int32_t band =
+      shutter_ ? DDA::eParameter<int>(shutter_, "frame").Get() : notice_->GetSize().y + version_->GetSize().y;
   notice_->SetLocation({0, size.y - band});
   version_->SetLocation({0, size.y - band + notice_->GetSize().y});
   ShowBoth(notice_, false);
@@ -119,6 +126,7 @@ void eDP_Background::Update() {
   ShowBoth(logo_, location->enableLogo);
   ShowBoth(notice_, location->enableNotice);
   ShowBoth(version_, location->enableNotice);
+  if (shutter_) DDA::eParameter<bool>(shutter_, "on").Set(location->enableShutter);
   if (GUI::IsGameRunning()) return;
   const std::string id = location->GetId();
   const bool scene = !location->background.scene.empty();
@@ -183,6 +191,10 @@ void eDP_Background::HandleEvent(eEvent& event) {
 
 void eDP_Background::DDA_Handle() {
   eLocator<eDialog>::DDA_Handle();
+  if (shutter_ && DDA::BeginGroup("shutter")) {
+    shutter_->DDA_Handle();
+    DDA::EndGroup();
+  }
   if (CalledFunction("Update")) Update();
   if (CalledFunction("CreateDialogs")) CreateDialogs();
   if (CalledFunction("CloseScene")) CloseScene();

@@ -6,6 +6,10 @@
 // Page scripts reach it through its reflected functions "Update",
 // "CreateDialogs" and "CloseScene".
 //
+// The shutter ("shutter_dialog", the in-game interface's cinematic bands) is
+// made when that dialog class is registered: it is switched on by the
+// location's flag, and the notice lines lie in its band.
+//
 // It lays itself out on the 1024 x 768 reference screen scaled to the
 // desktop: the logo at (30, 30) reference pixels, scaled. Events: 4 (shut
 // down now) closes the scene and destroys the page; 127 (the desktop sized)
@@ -62,6 +66,8 @@ class eDP_Background : public eLocator<eDialog> {
   std::string shownId_;
   std::string shownPicture_;
   ePictureDialog* picture_ = nullptr;
+  // Null until the in-game interface registers it.
+  eDialog* shutter_ = nullptr;
   ePictureDialog* logo_ = nullptr;
   eStaticText* notice_ = nullptr;
   eStaticText* version_ = nullptr;
