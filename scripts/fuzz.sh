@@ -22,6 +22,7 @@ targets=(
   "io sdl_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "io io_readers_fuzz"
   "io file_set_journal_fuzz"
+  "order order_queue_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -143,6 +144,9 @@ seeds_file_set_journal_fuzz() {
   printf 'file set 1\nR 18:resource/map/a/map 18:resource/map/a/map\nD 22:resource/map/a/map.grs 0:\nend\n' >"$1/whole"
   printf 'file set 1\nR 18:resource/map/a/map 0:\n' >"$1/cut"
 }
+# Saved queues of the test orders: the round-trip fixtures, nested complex
+# orders and a block of an unknown class.
+seeds_order_queue_fuzz() { copy_seeds "$1" src/order/fuzz/order_queue_seeds/*; }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
   selector_seeds "$1" 001 src/dda/tests/data/fuzz/folder.txt

@@ -1,5 +1,5 @@
 // The terrain mode over the sample game folder's level "valley" (its map
-// alone, as `-edit -level valley` opens it), drawn as the program draws a
+// alone, as `-edit valley` opens it), drawn as the program draws a
 // frame on the OpenGL back end (SDL's offscreen driver) and read back: the
 // height bar's heightmap overlay lies on the ground, a grass stroke adds
 // tufts inside the brush and takes none away outside it, and the brush
