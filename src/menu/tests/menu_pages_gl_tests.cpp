@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/eventable.h"
+#include "dda/handlers.h"
+#include "dda/parameter_accessor.h"
 #include "gamecontrol/interface_events.h"
 #include "gui/menu/fade_dialog.h"
 #include "gui/pages/pages.h"
@@ -62,6 +64,27 @@ bool Near(uint32_t a, uint32_t b) {
 // A second name for the menu page class, for a second menu page.
 const GUI::eDialogRegistrar g_secondMenu("second_menu", [] { return static_cast<eDialog*>(new eMainMenuPage()); });
 
+// The in-game interface's shutter as far as the background uses it: its
+// switch and the height of its band. It goes when the in-game interface
+// registers the real one.
+class eShutterDouble : public eDialog {
+ public:
+  static constexpr int kBand = 90;
+  void DDA_Handle() override {
+    eDialog::DDA_Handle();
+    DDA::Parameter<bool>("on", &on);
+    DDA::Parameter<int>("frame", &frame);
+  }
+  bool on = true;
+  int frame = kBand;
+};
+
+const GUI::eDialogRegistrar g_shutter("shutter_dialog", [] {
+  auto* shutter = new eShutterDouble();
+  shutter->SetName("shutter_dialog");
+  return static_cast<eDialog*>(shutter);
+});
+
 // Counts the commands it is sent.
 class eOwner : public eDialog {
  public:
@@ -101,6 +124,7 @@ class MenuPagesGl : public GuiTests::eWidgetsGlTest {
                            R"({Location {enableLogo} {enableCopyright} {background {picture "/interface/test/sky"}
                                                                     {media {file "a.mp3"}}}})");
     IoTests::PutMemoryFile("resource/interface/pages/b/interface.set", "{Location}");
+    IoTests::PutMemoryFile("resource/interface/pages/s/interface.set", "{Location {enableShutter} {enableCopyright}}");
   }
   void SetUp() override {
     eWidgetsGlTest::SetUp();
@@ -180,6 +204,26 @@ TEST_F(MenuPagesGl, TheBackgroundScalesItsLogoShowsItsLocationAndKeepsAPictureFo
   EXPECT_EQ(media_.Calls(), (std::vector<std::string>{"stop a.mp3 2.0"}));
   GUI::DestroyDeferredDialogs();
   for (const eDialog* child : desktop_->GetChildren()) EXPECT_EQ(dynamic_cast<const eDP_Background*>(child), nullptr);
+}
+
+TEST_F(MenuPagesGl, TheShutterFollowsItsLocationsFlagAndTheNoticeLinesLieInItsBand) {
+  if (!Opened()) return;
+  auto* background = dynamic_cast<eDP_Background*>(GUI::CreateDialog(eDP_Background::kName, desktop_));
+  ASSERT_NE(background, nullptr);
+  auto* shutter = dynamic_cast<eShutterDouble*>(background->FindByPath("shutter_dialog"));
+  ASSERT_NE(shutter, nullptr);
+  EXPECT_FALSE(shutter->on) << "off until a location asks for it";
+  EXPECT_EQ(background->GetNotice()->GetLocation().y, kDesktop.y - eShutterDouble::kBand);
+  EXPECT_EQ(background->GetVersion()->GetLocation().y,
+            kDesktop.y - eShutterDouble::kBand + background->GetNotice()->GetSize().y);
+  for (const auto& [name, shown] : {std::pair{"s", true}, std::pair{"b", false}}) {
+    SCOPED_TRACE(name);
+    Enter(name);
+    background->Update();
+    EXPECT_EQ(shutter->on, shown);
+    EXPECT_EQ(DDA::eParameter<bool>(background, "shutter/on").Get(), shown) << "the background's group \"shutter\"";
+  }
+  background->Destroy();
 }
 
 TEST_F(MenuPagesGl, MenuPagesShareOneBackgroundAndFollowTheDesktopsScale) {
