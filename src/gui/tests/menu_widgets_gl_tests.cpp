@@ -101,7 +101,7 @@ class MenuWidgetsGl : public GuiTests::eWidgetsGlTest {
   uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
     return pixels[static_cast<size_t>(y) * kMenuScreen + static_cast<size_t>(x)];
   }
-  void WhiteDesktop() { (void)GUI::CreateColorView(desktop_, {kMenuScreen, kMenuScreen}, kWhite, {0, 0}); }
+  eDialog* WhiteDesktop() { return GUI::CreateColorView(desktop_, {kMenuScreen, kMenuScreen}, kWhite, {0, 0}); }
 };
 
 TEST_F(MenuWidgetsGl, AFadeDarkensTheWholeDesktopByItsAlpha) {
@@ -113,9 +113,7 @@ TEST_F(MenuWidgetsGl, AFadeDarkensTheWholeDesktopByItsAlpha) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(eFadeDialog::AlphaOf(c.value), c.alpha);
-    desktop_->DestroyChildren();
-    GUI::DestroyDeferredDialogs();
-    WhiteDesktop();
+    eDialog* white = WhiteDesktop();
     // Over a small dialog in a corner: the fade reaches past it, over the
     // whole desktop.
     eDialog* owner = GUI::CreatePanel(desktop_, {10, 10}, {200, 200});
@@ -126,6 +124,10 @@ TEST_F(MenuWidgetsGl, AFadeDarkensTheWholeDesktopByItsAlpha) {
       EXPECT_TRUE(Near(At(pixels, point.x, point.y), Darkened(kWhite, c.alpha)))
           << point.x << "," << point.y << ": " << std::hex << At(pixels, point.x, point.y);
     }
+    // The desktop's own children (console, hint) stay.
+    owner->Destroy();
+    white->Destroy();
+    GUI::DestroyDeferredDialogs();
   }
 }
 
