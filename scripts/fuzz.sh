@@ -23,6 +23,7 @@ targets=(
   "io io_readers_fuzz"
   "io file_set_journal_fuzz"
   "order order_queue_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor fsm_definition_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -147,6 +148,10 @@ seeds_file_set_journal_fuzz() {
 # Saved queues of the test orders: the round-trip fixtures, nested complex
 # orders and a block of an unknown class.
 seeds_order_queue_fuzz() { copy_seeds "$1" src/order/fuzz/order_queue_seeds/*; }
+# The state machine tests' fixtures: the soldiers of basic, split and
+# extension machines and one broken description per loading error and
+# closing check.
+seeds_fsm_definition_fuzz() { copy_seeds "$1" src/actor/tests/data/fsm/*.def; }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
   selector_seeds "$1" 001 src/dda/tests/data/fuzz/folder.txt

@@ -2,15 +2,18 @@
 // It owns eActor (this file) with its parts and per-quant update, its
 // visibility per player with the fade, its selection marker and the tests
 // of who may select, command, crew or board it, its handling of entity
-// events and scene signals; the brain (brain.h) with its modes, order
-// queue, held orders, state order and pass; the brain states' base and
-// registry (brain_state.h); the actor's own waypoint route
-// (waypoint_follower.h); and the parts later texts fill in (fsm.h,
-// squad.h, vitality.h, talk.h, components.h). It calls every library below
+// events and scene signals; its animation state machine (fsm.h) with its
+// handlers (fsm_handler.h) and the names code speaks to it with
+// (state_names.h); the brain (brain.h) with its modes, order queue, held
+// orders, state order and pass; the brain states' base and registry
+// (brain_state.h); the actor's own waypoint route (waypoint_follower.h);
+// and the parts later texts fill in (squad.h, vitality.h, talk.h,
+// components.h). It calls every library below
 // it directly (the entities, the scene, the mission logic and its commands,
 // the interaction rules, the items, the rules' words, the editor, the order
 // framework) and binds the entries those declare for the actors
-// (actor_bindings.cpp); it reaches the chassis, perception, cover and game
+// (actor_bindings.cpp) and their state machines (fsm_bindings.cpp); it
+// reaches the chassis, perception, cover and game
 // control above it through the groups of services.h.
 //
 // An actor is a game entity that adds a player (its side), a mission
@@ -111,6 +114,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
     kActorPatherId = 83,
     kActorMid = 84,
     kActorBrain = 85,
+    kActorFsm = 86,
     kActorPlayer = 89,
     kActorMaskPlayer = 90,
     kActorVisibilityCheck = 100,
