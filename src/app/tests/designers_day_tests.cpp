@@ -1,5 +1,5 @@
 // A designer's day with the program on a display of its own: started as
-// scripts/run.sh starts it ("-edit -level valley:patrol") from a copy of the
+// scripts/run.sh starts it ("-edit valley:patrol") from a copy of the
 // shipped game folder (the day saves), driven by keys and clicks, each step
 // checked on a screenshot and in the files, in order:
 //
@@ -185,6 +185,13 @@ class DesignersDay : public eDisplayTest {
     ASSERT_TRUE(program_->Started());
     ASSERT_TRUE(program_->WaitForOutput("type q to quit")) << program_->Output();
     std::this_thread::sleep_for(2s);  // some frames of the level
+    // The start flow ran once: the start page, which reloaded the game data,
+    // opened the level and went, said nothing.
+    const std::string log = ReadBytes(Log());
+    EXPECT_NE(log.find("The first page: start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The first page: start"), log.rfind("The first page: start")) << "one start";
+    EXPECT_EQ(program_->Output().find("warning"), std::string::npos) << program_->Output();
+    EXPECT_EQ(program_->Output().find("error"), std::string::npos) << program_->Output();
   }
 
 
