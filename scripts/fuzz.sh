@@ -101,6 +101,9 @@ targets=(
   "user profile_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "user profile_progress_fuzz src/io/fuzz/sdl_reader.dict"
   "user profile_lastuser_fuzz src/io/fuzz/sdl_reader.dict"
+  "gamecontrol interface_settings_fuzz src/io/fuzz/sdl_reader.dict"
+  "menu menu_location_fuzz src/io/fuzz/sdl_reader.dict"
+  "menu menu_media_tree_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -403,6 +406,16 @@ seeds_profile_progress_fuzz() {
 }
 # A name, and one that would climb out of the profiles.
 seeds_profile_lastuser_fuzz() { copy_seeds "$1" src/user/fuzz/seeds/lastuser*; }
+seeds_interface_settings_fuzz() {
+  copy_seeds "$1" src/gamecontrol/tests/data/interface.set data/resource/set/interface.set
+}
+# Location files: a campaign's with a child block, media and music, another
+# keyword, a property of the wrong kind, a child whose name leaves its
+# folder, an intro's media.
+seeds_menu_location_fuzz() { copy_seeds "$1" src/menu/fuzz/seeds/*.set; }
+# Media trees: nested entries with durations and flags, a block that is no
+# file, delays with a refused file's children.
+seeds_menu_media_tree_fuzz() { copy_seeds "$1" src/menu/fuzz/seeds/*.media; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -241,9 +241,7 @@ bool eActor::HasWeaponPlaces() const {
   return weaponry && !weaponry->GetPlaces().empty();
 }
 
-Vec3 eActor::GetChassisPosition() const {
-  return chassis_ ? Actor::ChassisCalls().getPosition(chassis_.Get()) : eEntity::GetPosition();
-}
+Vec3 eActor::GetRealChassisPosition() const { return Actor::ChassisCalls().getPosition(chassis_.Get()); }
 
 bool eActor::IsChassisWorking() const { return !chassis_ || Actor::ChassisCalls().isWorking(chassis_.Get()); }
 
@@ -258,14 +256,6 @@ std::string eActor::GetMovementModeName() const {
 bool eActor::IsLinkedActor() const { return GetLinker().GetParent() != nullptr; }
 
 int32_t eActor::GetLinkKind() const { return GetLinker().GetLinkKind(); }
-
-void eActor::GetPosition(Vec3& out) const {
-  if (const eGameEntity* parent = GetLinker().GetParent()) {
-    out = parent->GetPosition();
-    return;
-  }
-  out = GetChassisPosition();
-}
 
 void eActor::ResetMotion() {
   if (chassis_) Actor::ChassisCalls().resetTarget(chassis_.Get());

@@ -43,6 +43,7 @@
 #include "actor/components.h"
 #include "core/tag.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
 #include "order/order.h"
 #include "order/order_flags.h"
 #include "platform/counted_ref.h"
@@ -195,7 +196,10 @@ class eActor : public eGameEntity, public Order::eOrdered {
   bool QueryActiveOrder(Order::eOrderQuery& query);
   // The parent's position while linked, else the chassis'.
   using eEntity::GetPosition;
-  void GetPosition(Vec3& out) const;
+  void GetPosition(Vec3& out) const {
+    const eGameEntity* parent = GetLinker().GetParent();
+    out = parent ? parent->GetPosition() : GetChassisPosition();
+  }
   // The bone update: the marker rebuilt when it waits for it.
   void UpdateBones();
   // The chassis forgets its target.
@@ -274,7 +278,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
   void ReadBrainBlock(eSDLReader& reader);
   void WriteBrainBlock(eSDLWriter& writer);
   // The answers of the chassis, or of the empty chassis.
-  Vec3 GetChassisPosition() const;
+  Vec3 GetChassisPosition() const { return chassis_ ? GetRealChassisPosition() : eEntity::GetPosition(); }
   bool IsChassisWorking() const;
   bool CanChassisTakeDriver() const;
   std::string GetMovementModeName() const;
@@ -308,6 +312,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
   int32_t GetLinkKind() const;
 
  private:
+  Vec3 GetRealChassisPosition() const;
   void ReadActorKeyword(int32_t keyword, eSDLReader& reader);
   void ReadAble(eSDLReader& reader);
   void ReadComponentBlock(eSDLReader& reader);
