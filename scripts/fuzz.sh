@@ -24,6 +24,7 @@ targets=(
   "io file_set_journal_fuzz"
   "order order_queue_fuzz src/io/fuzz/sdl_reader.dict"
   "actor fsm_definition_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor actor_blocks_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -153,6 +154,14 @@ seeds_order_queue_fuzz() { copy_seeds "$1" src/order/fuzz/order_queue_seeds/*; }
 # extension machines and one broken description per loading error and
 # closing check.
 seeds_fsm_definition_fuzz() { copy_seeds "$1" src/actor/tests/data/fsm/*.def; }
+seeds_actor_blocks_fuzz() {
+  local blocks=src/actor/tests/data/blocks
+  selector_seeds "$1" 000 "$blocks"/*.def
+  selector_seeds "$1" 001 "$blocks/tank_instance.blocks"
+  selector_seeds "$1" 002 "$blocks/tank_brain.blocks"
+  printf '\003{State broken}{RepairTimeLeft 500}{Tags clear "x"}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\004{Dying}{Health {max 80} {current 20}}{Energy 40 {load 10 20 30}}' >"$1/seed$(ls "$1" | wc -l)"
+}
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
   selector_seeds "$1" 001 src/dda/tests/data/fuzz/folder.txt

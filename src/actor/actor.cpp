@@ -11,7 +11,6 @@
 #include "actor/services.h"
 #include "actor/squad.h"
 #include "actor/vitality.h"
-#include "core/checksum.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/game_time.h"
@@ -21,9 +20,6 @@
 #include "entity/game_entity/linker.h"
 #include "entity/placement/placer.h"
 #include "entity/services.h"
-#include "io/keyword_list.h"
-#include "io/sdl_reader.h"
-#include "io/sdl_writer.h"
 #include "items/stuff.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
@@ -37,16 +33,6 @@ namespace {
 tRef<eEntity> CreateActor() { return tRef<eEntity>(new eActor(), kAdoptRef); }
 const Entity::eClassRegistration g_actorClass("actor", &CreateActor);
 
-eSDLKeyword* g_actorKeywords = nullptr;
-const eSDLKeyword g_actorMid(g_actorKeywords, "MID", eActor::kActorMid);
-const eSDLKeyword g_actorBrain(g_actorKeywords, "Brain", eActor::kActorBrain);
-const eSDLKeyword g_actorFsm(g_actorKeywords, "Fsm", eActor::kActorFsm);
-const eSDLKeyword g_actorPlayer(g_actorKeywords, "Player", eActor::kActorPlayer);
-const eSDLKeyword g_actorMaskPlayer(g_actorKeywords, "MaskPlayer", eActor::kActorMaskPlayer);
-const eSDLKeyword g_actorVisibilityCheck(g_actorKeywords, "VisibilityCheck", eActor::kActorVisibilityCheck);
-
-// The scene writer's bit of a saved game's instance state.
-constexpr uint32_t kSaveGameState = 0x20;
 // The difficulty kind of a weapon's bursts, and the burst factor of vehicles.
 constexpr int32_t kBurstKind = 6;
 constexpr float kVehicleBurstFactor = 1.5f;
@@ -61,8 +47,6 @@ const eTag& VehicleTag() {
 bool IsValidPlayer(int32_t player) { return (player >= 0 && player < eActor::kPlayers) || player == eActor::kNoPlayer; }
 
 }  // namespace
-
-const eSDLKeyword* eActor::GetActorKeywords() { return g_actorKeywords; }
 
 eActor::eActor() { SetKind(KindGameEntity | KindActor); }
 
@@ -91,6 +75,8 @@ eResource* eActor::CopyFrom(const eResource& source, uint32_t flags) {
   targetClass_ = prototype->targetClass_;
   targetClassTags_ = prototype->targetClassTags_;
   targetSelector_ = prototype->targetSelector_;
+  components_.CopyFrom(prototype->components_);
+  componentsChanged_ = prototype->componentsChanged_;
   components_.SetOwner(this);
   if (prototype->chassis_ && !Actor::ChassisCalls().hasManager(this)) {
     chassis_ = Actor::ChassisCalls().instance(prototype->chassis_.Get(), this);
@@ -109,102 +95,6 @@ eResource* eActor::CopyFrom(const eResource& source, uint32_t flags) {
     SetBrain(tRef<Actor::eBrain>(static_cast<Actor::eBrain*>(copy.Get())));
   }
   return this;
-}
-
-// --- Keys ---------------------------------------------------------------------------------------
-
-void eActor::Read(int32_t phase, eSDLReader& reader) {
-  if (phase != PhaseBlock) {
-    eGameEntity::Read(phase, reader);
-    return;
-  }
-  reader.PushKeywordList(g_actorKeywords);
-  if (!reader.Peek(eSDLToken::Keyword)) {
-    reader.PopKeywordList();
-    eGameEntity::Read(phase, reader);
-    return;
-  }
-  const int32_t keyword = reader.GetKeywordId();
-  reader.PopKeywordList();
-  ReadActorKeyword(keyword, reader);
-}
-
-void eActor::ReadActorKeyword(int32_t keyword, eSDLReader& reader) {
-  switch (keyword) {
-    case kActorMid: {
-      const int32_t mid = reader.GetInt();
-      if (mid < 0 || mid > 0xFFFF) {
-        Error::WarningFmt("eActorSerialize", __LINE__, eFormat("Invalid MID %1% for \"%2%\"") << mid
-                                                                                             << Entity::GetDebugName(this));
-        break;
-      }
-      mid_ = static_cast<uint16_t>(mid);
-      break;
-    }
-    case kActorBrain: {
-      const std::string name = reader.GetString();
-      if (!brain_) {
-        tRef<Actor::eBrain> brain = Actor::eBrain::CreateByName(name.c_str());
-        if (!brain) Error::Report("eActorSerialize", 173, "Unknown brain");
-        SetBrain(std::move(brain));
-      }
-      brain_->LoadBlocks(reader);
-      break;
-    }
-    case kActorFsm:
-      // The actor's own machine: a description that adds to an inherited
-      // definition adds to the copy it holds.
-      if (!fsm_) fsm_ = tRef<Actor::eFsm>(new Actor::eFsm(), kAdoptRef);
-      fsm_->Load(reader);
-      break;
-    case kActorPlayer: {
-      const int32_t player = reader.GetInt();
-      if (!IsValidPlayer(player)) {
-        Error::WarningFmt("eActor", __LINE__, eFormat("Invalid player %1% for \"%2%\"") << player
-                                                                                      << Entity::GetDebugName(this));
-        break;
-      }
-      ChangePlayer(static_cast<uint8_t>(player));
-      break;
-    }
-    case kActorMaskPlayer: {
-      const int32_t player = reader.GetInt();
-      if (IsValidPlayer(player)) maskPlayer_ = static_cast<uint8_t>(player);
-      break;
-    }
-    case kActorVisibilityCheck:
-      Core::LoadPeriodDue(&visibilityNextCheck_, reader);
-      break;
-    default:
-      ERROR_REPORT("unexpected token");
-  }
-}
-
-void eActor::Write(eSDLWriter& writer, const eEntity& reference) {
-  eGameEntity::Write(writer, reference);
-  writer.PushKeywordList(g_actorKeywords);
-  writer.OpenBlock(kActorPlayer);
-  writer.Stream().WriteInt(player_);
-  writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
-  if (maskPlayer_ != player_) {
-    writer.OpenBlock(kActorMaskPlayer);
-    writer.Stream().WriteInt(maskPlayer_);
-    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
-  }
-  if (mid_ != 0) {
-    writer.OpenBlock(kActorMid);
-    writer.Stream().WriteInt(mid_);
-    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
-  }
-  // A saved game keeps when the visibility is next refreshed: the refresh
-  // draws from the game generator, so a loaded game must draw when the one
-  // that was saved would have.
-  if ((Entity::SceneCalls().getSaveOptions() & kSaveGameState) && visibilityNextCheck_ != 0) {
-    writer.OpenBlock(kActorVisibilityCheck);
-    Core::SavePeriodDue(&visibilityNextCheck_, writer);
-    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
-  }
-  writer.PopKeywordList();
 }
 
 // --- Player ------------------------------------------------------------------------------------------
@@ -405,20 +295,4 @@ void eActor::ApplyModifiers() {
     Scene::Difficulty::Modify(kVehicleWeaponKind, this, factor);
     weapon->SetAccuracyFactor(factor);
   }
-}
-
-// --- Checksum -------------------------------------------------------------------------------
-
-void eActor::AddToChecksum(eChecksum& checksum) const {
-  eGameEntity::AddToChecksum(checksum);
-  checksum.Add(&player_, sizeof player_);
-  checksum.Add(&mid_, sizeof mid_);
-  if (brain_) brain_->AddToChecksum(checksum);
-  const uint32_t pather = state_ & StatePatherMask;
-  checksum.Add(&pather, sizeof pather);
-  const uint32_t operatable = HasActorState(StateOperatable) ? 1 : 0;
-  checksum.Add(&operatable, sizeof operatable);
-  const uint32_t selected = HasActorState(StateSelected) ? 1 : 0;
-  checksum.Add(&selected, sizeof selected);
-  if (fsm_) fsm_->AddToChecksum(checksum);
 }

@@ -116,8 +116,19 @@ class eActor : public eGameEntity, public Order::eOrdered {
     kActorMid = 84,
     kActorBrain = 85,
     kActorFsm = 86,
+    kActorSensor = 87,
+    kActorChassis = 88,
     kActorPlayer = 89,
     kActorMaskPlayer = 90,
+    kActorWeaponry = 91,
+    kActorAble = 92,
+    kActorComponent = 93,
+    kActorCapturedByUser = 94,
+    kActorAutoOperatable = 95,
+    kActorChassisManager = 96,
+    kActorTargetClass = 97,
+    kActorTargetSelector = 98,
+    kActorOperatable = 99,
     kActorVisibilityCheck = 100,
   };
   static const eSDLKeyword* GetActorKeywords();
@@ -149,6 +160,8 @@ class eActor : public eGameEntity, public Order::eOrdered {
   void HandleSignal(const Entity::eSignal& signal) override;
   void ApplyModifiers() override;
   const char* GetServerName() const override { return "actor"; }
+  // The actor's properties, then the game entity's (actor_properties.cpp).
+  void DDA_Handle() override;
 
   // --- Order::eOrdered ----------------------------------------------------------------
   eActor* GetActor() override { return this; }
@@ -251,6 +264,19 @@ class eActor : public eGameEntity, public Order::eOrdered {
   eResource* GetCover() const { return cover_.Get(); }
   void SetCover(tRef<eResource> cover) { cover_ = std::move(cover); }
   Actor::eComponentList& GetComponents() { return components_; }
+  const Actor::eComponentList& GetComponents() const { return components_; }
+  // A component's look must change: the components-changed mark is set
+  // and the quantable state recomputed.
+  void MarkComponentsChanged();
+  bool HaveComponentsChanged() const { return componentsChanged_; }
+  // Clears the mark and updates the looks whose change is pending.
+  void RefreshComponentViews() {
+    componentsChanged_ = false;
+    components_.UpdateViews();
+  }
+  // The scene file's brain block (the brain's state), read and written.
+  void ReadBrainBlock(eSDLReader& reader);
+  void WriteBrainBlock(eSDLWriter& writer);
   // The answers of the chassis, or of the empty chassis.
   Vec3 GetChassisPosition() const { return chassis_ ? GetRealChassisPosition() : eEntity::GetPosition(); }
   bool IsChassisWorking() const;
@@ -277,6 +303,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
   uint16_t GetMid() const { return mid_; }
   void SetMid(uint16_t mid) { mid_ = mid; }
   const eTag& GetTargetClass() const { return targetClass_; }
+  const std::vector<eTag>& GetTargetClassTags() const { return targetClassTags_; }
   const eTag& GetTargetSelector() const { return targetSelector_; }
   // The delivery bits of its entity's notices as the actor's receivers
   // hear them.
@@ -287,6 +314,10 @@ class eActor : public eGameEntity, public Order::eOrdered {
  private:
   Vec3 GetRealChassisPosition() const;
   void ReadActorKeyword(int32_t keyword, eSDLReader& reader);
+  void ReadAble(eSDLReader& reader);
+  void ReadComponentBlock(eSDLReader& reader);
+  void ReadChassisBlock(eSDLReader& reader);
+  void ChangeMid(int32_t mid);
   void OnOperatableChanged();
   void OnMovementNotice(int32_t subKind, intptr_t variant);
   void RunSlot(int32_t slot, const eTag* name = nullptr);

@@ -43,6 +43,7 @@
 
 class eActor;
 class eChecksum;
+class eSDLKeyword;
 
 namespace Scene {
 struct eSignalInfo;
@@ -144,8 +145,51 @@ class eBrain : public eResource, public DDA::eServer {
   // orders stopped, the state order and the root state dropped.
   ~eBrain() override;
 
+  // The property enumerations (brain_serialize.cpp holds their names).
+  enum eControl : int32_t {};
+  enum eFireMode : int32_t {};
+  enum eMoveMode : int32_t {};
+  enum eMoveSpeed : int32_t {};
+
+  // The brain keywords.
+  enum : int32_t {
+    kBrainProperties = 100,
+    kBrainConst = 101,
+    kBrainState = 102,
+    kBrainControl = 103,
+    kBrainOrders = 104,
+    kBrainOrder = 105,
+    kBrainReturnFire = 106,
+    kBrainHoldFire = 107,
+    kBrainHoldPosition = 108,
+    kBrainHoldZone = 109,
+    kBrainWalker = 110,
+    kBrainIdleMovement = 111,
+    kBrainSeenCorpse = 112,
+    kBrainMoveTask = 113,
+    kBrainMovePosition = 114,
+    kBrainZonePosition = 115,
+    kBrainGuard = 116,
+    kBrainStayInCover = 117,
+    kBrainStayHere = 118,
+  };
+  static const eSDLKeyword* GetKeywords();
+
   // --- eResource ---------------------------------------------------------------------------
   const char* GetServerName() const override { return "brain"; }
+  // The brain block of descriptions and scene files (brain_serialize.cpp).
+  void Read(int32_t phase, eSDLReader& reader) override;
+  // The scene file's brain block: the properties, then what the save mode
+  // asks for (mission data 0x8: orders and positions; game state 0x20: the
+  // state order, idle movement, corpses seen, cover and formation), then
+  // the route.
+  using eResource::Write;
+  void Write(eSDLWriter& writer, uint32_t context) override;
+  // control, fire_mode, move_mode, move_radius, move_speed, the "ai_move"
+  // group and the function Debug, which prints the event log.
+  void DDA_Handle() override;
+  // The event log on the debug channel.
+  void PrintEvents() const;
   // A new brain of the same class.
   tRef<eResource> New() const override;
   // The constants, the root state's name, the mode word and the move
@@ -319,6 +363,8 @@ class eBrain : public eResource, public DDA::eServer {
  private:
   // Where the lock counter changed between zero and non-zero.
   void OnLockChanged();
+  void ReadKeyword(int32_t keyword, eSDLReader& reader);
+  void ReadConst(eSDLReader& reader, const std::string& prefix);
   void NotifyMoveControl();
   // The brain pass's steps that need a sensor or a disabled move control.
   void ReadSensor(const eResource& sensor);
@@ -397,3 +443,20 @@ tRef<eBrain> CreateBrain() {
 }
 
 }  // namespace Actor
+
+template <>
+struct DDA::eEnumTraits<Actor::eBrain::eControl> {
+  static const DDA::eEnumeration& Get();
+};
+template <>
+struct DDA::eEnumTraits<Actor::eBrain::eFireMode> {
+  static const DDA::eEnumeration& Get();
+};
+template <>
+struct DDA::eEnumTraits<Actor::eBrain::eMoveMode> {
+  static const DDA::eEnumeration& Get();
+};
+template <>
+struct DDA::eEnumTraits<Actor::eBrain::eMoveSpeed> {
+  static const DDA::eEnumeration& Get();
+};

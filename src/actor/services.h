@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/service.h"
 #include "math/mat34.h"
@@ -27,7 +28,10 @@
 #include "platform/counted_ref.h"
 
 class eActor;
+class eChecksum;
 class eResource;
+class eSDLReader;
+class eSDLWriter;
 
 namespace Scene {
 struct eSignalInfo;
@@ -87,6 +91,33 @@ struct eChassisCalls : Core::eServiceGroup {
   // What the squad's anchor reads: the motion word and the end of the path.
   Core::tService<uint32_t(const eResource* chassis)> motionWord{*this, "Actor::eChassis::GetMotion"};
   Core::tService<Vec3(const eResource* chassis)> pathEnd{*this, "Actor::eChassis::GetPathEnd"};
+
+  // The files' blocks. Switches the actor's chassis to the kind (the first
+  // name makes the chassis, a second different one a chassis manager, whose
+  // failure is the fatal "Can't create chassis manager"); the chassis now
+  // current, null when none is made.
+  Core::tService<tRef<eResource>(eActor* actor, const std::string& kind)> create{
+      *this, "Actor::eChassis::Create", "no chassis is made: chassis blocks are passed over"};
+  // The `Chassis` block into the chassis; what differs from the
+  // prototype's (null: none) written.
+  Core::tService<void(eResource* chassis, eSDLReader& reader)> read{*this, "Actor::eChassis::Read"};
+  Core::tService<void(const eResource* chassis, eSDLWriter& writer, const eResource* prototype)> write{
+      *this, "Actor::eChassis::Write"};
+  // The `ChassisManager` block into the actor's manager, and its blocks
+  // written against the prototype actor's manager.
+  Core::tService<void(eActor* actor, eSDLReader& reader)> readManager{*this, "Actor::eChassisManager::Read"};
+  Core::tService<void(const eActor* actor, eSDLWriter& writer, const eActor* prototype)> writeManager{
+      *this, "Actor::eChassisManager::Write"};
+  // The "chassis" group's properties (the manager's, else the chassis').
+  Core::tService<void(eActor* actor)> properties{*this, "Actor::eChassis::DDA_Handle"};
+  Core::tService<void(const eResource* chassis, eChecksum& checksum)> addToChecksum{*this,
+                                                                                    "Actor::eChassis::AddToChecksum"};
+  // Its moving bit and current movement mode (Actor::eMovementMode).
+  Core::tService<bool(const eResource* chassis)> isMoving{*this, "Actor::eChassis::IsMoving"};
+  Core::tService<int32_t(const eResource* chassis)> getMovementMode{*this, "Actor::eChassis::GetMovementMode",
+                                                                     [](const eResource*) { return -1; }};
+  Core::tService<void(eResource* chassis, int32_t limit)> setMovementModeLimit{
+      *this, "Actor::eChassis::SetMovementModeLimit"};
 };
 eChassisCalls& ChassisCalls();
 
@@ -136,6 +167,22 @@ struct eSensorCalls : Core::eServiceGroup {
   // Whether the actor's bounding sphere is hidden behind an occluder.
   Core::tService<bool(const eActor* actor)> isHiddenByOccluder{*this, "Visibility::IsSphereClear"};
   Core::tService<tRef<eResource>(eResource* sensor, eActor* owner)> instance{*this, "Actor::eSensor::Instance"};
+
+  // The actor's own sensor for a `Sensor` block (null: none is made and the
+  // block is passed over), and the block read into it.
+  Core::tService<tRef<eResource>(eActor* owner)> create{*this, "Actor::eSensor::Create",
+                                                        "no sensor is made: sensor blocks are passed over"};
+  Core::tService<void(eResource* sensor, eSDLReader& reader)> read{*this, "Actor::eSensor::Read"};
+  Core::tService<void(const eResource* sensor, eChecksum& checksum)> addToChecksum{*this,
+                                                                                   "Actor::eSensor::AddToChecksum"};
+  // The unmask profiles' names, and the sensor's profile by name ("" none).
+  Core::tService<std::vector<std::string>()> unmaskProfileNames{*this, "Visibility::GetUnmaskProfileNames",
+                                                                "there are no unmask profiles"};
+  Core::tService<std::string(const eResource* sensor)> getUnmaskProfile{*this, "Actor::eSensor::GetUnmaskProfile"};
+  Core::tService<void(eResource* sensor, const std::string& name)> setUnmaskProfile{
+      *this, "Actor::eSensor::SetUnmaskProfile"};
+  Core::tService<void(eResource* sensor, bool on)> setSenseless{*this, "Actor::eSensor::SetSenseless"};
+  Core::tService<void(eResource* sensor)> onReset{*this, "Actor::eSensor::OnReset"};
 };
 eSensorCalls& SensorCalls();
 
@@ -176,5 +223,39 @@ struct eGameControlCalls : Core::eServiceGroup {
                                                              [](const std::string&) { return 1.0f; }};
 };
 eGameControlCalls& GameControlCalls();
+
+// Subsystem 22: the path networks.
+struct ePathfindingCalls : Core::eServiceGroup {
+  ePathfindingCalls();
+
+  // The index of the path network kind of that name, -1 when unknown.
+  Core::tService<int32_t(const std::string& name)> findPatherKind{
+      *this, "Pather::GetKindIndex", "every path network kind is kind 0", [](const std::string&) { return 0; }};
+};
+ePathfindingCalls& PathfindingCalls();
+
+// Subsystem 24: the humans.
+struct eHumanCalls : Core::eServiceGroup {
+  eHumanCalls();
+
+  // The factor of the human's breed ability ("Health", "Power"); 1 for
+  // other actors.
+  Core::tService<float(const eActor* actor, const char* ability)> abilityFactor{
+      *this, "Human::eAbilities::ModifyParams", "breeds change no parameter", [](const eActor*, const char*) {
+        return 1.0f;
+      }};
+};
+eHumanCalls& HumanCalls();
+
+// Subsystem 27: the in-game interface.
+struct eInterfaceCalls : Core::eServiceGroup {
+  eInterfaceCalls();
+
+  // The entity's display description; "???" when it has none.
+  Core::tService<std::string(const eActor* actor)> getEntityDescription{
+      *this, "Interface::GetEntityDescription", "entities have no display description",
+      [](const eActor*) { return std::string("???"); }};
+};
+eInterfaceCalls& InterfaceCalls();
 
 }  // namespace Actor

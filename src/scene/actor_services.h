@@ -52,8 +52,9 @@ struct eActorCalls : Core::eServiceGroup {
   Core::tService<std::vector<const eStuff*>(const eActor* actor)> weaponStuff{*this, "eActor::GetWeaponItemTypes",
                                                                               "actors carry no weapons"};
   Core::tService<std::string(const eActor* actor)> pictureFolder{*this, "eActor::GetPictureFolder"};
-  // The state word of the entity's vitality extender (bit 0 or 1: it lives
-  // and can be hit as an actor), 0 without one.
+  // The state word of the entity's vitality extender (bit 0 dead, bit 1
+  // senseless, bit 2 mortally wounded; bit 0 or 1: dead or senseless), 0
+  // without one.
   Core::tService<uint32_t(const eGameEntity* entity)> getVitalityState{
       *this, "Actor::eVitality::GetState", "no entity has a vitality: traces for living actors hit none"};
   // Clears what the actor's sensor has gathered.

@@ -14,7 +14,8 @@ eFakeCover& CoverOf(const eResource* part) { return *static_cast<eFakeCover*>(co
 
 // Every entry of the groups the fake world binds.
 std::vector<Core::eServiceGroup*> BoundGroups() {
-  return {&Actor::ChassisCalls(), &Actor::SensorCalls(), &Actor::CoverCalls(), &Actor::GameControlCalls()};
+  return {&Actor::ChassisCalls(),      &Actor::SensorCalls(), &Actor::CoverCalls(),    &Actor::GameControlCalls(),
+          &Actor::PathfindingCalls(), &Actor::HumanCalls(),  &Actor::InterfaceCalls()};
 }
 
 }  // namespace
@@ -61,6 +62,13 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
   sensor.isHiddenByOccluder.Bind([](const eActor* actor) {
     const auto* part = static_cast<const eFakeSensor*>(actor->GetSensor());
     return part && part->hiddenByOccluder;
+  });
+
+  // Two path network kinds.
+  Actor::PathfindingCalls().findPatherKind.Bind([](const std::string& name) {
+    if (name == "foot") return 0;
+    if (name == "wheels") return 1;
+    return -1;
   });
 
   Actor::CoverCalls().hasSpot.Bind([](const eResource* part) { return CoverOf(part).spot; });

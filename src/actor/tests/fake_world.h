@@ -7,6 +7,7 @@
 // - A sensor with editable memory lists (four stages), its think answer, an
 //   external target and the occluder test.
 // - A cover that holds a spot or not.
+// - The path network kinds "foot" (0) and "wheels" (1).
 // - Game control with an active unit, a selection list, an open exchange,
 //   the replay flag and the marker settings.
 // - The scene's players (count, current player, diplomacy) and the game

@@ -762,7 +762,7 @@ TEST_F(SampleLevel, ADeletedUnitReadBackFromTheEditorsEntityTextKeepsItsPlayerAn
   eActor* tank = Actor::FromEntity(Scene::FindEntity(0x17));
   ASSERT_NE(tank, nullptr);
   const std::string text = SceneEditor::SerializeEntities({tank}, 3, 319);
-  EXPECT_NE(text.find("{Brain 0x17}"), std::string::npos) << text;
+  EXPECT_NE(text.find("{Brain 0x17 {Properties"), std::string::npos) << text;
   tank->MarkDeleted(true);
   tank->Remove(1);
   Scene::GetCurrent()->PurgeRemovedEntities();

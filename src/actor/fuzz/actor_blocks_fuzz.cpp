@@ -1,0 +1,87 @@
+// libFuzzer target: arbitrary bytes read by the actor's readers. The first
+// byte chooses one (its value modulo 5), the rest is the text:
+//   0  an actor description ("{actor ...}", its vitality and components
+//      included), read into a new prototype;
+//   1  a scene file's actor block, read into an instance of a small tank;
+//   2  a scene file's brain block, read into the tank's brain;
+//   3  a component block, read into the tank's engine;
+//   4  a vitality extender's block.
+// Every input must end normally or with a fatal error (Error::eError); a
+// crash, a hang or a sanitizer report is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "actor/actor.h"
+#include "actor/brain.h"
+#include "actor/components.h"
+#include "actor/vitality_extender.h"
+#include "core/error.h"
+#include "entity/files/descriptions.h"
+#include "io/buffer_stream.h"
+#include "io/sdl_reader.h"
+#include "testsupport/core/fuzz_run.h"
+
+namespace {
+
+const char kTank[] =
+    "{actor {Brain \"actor\" {Const \"a\" 1}} {Component \"engine\" {RepairTime 30}} {Able \"crew\"}}";
+
+tRef<eActor> ParseActor(const std::string& text) {
+  std::string bytes = text;
+  IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+  eSDLReader reader(stream);
+  tRef<eEntity> entity;
+  Entity::Raw::Parse(reader, entity, "fuzz");
+  reader.Close();
+  return tRef<eActor>(Actor::FromEntity(entity.Get()));
+}
+
+tRef<eActor> TankInstance() {
+  static const tRef<eActor> prototype = ParseActor(kTank);
+  tRef<eResource> copy = prototype->Instance(eResource::CopyFlag);
+  tRef<eActor> actor(static_cast<eActor*>(copy.Get()));
+  actor->SetState(eEntity::StatePrototype, false);
+  return actor;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  CoreTests::PrepareFuzzRun("actor-blocks");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const int selector = data[0] % 5;
+  std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  try {
+    if (selector == 0) {
+      (void)ParseActor(bytes);
+      return 0;
+    }
+    const tRef<eActor> tank = TankInstance();
+    IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    eSDLReader reader(stream);
+    switch (selector) {
+      case 1:
+        tank->LoadBlocks(reader);
+        break;
+      case 2:
+        tank->ReadBrainBlock(reader);
+        break;
+      case 3:
+        Actor::ReadComponent(tank->GetComponents()[0], reader);
+        break;
+      default: {
+        Actor::eVitalityExtender vitality;
+        vitality.LoadBlocks(reader);
+        break;
+      }
+    }
+    reader.Close();
+  } catch (const Error::eError&) {
+  }
+  return 0;
+}

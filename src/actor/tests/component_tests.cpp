@@ -1,0 +1,146 @@
+// Damageable components: their states, tags, looks, pictures and the
+// console command g_component.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actor/actor.h"
+#include "actor/components.h"
+#include "actor/tests/blocks_fixtures.h"
+#include "actor/tests/fake_world.h"
+#include "actor/tests/fsm_test_support.h"
+#include "core/console.h"
+#include "io/active_template.h"
+#include "mission/mine_services.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+
+namespace ComponentTests {
+
+namespace {
+
+using ActorTests::eBlocksFixtures;
+
+class Components : public testing::Test {
+ protected:
+  ~Components() override {
+    Helper::GameControlSelectionCalls().getSelection.Unbind();
+    Helper::GameControlSelectionCalls().getActiveUnit.Unbind();
+  }
+
+  tRef<eActor> Tank() { return ActorTests::Spawn(eBlocksFixtures::Prototype("tank")); }
+
+  // Runs the console line; the parser's error text.
+  static std::string Run(const std::string& line) {
+    ActiveTemplate::eContext context;
+    ActiveTemplate::Execute(context, line);
+    return context.error;
+  }
+
+  void Select(std::vector<eEntity*> selection, eEntity* active) {
+    Helper::GameControlSelectionCalls().getSelection.Bind([selection] { return selection; });
+    Helper::GameControlSelectionCalls().getActiveUnit.Bind([active] { return active; });
+  }
+
+  ActorTests::eFakeWorld world_;
+  eBlocksFixtures files_;
+  CoreTests::eWarnings warnings_;
+};
+
+Actor::eComponent& Engine(eActor& actor) { return *actor.GetComponents().Find(eTag("engine")); }
+
+TEST_F(Components, SettingAStateClearsTheRepairAndPassesThroughBroken) {
+  struct eCase {
+    uint8_t from;
+    int32_t to;
+    uint8_t state;
+    bool viewChanged;
+  };
+  const eCase cases[] = {
+      {Actor::ComponentWork, Actor::ComponentWork, Actor::ComponentWork, false},
+      {Actor::ComponentWork, Actor::ComponentDestroyed, Actor::ComponentDestroyed, true},
+      {Actor::ComponentBroken, Actor::ComponentWork, Actor::ComponentWork, true},
+      {Actor::ComponentDestroyed, Actor::ComponentBroken, Actor::ComponentBroken, true},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.from) << " -> " << c.to);
+    const tRef<eActor> tank = Tank();
+    Actor::eComponent& engine = Engine(*tank);
+    engine.state = c.from;
+    engine.flags = Actor::eComponent::FlagRepairing;
+    engine.repairTimeLeft = 900;
+    Actor::eComponentGeneric::SetState(engine, c.to);
+    EXPECT_EQ(engine.state, c.state);
+    EXPECT_EQ(engine.repairTimeLeft, 0);
+    EXPECT_EQ(engine.flags, c.viewChanged ? Actor::eComponent::FlagViewChanged : 0);
+    EXPECT_EQ(tank->HaveComponentsChanged(), c.viewChanged);
+  }
+}
+
+TEST_F(Components, TagsKeepTheNameFirstAndBadBlocksAreFatal) {
+  const tRef<eActor> actor = ActorTests::ReadDescription(
+      "{actor {Component \"engine\" {Tags \"motor\"}} {Component \"engine\" {Tags clear \"x\" \"Y\"}}}");
+  const std::vector<eTag>& tags = actor->GetComponents()[0].desc->tags;
+  ASSERT_EQ(tags.size(), 3u);
+  EXPECT_EQ(tags[0], eTag("engine")) << "lookups by name rely on the first tag";
+  EXPECT_EQ(tags[2], eTag("y"));
+  const std::string text =
+      CoreTests::RaisedMessage([] { (void)ActorTests::ReadDescription("{actor {Component \"gun\" {Armour 3}}}"); });
+  EXPECT_EQ(text.substr(0, text.find(" (")), "unexpected token");
+}
+
+TEST_F(Components, ALookWithoutASiblingStaysAndAMissingBoneIsWarnedAbout) {
+  const tRef<eActor> tank = Tank();
+  Actor::eComponentGeneric::SetState(Engine(*tank), Actor::ComponentBroken);
+  tank->RefreshComponentViews();
+  EXPECT_FALSE(tank->HaveComponentsChanged());
+  EXPECT_EQ(Engine(*tank).flags & Actor::eComponent::FlagViewChanged, 0);
+  EXPECT_EQ(warnings_.Count("has no broken view"), 0u) << "the tank has no hit volume for its engine";
+}
+
+TEST_F(Components, ThePictureIsLookedUpOnceAndAMissingOneWarnsOnlyWhenAsked) {
+  const tRef<eActor> tank = Tank();
+  Actor::eComponentGeneric& engine = *Engine(*tank).desc;
+  EXPECT_EQ(engine.GetView(*tank, "/interface/structure/tank.mtl"), nullptr);
+  EXPECT_EQ(warnings_.Count("No view"), 0u);
+  engine.viewLookedUp = false;
+  Core::eConsoleVariable& debug = *Core::FindVariable("dbg_componentView");
+  debug.SetInt(1);
+  EXPECT_EQ(engine.GetView(*tank, "/interface/structure/tank.mtl"), nullptr);
+  EXPECT_EQ(engine.GetView(*tank, "/interface/structure/tank.mtl"), nullptr);
+  debug.SetInt(0);
+  EXPECT_EQ(warnings_.Count("No view (/interface/structure/tankengine.mtl) for component \"engine\""), 1u)
+      << "looked up once per description";
+}
+
+TEST_F(Components, TheConsoleCommandActsOnTheSelectionOrTheActiveUnit) {
+  const tRef<eActor> active = Tank();
+  const tRef<eActor> first = Tank();
+  const tRef<eActor> second = Tank();
+  const tRef<eActor> soldier = ActorTests::Spawn(eBlocksFixtures::Prototype("soldier"));
+  Select({}, active.Get());
+  EXPECT_EQ(Run("g_component destroy engine"), "");
+  EXPECT_EQ(Engine(*active).state, Actor::ComponentDestroyed) << "nothing selected: the active unit";
+  Select({first.Get(), soldier.Get(), second.Get()}, active.Get());
+  EXPECT_EQ(Run("g_component break \"engine\""), "");
+  EXPECT_EQ(Engine(*first).state, Actor::ComponentBroken);
+  EXPECT_EQ(Engine(*second).state, Actor::ComponentBroken) << "the others are still processed";
+  EXPECT_EQ(Engine(*active).state, Actor::ComponentDestroyed) << "the selection comes first";
+  EXPECT_EQ(warnings_.Count("Can't find component in entity \""), 1u);
+  EXPECT_EQ(Run("g_component restore engine"), "");
+  EXPECT_EQ(Engine(*first).state, Actor::ComponentWork);
+  EXPECT_EQ(Engine(*second).state, Actor::ComponentWork);
+  EXPECT_EQ(Run("g_component melt engine"), "");
+  EXPECT_EQ(warnings_.Count("Unknown operation for component"), 1u);
+  const CoreTests::eConsoleLines messages({"con_messages"});
+  EXPECT_EQ(Run("g_component"), "");
+  // The console doubles '<' to keep it from reading as markup.
+  EXPECT_EQ(messages.Count("component [break, destroy, restore] \"<<<<component_name>\""), 1u);
+  EXPECT_EQ(Run("g_component destroy"), "");
+  EXPECT_EQ(Engine(*second).state, Actor::ComponentWork) << "the help changes nothing";
+}
+
+}  // namespace
+
+}  // namespace ComponentTests
