@@ -95,4 +95,6 @@ int GetAbilityIndex(const eTag& name) {
 
 const eTags& AbilityNames() { return Abilities(); }
 
+void RestoreAbilityNames(const eTags& names) { Abilities() = names; }
+
 }  // namespace Interaction

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bone/skeleton.h"
+#include "core/tags.h"
 #include "entity/extenders/mine_extender.h"
 #include "entity/game_entity/linker.h"
 #include "entity/game_entity/game_entity_volume.h"
@@ -371,6 +372,13 @@ TEST_F(Conditions, MineWordsOnAnEntityWithoutAMineAreFalseWithOneWarning) {
 }
 
 TEST_F(Conditions, TheThirtyThirdAbilityNameIsFatal) {
+  // The ability names live as long as the program: the names this test fills
+  // the table with are taken out again, on every way out, so that the tests
+  // after it, in any order, find room.
+  struct eNamesPutBack {
+    eTags saved = Interaction::AbilityNames();
+    ~eNamesPutBack() { Interaction::RestoreAbilityNames(saved); }
+  } putBack;
   const size_t known = Interaction::AbilityNames().Size();
   for (size_t i = known; i < 32; ++i) {
     Interaction::GetAbilityIndex(eTag("ability_" + std::to_string(i)));
