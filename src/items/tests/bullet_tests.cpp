@@ -125,6 +125,9 @@ TEST_F(Bullet, ARoundIsDroppedFifteenMetresBeyondItsTargetAndItsOwnerHears) {
   eBullet& bullet = Fire("round", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0));
   bullet.SetMissDistance(2000.0f);
   EXPECT_FLOAT_EQ(bullet.GetMaxDistance(), 2300.0f);
+  // The line names the bullet by its launch number, which counts on over
+  // every bullet launched since the game time was last reset.
+  const std::string expected = "BUL " + std::to_string(bullet.GetId()) + " [round]: out of scene (dist = 120m)";
   // 100 units a quant: past 2300 after the 24th.
   EXPECT_EQ(RunUntilGone(100), 24);
   pierce->SetInt(0);
@@ -132,9 +135,7 @@ TEST_F(Bullet, ARoundIsDroppedFifteenMetresBeyondItsTargetAndItsOwnerHears) {
   EXPECT_EQ(talks_[0].actor, owner_.Get());
   EXPECT_EQ(talks_[0].event, 25);
   bool logged = false;
-  for (const std::string& line : lines.Lines()) {
-    logged |= line.find("BUL 0 [round]: out of scene (dist = 120m)") != std::string::npos;
-  }
+  for (const std::string& line : lines.Lines()) logged |= line.find(expected) != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
