@@ -172,6 +172,9 @@ class ShellTest : public GuiTests::eWidgetTest {
     Entity::Raw::eDescs::Clear(true);
     Scene::Environment::Presets().Clear();
     eWidgetTest::TearDown();
+    // The modes the shells' bars made live on in the registry, each still
+    // hearing the scene's events: they go with the shells.
+    eSceneControl::ShutdownAll();
   }
 
   // A game data file on disk, below "resource/".
