@@ -56,6 +56,7 @@ class SoundManager : public ::testing::Test {
     Al::UseDeterministicOutput(settings);
     Startup::Menus().currentOptions.Bind([this] { return static_cast<DDA::eServer*>(&options_); });
     Core::FindVariable("snd_disable")->SetInt(0);
+    eManager::ForgetNoDeviceNoteForTests();
   }
   void TearDown() override {
     Manager().Shutdown();
