@@ -332,10 +332,14 @@ TEST_F(BulletTracer, TracersFollowTheirFrequencyAndFadeByTheirSpeed) {
 }
 
 TEST_F(Bullet, SlotsAreReusedAndPoolsGrowBy512) {
+  // Pools live as long as the program: earlier bullets left free slots and
+  // part of the last pool unused, room for at most a pool more than the
+  // free slots.
   const size_t pools = Bullets::PoolCount();
+  const size_t room = Bullets::FreeSlotCount() + static_cast<size_t>(Bullets::kPoolSize);
   std::vector<eBullet*> made;
-  for (int i = 0; i < Bullets::kPoolSize + 1; ++i) made.push_back(Bullets::New(nullptr, nullptr));
-  EXPECT_GE(Bullets::PoolCount(), pools + 1);
+  for (size_t i = 0; i < room + 1; ++i) made.push_back(Bullets::New(nullptr, nullptr));
+  EXPECT_EQ(Bullets::PoolCount(), pools + 1) << "one pool of 512 more holds the rest";
   const eBullet* last = made.back();
   Bullets::Clear();
   eBullet* again = Bullets::New(nullptr, nullptr);
