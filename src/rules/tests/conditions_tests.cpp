@@ -358,13 +358,18 @@ TEST_F(Conditions, AMineIgnoresOnlyOperatableActorsAlliedToItsMiner) {
 }
 
 TEST_F(Conditions, MineWordsOnAnEntityWithoutAMineAreFalseWithOneWarning) {
+  // The warning comes once per entity type in the whole process: each run of
+  // this test asks about a type of its own.
+  static int runs = 0;
+  const std::string type = "unmined_" + std::to_string(++runs);
+  eGameEntity& unmined = Make(type, R"({game_entity {Skeleton {Bone "body"}}})");
   CoreTests::eWarnings warnings;
-  eInfo info(prop_);
+  eInfo info(&unmined);
   info.SetEffector(enemy_);
   EXPECT_FALSE(Holds("mine_effector", info));
   EXPECT_FALSE(Holds("mined", info));
   EXPECT_FALSE(Holds("mine_effector", info));
-  EXPECT_EQ(warnings.Count("no mine property on crate"), 1u);
+  EXPECT_EQ(warnings.Count("no mine property on " + type), 1u);
   // A mine answers whether it is mined.
   eGameEntity& mine = Mine(1);
   eInfo mineInfo(&mine);
