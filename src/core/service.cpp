@@ -141,4 +141,10 @@ void NoteStandIn(const char* text) {
   eLogMessage(eLogMessage::Debug) << text << "\n";
 }
 
+void ForgetStandInNotesForTests() {
+  eReport& report = Report();
+  const std::lock_guard lock(report.mutex);
+  report.noted.clear();
+}
+
 }  // namespace Core

@@ -22,6 +22,7 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "core/service.h"
 #include "device/sound/media_manager.h"
 #include "device/sound/sound_manager.h"
 #include "device/tests/sound_test_support.h"
@@ -880,6 +881,8 @@ class StartPage : public SceneManager {
     // their own data; here the tables alone stand in for them.
     Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
     Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
+    // The page's stand-in says its line once a run: each test is a new run.
+    Core::ForgetStandInNotesForTests();
   }
   void TearDown() override {
     Core::ParseCommandLine("kestrand");
