@@ -22,6 +22,7 @@ targets=(
   "io sdl_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "io io_readers_fuzz"
   "io file_set_journal_fuzz"
+  "order order_queue_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -93,6 +94,11 @@ targets=(
   "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
   "rules entity_set_words_fuzz src/io/fuzz/sdl_reader.dict"
   "editor entity_paste_fuzz src/io/fuzz/sdl_reader.dict"
+  "user profile_options_fuzz src/io/fuzz/sdl_reader.dict"
+  "user profile_keys_fuzz src/io/fuzz/sdl_reader.dict"
+  "user profile_settings_fuzz src/io/fuzz/sdl_reader.dict"
+  "user profile_progress_fuzz src/io/fuzz/sdl_reader.dict"
+  "user profile_lastuser_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -136,6 +142,9 @@ seeds_file_set_journal_fuzz() {
   printf 'file set 1\nR 18:resource/map/a/map 18:resource/map/a/map\nD 22:resource/map/a/map.grs 0:\nend\n' >"$1/whole"
   printf 'file set 1\nR 18:resource/map/a/map 0:\n' >"$1/cut"
 }
+# Saved queues of the test orders: the round-trip fixtures, nested complex
+# orders and a block of an unknown class.
+seeds_order_queue_fuzz() { copy_seeds "$1" src/order/fuzz/order_queue_seeds/*; }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
   selector_seeds "$1" 001 src/dda/tests/data/fuzz/folder.txt
@@ -361,6 +370,25 @@ seeds_waypoint_paste_fuzz() {
 seeds_mission_texts_fuzz() { copy_seeds "$1" src/editor/fuzz/text_seeds/*.bin; }
 # Entities as a copy writes them: three at once, one, and one id twice.
 seeds_entity_paste_fuzz() { copy_seeds "$1" src/editor/fuzz/paste_seeds/*.clip; }
+# The profile files of the tests' built-in profiles and the sample folder's,
+# and one of each that holds every property.
+seeds_profile_options_fuzz() {
+  copy_seeds "$1" src/user/tests/data/profiles/*/options.set data/resource/interface/profiles/*/options.set \
+    src/user/fuzz/seeds/options_every.set
+}
+seeds_profile_keys_fuzz() {
+  copy_seeds "$1" src/user/tests/data/profiles/*/keys.set data/resource/interface/profiles/*/keys.set
+}
+seeds_profile_settings_fuzz() {
+  copy_seeds "$1" src/user/tests/data/profiles/*/settings.set data/resource/interface/profiles/*/settings.set \
+    src/user/fuzz/seeds/settings_mp.set
+}
+seeds_profile_progress_fuzz() {
+  copy_seeds "$1" src/user/tests/data/profiles/*/game_progress.set \
+    data/resource/interface/profiles/*/game_progress.set src/user/fuzz/seeds/game_progress_missions.set
+}
+# A name, and one that would climb out of the profiles.
+seeds_profile_lastuser_fuzz() { copy_seeds "$1" src/user/fuzz/seeds/lastuser*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

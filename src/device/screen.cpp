@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <chrono>
 #include <thread>
+#include <typeinfo>
 
 #include "core/console.h"
 #include "core/core_services.h"
@@ -11,7 +12,9 @@
 #include "core/eventable.h"
 #include "core/format.h"
 #include "core/log_message.h"
+#include "dda/option_enumerations.h"
 #include "dda/parameter_accessor.h"
+#include "dda/value.h"
 #include "device/keyboard.h"
 #include "device/render_services.h"
 #include "device/services.h"
@@ -200,8 +203,21 @@ eScreenOptions ReadOptions() {
   if (!server) return options;
   options.verticalSync = DDA::eParameter<bool>(server, "video/vertical_sync").Get();
   options.fullScreen = DDA::eParameter<bool>(server, "video/full_screen").Get();
-  options.antialiasing = DDA::eParameter<int32_t>(server, "video/antialiasing").Get();
-  options.antialiasingQuality = DDA::eParameter<int32_t>(server, "video/antialiasing_quality").Get();
+  // The multisample type's position among the types offered, as the
+  // enumerated option gives it.
+  DDA::eValue antialiasing;
+  if (!DDA::Get(*server, DDA::ePath("video/antialiasing"), antialiasing, &typeid(_D3DMULTISAMPLE_TYPE))) {
+    ERROR_REPORT(DDA::FormatNotFound("Property", *server, "video/antialiasing").c_str());
+  }
+  int position = 0;
+  options.antialiasing = antialiasing.Get<int>(position) ? position : 0;
+  // The quality is an option only while the type is "nonmaskable", the one
+  // type it applies to.
+  DDA::eValue quality;
+  if (DDA::Get(*server, DDA::ePath("video/antialiasing_quality"), quality, &typeid(int32_t))) {
+    int32_t level = 0;
+    options.antialiasingQuality = quality.Get<int32_t>(level) ? level : 0;
+  }
   return options;
 }
 

@@ -27,7 +27,9 @@ struct eClassRegistration {
 
   const char* name;
   eCreator create;
-  eClassRegistration* next = nullptr;
+  // Mutable: the records are const objects, and the record registered
+  // after one writes this link in it.
+  mutable eClassRegistration* next = nullptr;
 };
 
 }  // namespace Entity

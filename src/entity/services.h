@@ -141,6 +141,7 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<float()> getWaterLevel{*this, "eTerritory::GetWaterLevel", "the water stands at 0"};
   // The scene writer's save options: bit 0 placement, bit 4 layer, bit 5
   // instance state, bit 8 skeleton state.
+  static constexpr uint32_t kSaveInstanceState = 0x20;
   Core::tService<uint32_t()> getSaveOptions{*this, "Scene::GetSaveOptions", "entities write no placement"};
   // 0 none, 1 running, 2 loading (the world is being set up), 3 being
   // destroyed.

@@ -17,9 +17,7 @@ eSapperOrderCalls::eSapperOrderCalls()
 
 eActorOrderCalls::eActorOrderCalls()
     : eServiceGroup("Actors: order queues (for the mine console commands)"),
-      addOrder{*this, "eActor::AddOrder", "no actor takes an order", [](eActor*, Order::eOrder*, uint32_t) {
-                 Core::NoteStandIn("Actors: the actors' order queues are not built yet: no actor takes an order");
-               }} {}
+      addOrder{*this, "eActor::AddOrder", "no actor takes an order"} {}
 
 eGameControlSelectionCalls::eGameControlSelectionCalls()
     : eServiceGroup("Game control: selection (for the mine console commands)"),

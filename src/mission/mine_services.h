@@ -2,7 +2,8 @@
 // out orders, which lie above the mission logic: the sapper orders of the
 // AI, the actors' order queue and game control's selection. The owners bind
 // the entries (core/service.h). Unbound, no order is made, no actor takes
-// one and game control selects nothing; each says so once in the log.
+// one and game control selects nothing; the makers and the selection say so
+// once in the log.
 //
 // Main thread.
 #pragma once

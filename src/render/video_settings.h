@@ -15,7 +15,8 @@
 // target). `clipDistance` scales the haze's distances. `mipBias` is the
 // level-of-detail bias of samplers 0 to 2 (Render::ApplyMipBias);
 // `gammaChanged` says the display's gamma ramp was changed, so the render
-// shut-down puts the linear one back.
+// shut-down puts the linear one back. With `shadowOverride` the video
+// options keep a shadow above the ground shadow map on shader model 1.4.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,7 @@ struct eVideoSettings {
   float clipDistance = 1.0f;
   float mipBias = 0.0f;
   bool gammaChanged = false;
+  bool shadowOverride = false;
 };
 
 eVideoSettings& VideoSettings();

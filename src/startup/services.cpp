@@ -39,7 +39,7 @@ eGameControlServices::eGameControlServices() : eServiceGroup("Game control") {}
 
 eMenuServices::eMenuServices()
     : eServiceGroup("Menu pages"),
-      currentOptions(*this, "User::Current", "the option \"mods\" lives in memory only",
+      currentOptions(*this, "User::GetOptions", "the option \"mods\" lives in memory only",
                      [] { return &StandInOptions(); }),
       requestQuit(*this, "GUI::Pages::RequestQuit", "quitting asks about nothing", [] {
         eEvent event;

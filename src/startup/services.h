@@ -207,11 +207,11 @@ struct eMenuServices : eServiceGroup {
   eMenuServices();
 
   eCall initUsers{*this, "User::Init", "no user profiles"};
-  eCall clearUsers{*this, "User::Clear"};
+  eCall clearUsers{*this, "User::Shutdown"};
   // Finds or creates the named user (empty: the current one) and makes it
   // current.
   tService<void(const std::string&)> selectUser{*this, "User::Select"};
-  eCall saveOptions{*this, "User::SaveOptions"};
+  eCall saveOptions{*this, "User::SaveGroups"};
   // The current user's option server, which holds the property "mods".
   // Unbound, a server of the start-up's own that holds only that property in
   // memory.

@@ -5,9 +5,12 @@
 //
 //   entities      the near hut chosen with a click and moved with the right
 //                 button: drawn at its new place, not at its old; Delete
-//                 and Ctrl+Z take it away and bring it back there; a tree
-//                 chosen in the browser placed with a click
-//   save          Ctrl+S: the map's files written with those edits, no red
+//                 and Ctrl+Z take it away and bring it back there
+//   units         the tank chosen with a click: Delete takes it away,
+//                 Ctrl+Z brings it back with its player and identifier
+//   tree          a tree chosen in the browser placed with a click
+//   save          Ctrl+S: the map's files written with those edits (the
+//                 units among them with their players), no red
 //                 mark in the title
 //   save as       the menu's "Save as" under "meadow": the program goes on
 //                 with that map, whose folder holds the same land files
@@ -88,6 +91,8 @@ constexpr ePoint kTreePlaced{150, 650};
 // Meadow wherever the day's edits go.
 constexpr ePoint kOpenMeadow{100, 400};
 constexpr ePoint kTreeCrown{120, 580};
+// The tank (world 490, 430): its hull's face.
+constexpr ePoint kTank{764, 555};
 // The far hut (world 700, 720) and where the day's last edit moves it.
 constexpr ePoint kFarHut{430, 310};
 constexpr ePoint kFarHutMovedTo{650, 600};
@@ -134,6 +139,8 @@ class DesignersDay : public eDisplayTest {
   // A hut's plank wall, and a tree's dark crown.
   static bool Wall(const std::array<int, 3>& c) { return c[0] > c[1] + 10 && c[1] > c[2] + 10; }
   static bool Crown(const std::array<int, 3>& c) { return c[1] > c[0] + 15 && c[1] > c[2] + 15 && c[1] < 120; }
+  // The units' blue: soldiers' uniforms and the tank's steel.
+  static bool Unit(const std::array<int, 3>& c) { return c[2] > c[0] + 25 && c[2] > c[1] + 10; }
   // How many pixels of the box differ by more than a little between the
   // pictures: what a change drew.
   static int Changed(const ePicture& a, const ePicture& b, int left, int top, int right, int bottom) {
@@ -211,6 +218,22 @@ class DesignersDay : public eDisplayTest {
     Keep(std::move(placed));
   }
 
+  // The tank, an actor of player 1, chosen with a click: Delete takes it
+  // away, Ctrl+Z brings it back.
+  void DeleteAndBringBackTheTank() {
+    Click(kTank.x, kTank.y);
+    Press("key Delete");
+    std::this_thread::sleep_for(300ms);
+    ePicture deleted = Shot("tank deleted");
+    EXPECT_TRUE(Meadow(deleted.At(kTank.x, kTank.y))) << "the tank deleted " << Describe(deleted.At(kTank.x, kTank.y));
+    Keep(std::move(deleted));
+    Press("key ctrl+z");
+    std::this_thread::sleep_for(300ms);
+    ePicture back = Shot("tank back");
+    EXPECT_TRUE(Unit(back.At(kTank.x, kTank.y))) << "the tank back " << Describe(back.At(kTank.x, kTank.y));
+    Keep(std::move(back));
+  }
+
   void Save() {
     fs::remove(Map("valley") / "map");
     const size_t mark = LogMark();
@@ -225,6 +248,19 @@ class DesignersDay : public eDisplayTest {
     }
     EXPECT_EQ(trees, 4u) << map;
     EXPECT_EQ(map.find("{Position 600 610"), std::string::npos) << "the near hut moved " << map;
+    // The units with their players and identifiers, the tank among them
+    // after its deletion was undone.
+    const size_t tank = map.find("{Entity \"unit_tank\"");
+    ASSERT_NE(tank, std::string::npos) << map;
+    const std::string block = map.substr(tank, map.find("\n\t}", tank) - tank);
+    EXPECT_NE(block.find("{Player 1}"), std::string::npos) << block;
+    EXPECT_NE(block.find("{MID 3}"), std::string::npos) << block;
+    size_t soldiers = 0;
+    for (size_t at = map.find("{Entity \"unit_soldier\""); at != std::string::npos;
+         at = map.find("{Entity \"unit_soldier\"", at + 1)) {
+      ++soldiers;
+    }
+    EXPECT_EQ(soldiers, 2u);
     for (const char* land : {"map.ply", "map.net", "map.grs"}) {
       EXPECT_TRUE(fs::exists(Map("valley") / land)) << land;
     }
@@ -387,7 +423,9 @@ class DesignersDay : public eDisplayTest {
     Click(200, 720, 3);
     Click(300, 560);
     Press("keydown shift");
+    ASSERT_TRUE(program_->Sync());
     Click(500, 640);
+    ASSERT_TRUE(program_->Sync());
     Press("keyup shift");
     Click(921, 240);  // "Link"
     ePicture mission = Shot("mission");
@@ -475,7 +513,8 @@ class DesignersDay : public eDisplayTest {
 TEST_F(DesignersDay, FromSavingToStartingAgainWithEveryEdit) {
   StartTheDay();
   if (HasFatalFailure()) return;
-  for (void (DesignersDay::*step)() : {&DesignersDay::MoveDeleteAndBringBackAHut, &DesignersDay::PlaceATree,
+  for (void (DesignersDay::*step)() : {&DesignersDay::MoveDeleteAndBringBackAHut,
+                                      &DesignersDay::DeleteAndBringBackTheTank, &DesignersDay::PlaceATree,
                                       &DesignersDay::Save, &DesignersDay::SaveAs, &DesignersDay::ShapeTheLand,
                                       &DesignersDay::New,
                                       &DesignersDay::CloseTheNewMapAndStartAgain, &DesignersDay::MakeATriggerAndTwoLinkedWaypoints,

@@ -101,6 +101,35 @@ void eProgram::Type(const std::string& line) {
   if (terminal_ >= 0) (void)!::write(terminal_, line.data(), line.size());
 }
 
+namespace {
+
+// Whether a line after `from` is a number alone (the answer to the query).
+bool HasNumberLine(const std::string& text, size_t from) {
+  size_t start = text.rfind('\n', from == 0 ? 0 : from - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    if (end > from && !line.empty() && line.find_first_not_of("0123456789.-") == std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool eProgram::Sync() {
+  // The mip bias asked without a value is shown on a line of its own.
+  for (int round = 0; round < 2; ++round) {
+    const size_t from = Output().size();
+    Type("r_mipbias\n");
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!HasNumberLine(Output(), from)) {
+      if (HasExited() || std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  return true;
+}
+
 bool eProgram::HasExited() {
   if (exited_) return true;
   if (pid_ <= 0 || ::waitpid(pid_, &status_, WNOHANG) != pid_) return false;

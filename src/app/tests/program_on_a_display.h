@@ -55,6 +55,11 @@ class eProgram {
   bool WaitForExit(int& status);
   bool HasExited();
   void Type(const std::string& line);
+  // Whether the program answered a query typed on its terminal in time, twice:
+  // it has then run whole frames since, which polled every key and button
+  // sent before (a key held across a click is seen held by the click only
+  // when a poll sees it down first).
+  bool Sync();
 
  private:
   pid_t pid_ = -1;

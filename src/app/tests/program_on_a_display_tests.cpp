@@ -3,13 +3,16 @@
 // "-edit -level valley:patrol". The test is its user: it presses Print
 // Screen, the grave key and Print Screen again, then Alt+X, as keys on the
 // display (xdotool), and reads the two screenshots the program wrote into
-// the user folder.
+// the user folder. The run leaves the profile "Player" behind, made on the
+// first start from the sample folder's built-in "default".
 //
 // The first shows the level in perspective: each hut and tree where a
 // pinhole of the scene camera's 32 degrees, aimed as the start page aims it
 // (from above the level's south edge at its middle), puts it, the huts'
 // plank walls and stone roofs standing on the meadow in front of them, the
-// trees' dark crowns, the sky above the far edge. The second shows the open
+// trees' dark crowns, the two soldiers' blue uniforms and the tank's
+// blue-grey steel on the meadow south of the huts, the sky above the far
+// edge. The second shows the open
 // console over the top of the level, its prompt in it, and the level below
 // and beside it as before. Alt+X ends the program on its own.
 //
@@ -66,6 +69,12 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << program.Output();
   }
   KeepScreenshots({&level, &console});
+  // The first start on an empty documents folder made the player's profile.
+  const fs::path player = Documents() / "my games" / "kestrand" / "profiles" / "player";
+  for (const char* file : {"options.set", "keys.set", "settings.set", "game_progress.set"}) {
+    EXPECT_TRUE(fs::is_regular_file(player / file)) << "the profile Player has no " << file;
+  }
+  EXPECT_TRUE(fs::is_directory(player / "save"));
 
   ASSERT_EQ(level.width, static_cast<uint32_t>(kScreenWidth));
   ASSERT_EQ(level.height, static_cast<uint32_t>(kScreenHeight));
@@ -111,6 +120,22 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
     EXPECT_TRUE(crown(leaves)) << "its crown " << Describe(leaves);
     const auto ground = at(level, {tree[0], tree[1] - 45, 4});
     EXPECT_TRUE(meadow(ground)) << "the meadow in front of it " << Describe(ground);
+  }
+  // The units south of the huts: soldiers of player 0 at (525, 470) and
+  // (545, 455), bodies 22 high under their heads, and player 1's tank at
+  // (490, 430), its hull 60 x 36 x 14 under its turret, both standing on
+  // the ground there (10 to 15 up; the soldiers' points hold at height 0
+  // too); points on the faces the camera sees.
+  const auto blue = [](const std::array<int, 3>& c) { return c[2] > c[0] + 25 && c[2] > c[1] + 10; };
+  const std::array<double, 2> soldiers[] = {{525, 470}, {545, 455}};
+  for (const auto& soldier : soldiers) {
+    SCOPED_TRACE(testing::Message() << "the soldier at " << soldier[0] << ", " << soldier[1]);
+    const auto uniform = at(level, {soldier[0], soldier[1] - 3, 18});
+    EXPECT_TRUE(blue(uniform)) << "his uniform " << Describe(uniform);
+  }
+  for (const double x : {470.0, 490.0, 505.0}) {
+    const auto hull = at(level, {x, 415, 18});
+    EXPECT_TRUE(blue(hull)) << "the tank's hull at " << x << " " << Describe(hull);
   }
   const auto sky = level.At(kScreenWidth / 2, 4);
   EXPECT_TRUE(sky[2] > 150 && sky[2] > sky[0]) << "the sky above the far edge " << Describe(sky);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/console.h"
 #include "core/error.h"
 #include "core/log_message.h"
 #include "core/named_entry.h"
+#include "dda/option_enumerations.h"
 #include "dda/parameter_accessor.h"
+#include "dda/value.h"
 #include "device/window_main.h"
 #include "io/localised_text.h"
 #include "io/resource_name.h"
@@ -54,6 +57,18 @@ constexpr int32_t kSpeakerConfigCount = static_cast<int32_t>(std::size(kSpeakerC
 Al::eDriver* g_driver = nullptr;
 // Whether this run said that its driver plays into no audio device.
 bool g_saidNoDevice = false;
+
+// The position of an enumerated option's value in its table (-1 for none),
+// read as the option declares it.
+template <class E>
+int32_t ReadEnumPosition(DDA::eServer& options, const char* path) {
+  DDA::eValue value;
+  if (!DDA::Get(options, DDA::ePath(path), value, &typeid(E))) {
+    ERROR_REPORT(DDA::FormatNotFound("Property", options, path).c_str());
+  }
+  int position = -1;
+  return value.Get<int>(position) ? position : -1;
+}
 
 // The current user options; null while there are none (the defaults hold).
 DDA::eServer* SoundOptions() {
@@ -152,8 +167,8 @@ void eManager::Start() {
   int32_t buffers = 1;
   int32_t rate = 2;
   if (options) {
-    buffers = DDA::eParameter<int32_t>(options, "sound/buffers").Get();
-    rate = DDA::eParameter<int32_t>(options, "sound/rate").Get();
+    buffers = ReadEnumPosition<User::eSoundBuffers>(*options, "sound/buffers");
+    rate = ReadEnumPosition<User::eSoundRate>(*options, "sound/rate");
   }
   SampleHandlePoolSize() = SoundBuffersValue(buffers);
   const int32_t rateValue = SoundRateValue(rate);

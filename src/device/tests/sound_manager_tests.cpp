@@ -153,17 +153,17 @@ TEST_F(SoundManager, SoundSetMistakesAreFatal) {
 TEST_F(SoundManager, StartOpensTheDriverWithTheSpeakerRateAndBufferOptions) {
   struct eCase {
     const char* speaker;
-    int32_t rate;
-    int32_t buffers;
+    User::eSoundRate rate;
+    User::eSoundBuffers buffers;
     int32_t spec;
     int32_t hertz;
     int32_t pool;
   };
   const eCase cases[] = {
-      {"EAX", 0, 2, 192, 11025, 16},
-      {"surround_sound", 1, 0, 16, 22050, 8},
-      {"", 2, 1, 16, 44100, 16},
-      {"51_Discrete", 2, 2, 96, 44100, 16},
+      {"EAX", User::SoundRate11kHz, User::SoundBuffers32, 192, 11025, 16},
+      {"surround_sound", User::SoundRate22kHz, User::SoundBuffers8, 16, 22050, 8},
+      {"", User::SoundRate44kHz, User::SoundBuffers16, 16, 44100, 16},
+      {"51_Discrete", User::SoundRate44kHz, User::SoundBuffers32, 96, 44100, 16},
   };
   for (const eCase& c : cases) {
     options_.speaker = c.speaker;

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "dda/dispatcher.h"
+#include "dda/enumeration.h"
 #include "dda/handlers.h"
+#include "dda/option_enumerations.h"
 #include "dda/server.h"
 #include "platform/little_endian.h"
 
@@ -19,8 +21,8 @@ class eSoundOptions : public DDA::eServer {
   const char* GetServerName() const override { return "options"; }
   void DDA_Handle() override {
     if (DDA::BeginGroup("sound")) {
-      DDA::Parameter<int32_t>("buffers", &buffers);
-      DDA::Parameter<int32_t>("rate", &rate);
+      DDA::EnumParameter("buffers", &buffers);
+      DDA::EnumParameter("rate", &rate);
       DDA::Parameter<std::string>("speaker_config", &speaker);
       if (DDA::BeginGroup("volume")) {
         DDA::Parameter<float>("effects", &effects);
@@ -35,8 +37,8 @@ class eSoundOptions : public DDA::eServer {
     }
   }
 
-  int32_t buffers = 1;
-  int32_t rate = 2;
+  User::eSoundBuffers buffers = User::SoundBuffers16;
+  User::eSoundRate rate = User::SoundRate44kHz;
   std::string speaker;
   float effects = 100.0f, emotions = 100.0f, narrator = 100.0f, environment = 100.0f;
   float gameMusic = 100.0f, interfaceVolume = 100.0f;

@@ -57,7 +57,9 @@ class eSceneControl : public eEventable {
 
     const char* name;
     eCreator creator;
-    eRegistration* next = nullptr;
+    // Mutable: the records are const objects, and the record registered
+    // after one writes this link in it.
+    mutable eRegistration* next = nullptr;
   };
 
   // The rest state, subscribed to events 107 and 1010.

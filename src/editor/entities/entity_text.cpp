@@ -49,9 +49,11 @@ class eLoadOriginScope {
   int32_t saved_;
 };
 
-// The blocks the entity writer gives. Anything else a scene file may hold
-// (players, environment, helpers, clip regions ...) would change the scene
-// beyond the pasted entities, so pasted text may not carry it.
+// The blocks the entity writer gives (an actor's brain and sensor blocks
+// among them, which name the actor they belong to). Anything else a scene
+// file may hold (players, environment, helpers, clip regions ...) would
+// change the scene beyond the pasted entities, so pasted text may not carry
+// it.
 bool IsEntityTextBlock(int32_t keyword) {
   switch (keyword) {
     case Scene::kSceneEntity:
@@ -61,6 +63,8 @@ bool IsEntityTextBlock(int32_t keyword) {
     case Scene::kSceneLinkTrailer:
     case Scene::kSceneInventory:
     case Scene::kSceneTags:
+    case Scene::kSceneBrain:
+    case Scene::kSceneSensor:
       return true;
     default:
       return false;

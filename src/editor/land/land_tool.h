@@ -122,7 +122,9 @@ struct eLandToolRegistration {
 
   const char* name;
   eCreator creator;
-  eLandToolRegistration* next = nullptr;
+  // Mutable: the records are const objects, and the record registered
+  // after one writes this link in it.
+  mutable eLandToolRegistration* next = nullptr;
 };
 
 // The tool of that name (any letter case), named and initialised; fatal

@@ -37,7 +37,6 @@ const eSDLKeyword g_speakerSignalDepend(g_speakerKeywords, "SignalDepend", eSpea
 const eSDLKeyword g_speakerNextStart(g_speakerKeywords, "NextStart", eSpeakerExtender::kNextStart);
 
 // The scene writer's save option that adds the instance state.
-constexpr uint32_t kSaveInstanceState = 0x20;
 
 const Entity::eExtenderRegistrar g_speakerKind("speaker", &Entity::MakeExtender<eSpeakerExtender>);
 DDA::tFunctionRegistration<Entity::eFunctionOn> g_speakerSwitchFunction("speaker/Switch");
@@ -283,7 +282,8 @@ void eSpeakerExtender::Write(eSDLWriter& writer, const eExtender* reference) {
   // Only a game saved during play: the editor's undo records and clipboard
   // ask for the instance state too, and a speaker read back from them is
   // to start its sound at once as it always did.
-  if (nextStart_ != 0 && (SceneCalls().getSaveOptions() & kSaveInstanceState) && SceneCalls().isPlayRunning()) {
+  if (nextStart_ != 0 && (SceneCalls().getSaveOptions() & Entity::eSceneCalls::kSaveInstanceState) &&
+      SceneCalls().isPlayRunning()) {
     WriteInt(writer, kNextStart,
              static_cast<int32_t>(static_cast<uint32_t>(nextStart_) - static_cast<uint32_t>(Core::GetTime())));
   }

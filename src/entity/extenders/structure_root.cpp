@@ -37,7 +37,6 @@ const eSDLKeyword g_structureCrush(g_structureRootKeywords, "crush", kStructureC
 const eSDLKeyword g_structureActive(g_structureRootKeywords, "active", kStructureActive);
 
 // The scene writer's save option that adds the instance state.
-constexpr uint32_t kSaveInstanceState = 0x20;
 
 constexpr uint16_t kNoOccupantId = 0xFFFF;
 
@@ -188,7 +187,7 @@ void eStructureRoot::Load(eSDLReader& reader) {
 
 void eStructureRoot::Write(eSDLWriter& writer, const eExtender* reference) {
   eExtender::Write(writer, reference);
-  if (!(SceneCalls().getSaveOptions() & kSaveInstanceState)) return;
+  if (!(SceneCalls().getSaveOptions() & Entity::eSceneCalls::kSaveInstanceState)) return;
   const bool active = HasMaskBit(EventQuant);
   if (checkDue_ == 0 && blastDue_ == 0 && lastCrush_ == 0 && !active) return;
   writer.PushKeywordList(g_structureRootKeywords);

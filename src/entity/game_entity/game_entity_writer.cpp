@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kSaveInstanceState = 0x20;
-
 const char* const kWrittenImpregnability[] = {"disabled", "harmless", "full"};
 
 // {keyword 0|1}, ending the line unless it stands inside another block.
@@ -84,7 +82,7 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
     placer_->Write(writer, reference.GetPlacer());
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
-  if ((options & kSaveInstanceState) && !boarder_->IsSharedEmpty()) {
+  if ((options & Entity::eSceneCalls::kSaveInstanceState) && !boarder_->IsSharedEmpty()) {
     writer.OpenBlock(kGameBoarder);
     writer.MarkOptional();
     boarder_->Write(writer);
@@ -119,7 +117,7 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
   if (HasFlag(FlagExamined) != reference.HasFlag(FlagExamined)) {
     WriteGameFlag(writer, kGameExamined, HasFlag(FlagExamined));
   }
-  if (options & kSaveInstanceState) {
+  if (options & Entity::eSceneCalls::kSaveInstanceState) {
     writer.OpenBlock(kGameInteraction);
     writer.MarkOptional();
     if (Interaction::eEntityHandler* handler = CreateInteractionHandler()) {

@@ -35,7 +35,7 @@ class eVideoModeOptions : public DDA::eServer {
     if (!DDA::BeginGroup("video")) return;
     DDA::Parameter<bool>("vertical_sync", &verticalSync);
     DDA::Parameter<bool>("full_screen", &fullScreen);
-    DDA::Parameter<int32_t>("antialiasing", &antialiasing);
+    DDA::EnumParameter("antialiasing", &antialiasing);
     DDA::Parameter<int32_t>("antialiasing_quality", &antialiasingQuality);
     if (DDA::BeginGroup("resolution")) {
       DDA::Parameter<std::string>("mode", &mode);
@@ -48,7 +48,7 @@ class eVideoModeOptions : public DDA::eServer {
 
   bool verticalSync = false;
   bool fullScreen = false;
-  int32_t antialiasing = 0;
+  _D3DMULTISAMPLE_TYPE antialiasing{};
   int32_t antialiasingQuality = 0;
   std::string mode = "desktop";
   User::eColorDepth depth = User::ColorDepth32;

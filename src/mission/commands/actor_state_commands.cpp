@@ -17,6 +17,7 @@
 #include "mission/modifier_services.h"
 #include "mission/selection/selection_properties.h"
 #include "mission/text_builder.h"
+#include "order/complex_order.h"
 #include "scene/actor_services.h"
 
 namespace Helper {
@@ -153,12 +154,12 @@ void eCmd_actor_state::ExecuteOnActor(const eCommandTarget& target) {
   // over last. Only a unit that is shown and stands on its own takes them.
   const bool free = !entity->HasState(eEntity::StateHidden) && !entity->IsLinked();
   const bool human = (entity->GetKind() & eEntity::KindHuman) != 0;
-  Entity::eOrderRef complex;
+  tRef<Order::eComplexOrder> complex;
   auto push = [&](Order::eOrder* made) {
-    const Entity::eOrderRef order(made);
+    tRef<Order::eOrder> order(made, kAdoptRef);
     if (!order) return;
-    if (!complex) complex = Entity::eOrderRef(OrderMakerCalls().newComplex());
-    if (complex) OrderMakerCalls().pushOrder(complex.Get(), order.Get());
+    if (!complex) complex = tRef<Order::eComplexOrder>(new Order::eComplexOrder(), kAdoptRef);
+    complex->Push(std::move(order), 0);
   };
   if (weaponPrepare != DDA::TriUnset && human && free) {
     push(OrderMakerCalls().newWeaponPrepare(weaponPrepare == DDA::TriOn, 1));
@@ -244,17 +245,10 @@ void eCmd_ables::BuildText(eTextBuilder& text) const {
 }
 
 void eCmd_ables::ExecuteOnActor(const eCommandTarget& target) {
-  bool any = false;
-  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) any = any || add.Get(bit) || remove.Get(bit);
-  if (!any) return;
+  if (add.IsEmpty() && remove.IsEmpty()) return;
   eActorControlCalls& calls = ActorControlCalls();
-  eTaggedFlags ables = calls.getAbles(target.actor);
-  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) {
-    if (add.Get(bit)) ables.Set(bit, true);
-  }
-  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) {
-    if (remove.Get(bit)) ables.Set(bit, false);
-  }
+  Actor::eAbles ables = calls.getAbles(target.actor);
+  ables.SetBits((ables.GetBits() | add.GetBits()) & ~remove.GetBits());
   calls.setAbles(target.actor, ables);
   calls.refresh(target.actor);
 }

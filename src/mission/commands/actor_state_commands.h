@@ -14,7 +14,7 @@
 #include "dda/tri_flag.h"
 #include "mission/commands/command_base.h"
 #include "mission/commands/enumerations.h"
-#include "script/tagged_flags.h"
+#include "script/ables.h"
 
 namespace Helper {
 
@@ -69,8 +69,8 @@ class eCmd_ables : public eActorCommand {
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
-  eTaggedFlags add;
-  eTaggedFlags remove;
+  Actor::eAbles add;
+  Actor::eAbles remove;
 };
 
 class eCmd_air_state : public eActorCommand {

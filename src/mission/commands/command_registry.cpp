@@ -99,8 +99,6 @@ void RegisterCommands() {
   for (CommandRegistration& node : g_commandNodes) AppendCommand(node);
   // A saved emit order makes its policy again by name.
   RegisterEmitPolicies();
-  // A saved take or drop order is made again by its class name.
-  RegisterTakeDropOrders();
 }
 
 }  // namespace

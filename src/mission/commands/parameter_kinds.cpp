@@ -21,7 +21,7 @@
 #include "platform/char_table.h"
 #include "scene/files/scene_manager.h"
 #include "scene/play/scenario_message.h"
-#include "script/tagged_flags.h"
+#include "script/ables.h"
 
 namespace Helper {
 
@@ -118,32 +118,24 @@ bool LocalStringParameter(const char* name, std::string& key) {
   return DeclareTextForm(name, !key.empty(), form, BrowserHints("text_browser", !key.empty()));
 }
 
-std::string TaggedFlagsText(const eTaggedFlags& flags) {
-  std::string text;
-  for (size_t index = 0; index < eTaggedFlags::Names.Size(); ++index) {
-    if (!flags.Get(static_cast<int>(index))) continue;
-    if (!text.empty()) text += ' ';
-    text += eTaggedFlags::Names[index].GetText();
-  }
-  return text;
-}
+std::string TaggedFlagsText(const Actor::eAbles& flags) { return flags.ToText(' '); }
 
-void TaggedFlagsFromText(eTaggedFlags& flags, const std::string& text) {
-  flags.Clear();
+void TaggedFlagsFromText(Actor::eAbles& flags, const std::string& text) {
+  flags.ClearAll();
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     if (end > start) {
       const eTag name(Platform::ToLowerCopy(text.substr(start, end - start)));
-      int index = eTaggedFlags::Find(name);
-      if (index < 0 && eTaggedFlags::Names.Size() < static_cast<size_t>(eTaggedFlags::kMaxFlags)) {
-        index = eTaggedFlags::FindOrAdd(name);
+      int index = Actor::eAbles::Find(name);
+      if (index < 0 && Actor::eAbles::Names().Size() < static_cast<size_t>(Actor::eAbles::kMaxFlags)) {
+        index = Actor::eAbles::Register(name);
       }
       if (index < 0) {
         ERROR_WARNING_FMT(eFormat("Flag \"%1%\" skipped: every flag index is taken") << name.GetText());
       } else {
-        flags.Set(index, true);
+        flags.Set(index);
       }
     }
     start = end + 1;
@@ -153,19 +145,12 @@ void TaggedFlagsFromText(eTaggedFlags& flags, const std::string& text) {
 namespace {
 
 void ListRegisteredFlags(DDA::eBrowseItems& list, intptr_t, int) {
-  for (const eTag& name : eTaggedFlags::Names) list.Add(name.GetText().c_str());
-}
-
-bool AnyFlagSet(const eTaggedFlags& flags) {
-  for (int byte = 0; byte < eTaggedFlags::kMaxFlags / 8; ++byte) {
-    if (flags.Bytes()[byte] != 0) return true;
-  }
-  return false;
+  for (const eTag& name : Actor::eAbles::Names()) list.Add(name.GetText().c_str());
 }
 
 }  // namespace
 
-bool AbilityFlagsParameter(const char* name, eTaggedFlags& flags) {
+bool AbilityFlagsParameter(const char* name, Actor::eAbles& flags) {
   eTextForm form;
   form.toText = [&flags] { return TaggedFlagsText(flags); };
   form.fromText = [&flags](const std::string& text) { TaggedFlagsFromText(flags, text); };
@@ -177,7 +162,7 @@ bool AbilityFlagsParameter(const char* name, eTaggedFlags& flags) {
   form.write = [&flags](eSDLWriter& writer) { DDA::PackString(writer, TaggedFlagsText(flags), DDA::eParamHints()); };
   DDA::eParamHints hints;
   hints.SetEditor(DDA::eParamHints::EditorSet).SetListCallback(&ListRegisteredFlags, 0);
-  return DeclareTextForm(name, AnyFlagSet(flags), form, hints);
+  return DeclareTextForm(name, !flags.IsEmpty(), form, hints);
 }
 
 bool WordListParameter(const char* name, int32_t& value, const char* const* table, bool write, int32_t unknown) {

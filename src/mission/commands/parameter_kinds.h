@@ -26,7 +26,10 @@
 class eRandomParameter;
 class eSDLReader;
 class eSDLWriter;
-class eTaggedFlags;
+
+namespace Actor {
+class eAbles;
+}
 
 namespace DDA {
 class eBrowseItems;
@@ -56,15 +59,16 @@ bool LocalStringParameter(const char* name, std::string& key);
 std::string LocalStringShown(const std::string& key);
 std::string LocalStringStored(const std::string& text);
 
-// The names of the set flags in index order, joined by blanks.
-std::string TaggedFlagsText(const eTaggedFlags& flags);
-// Sets exactly the flags the blank-separated names give. A name nobody
-// registered yet is registered, so that no flag a mission names is lost;
-// past the last free index it is skipped with a warning.
-void TaggedFlagsFromText(eTaggedFlags& flags, const std::string& text);
-// Ability flags (a flag-set editor of the registered names), written when
-// any flag is set.
-bool AbilityFlagsParameter(const char* name, eTaggedFlags& flags);
+// The names of the set actor flags in number order, joined by blanks.
+std::string TaggedFlagsText(const Actor::eAbles& flags);
+// Sets exactly the actor flags the blank-separated names give. A name
+// nobody registered yet is registered, so that no flag a mission names is
+// lost; once all 32 numbers are taken it is skipped with a warning (mission
+// data never ends the program).
+void TaggedFlagsFromText(Actor::eAbles& flags, const std::string& text);
+// Actor flags (a flag-set editor of the registered names), written when any
+// flag is set.
+bool AbilityFlagsParameter(const char* name, Actor::eAbles& flags);
 
 // An int shown as the word of the table at its index (a drop-down), written
 // as that word when `write`; a word not in the table, or a number outside

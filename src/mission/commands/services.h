@@ -35,7 +35,7 @@
 #include "math/vec3.h"
 #include "mission/remapable_id.h"
 #include "mission/selection/selector.h"
-#include "script/tagged_flags.h"
+#include "script/ables.h"
 
 class eActor;
 class eBoundingArea;
@@ -333,24 +333,6 @@ class eEmitPolicy {
 };
 using eEmitPolicyCreator = std::shared_ptr<eEmitPolicy> (*)();
 
-// A single order whose steps this library defines (the take and drop
-// orders): the AI wraps it in an eSingleOrder, runs its Step with the
-// phase (0 first call, 1 later calls, 2 stop) and the order's flag word
-// (0x40000: running), and saves and restores it under its class name.
-// Step gives 0 running, 1 done, 2 failed.
-class eSingleOrderLogic {
- public:
-  static constexpr uint32_t kRunning = 0x40000;
-
-  virtual ~eSingleOrderLogic() = default;
-  virtual const char* GetClassName() const = 0;
-  virtual int32_t Step(int32_t phase, eActor* actor, uint32_t& flags) = 0;
-  // The order's own part, after what eSingleOrder writes.
-  virtual void Read(eSDLReader& reader) = 0;
-  virtual void Write(eSDLWriter& writer) const = 0;
-};
-using eSingleOrderCreator = std::shared_ptr<eSingleOrderLogic> (*)();
-
 // Subsystem 20: the AI's orders, made for the commands to hand over
 // (ActorOrderCalls().addOrder). Each maker gives a new order with one
 // reference for the caller, or null.
@@ -373,14 +355,10 @@ struct eOrderMakerCalls : Core::eServiceGroup {
                                                                     "no unit moves to cover"};
   // Idles for the seconds (the order keeps milliseconds).
   Core::tService<Order::eOrder*(float seconds)> newWait{*this, "Order::eWait::Create", "no unit waits"};
-  // An empty complex order, and an order pushed into one (which takes
-  // its own reference).
-  Core::tService<Order::eOrder*()> newComplex{*this, "eComplexOrder::eComplexOrder",
-                                              "no weapon is prepared and no cannon switched"};
-  Core::tService<void(Order::eOrder* complex, Order::eOrder* order)> pushOrder{*this, "eComplexOrder::Push"};
   // Readies the weapon (on) or puts it away; the second argument is the
   // order's mode.
-  Core::tService<Order::eOrder*(bool on, int32_t mode)> newWeaponPrepare{*this, "Order::NewWeaponPrepare"};
+  Core::tService<Order::eOrder*(bool on, int32_t mode)> newWeaponPrepare{*this, "Order::NewWeaponPrepare",
+                                                                          "no weapon is prepared"};
   // Plays the animation collage (Order::ePlayAnimations).
   struct ePlayRecord {
     std::string collage;
@@ -418,18 +396,12 @@ struct eOrderMakerCalls : Core::eServiceGroup {
   Core::tService<Order::eOrder*(eGameEntity* target)> newBindTight{*this, "Order::eBindTight",
                                                                    "no unit walks up to an entity"};
   Core::tService<Order::eOrder*(eGameEntity* target)> newCollect{*this, "Order::eCollect"};
-  // The single order running the logic.
-  Core::tService<Order::eOrder*(std::shared_ptr<eSingleOrderLogic> logic)> newSingle{
-      *this, "eSingleOrder::eSingleOrder", "no unit takes or drops through an order"};
-  // Enters a single order in the AI's order registry, from which a saved
-  // order is made again by its class name.
-  Core::tService<void(const char* name, eSingleOrderCreator creator)> registerOrder{
-      *this, "Order::Register", "a saved take or drop order is not restored"};
   // Boards the vehicle, at the place of that name when one is given.
   Core::tService<Order::eOrder*(eGameEntity* vehicle, const eTag& place)> newBoard{*this, "Order::eBoard::Create",
                                                                                    "no unit boards"};
   // Switches the unit's cannon extender to the state.
-  Core::tService<Order::eOrder*(int32_t state)> newCannonState{*this, "Order::eCannonState::Create"};
+  Core::tService<Order::eOrder*(int32_t state)> newCannonState{*this, "Order::eCannonState::Create",
+                                                                "no cannon is switched"};
   // Enters an emit policy in the registry from which a loaded order makes
   // its policy again by name.
   Core::tService<void(const char* name, eEmitPolicyCreator creator)> registerEmitPolicy{
@@ -489,8 +461,8 @@ struct eActorControlCalls : Core::eServiceGroup {
   Core::tService<void(eActor* actor, const eTag& component, int32_t state)> setComponentState{
       *this, "Actor::eComponentGeneric::SetState", "no component changes its state"};
   // The actor's ability flags, their change, and their re-evaluation.
-  Core::tService<eTaggedFlags(const eActor* actor)> getAbles{*this, "eActor::GetAbles", "actors have no abilities"};
-  Core::tService<void(eActor* actor, const eTaggedFlags& ables)> setAbles{*this, "eActor::SetAbles"};
+  Core::tService<Actor::eAbles(const eActor* actor)> getAbles{*this, "eActor::GetAbles", "actors have no abilities"};
+  Core::tService<void(eActor* actor, const Actor::eAbles& ables)> setAbles{*this, "eActor::SetAbles"};
   Core::tService<void(eActor* actor)> refresh{*this, "eActor::Refresh"};
   // Gives the actor to the player (owner and shown owner; nothing when it
   // already belongs to it), or sets only the player it shows itself as.

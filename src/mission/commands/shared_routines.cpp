@@ -7,14 +7,16 @@
 #include "device/sound/sound_front_end.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/placement/boarder.h"
+#include "order/order.h"
 #include "mission/mine_services.h"
 #include "platform/char_table.h"
 #include "scene/actor_services.h"
 
 namespace Helper {
 
-void HandOver(eActor* actor, Order::eOrder* made) {
-  const Entity::eOrderRef order(made);
+void HandOver(eActor* actor, Order::eOrder* made) { HandOver(actor, tRef<Order::eOrder>(made, kAdoptRef)); }
+
+void HandOver(eActor* actor, const tRef<Order::eOrder>& order) {
   if (order) ActorOrderCalls().addOrder(actor, order.Get(), kOrderQueue);
 }
 

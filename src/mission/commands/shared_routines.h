@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/counted_ref.h"
+
 class eActor;
 class eGameEntity;
 
@@ -31,6 +33,8 @@ inline constexpr uint32_t kOrderQueue = 0x1;
 // Hands a new order (one reference, adopted here; null: nothing) to the
 // unit, queued after its orders.
 void HandOver(eActor* actor, Order::eOrder* made);
+// The same for an order the caller holds.
+void HandOver(eActor* actor, const tRef<Order::eOrder>& order);
 
 // The game entity the actor is; null for null.
 eGameEntity* EntityOfActor(eActor* actor);

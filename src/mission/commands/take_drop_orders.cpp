@@ -6,6 +6,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/commands/shared_routines.h"
+#include "order/order_registry.h"
 #include "scene/id_registries.h"
 
 namespace Order {
@@ -37,11 +38,13 @@ void ReadTarget(eSDLReader& reader, SoftLink<eEntity>& target) {
 
 }  // namespace
 
-int32_t eOrderTake::Step(int32_t phase, eActor* actor, uint32_t& flags) {
-  (void)flags;
+const eRegistration g_orderTake(eOrderTake::kClassName, &Create<eOrderTake>);
+const eRegistration g_orderDrop(eOrderDrop::kClassName, &Create<eOrderDrop>);
+
+int32_t eOrderTake::Step(int32_t phase) {
   if (phase != 0 && phase != 1) return kStepDone;
   Helper::eInventoryControlCalls& inventory = Helper::InventoryControlCalls();
-  eGameEntity* self = Helper::EntityOfActor(actor);
+  eGameEntity* self = Helper::EntityOfActor(GetActor());
   eGameEntity* from = GameEntityOf(target);
   if (phase == 0) {
     if (stage) {
@@ -76,7 +79,7 @@ int32_t eOrderTake::Step(int32_t phase, eActor* actor, uint32_t& flags) {
   return inventory.isPending(self, operation) ? kStepRunning : kStepDone;
 }
 
-void eOrderTake::Read(eSDLReader& reader) {
+void eOrderTake::Load(eSDLReader& reader) {
   stage = reader.GetBool();
   tags.Clear();
   tags.Load(reader, false);
@@ -84,15 +87,15 @@ void eOrderTake::Read(eSDLReader& reader) {
   operation = -1;
 }
 
-void eOrderTake::Write(eSDLWriter& writer) const {
+void eOrderTake::Save(eSDLWriter& writer) const {
   writer.Stream().WriteInt(stage ? 1 : 0);
   tags.Save(writer);
   WriteTarget(writer, target);
 }
 
-int32_t eOrderDrop::Step(int32_t phase, eActor* actor, uint32_t& flags) {
+int32_t eOrderDrop::Step(int32_t phase) {
   Helper::eInventoryControlCalls& inventory = Helper::InventoryControlCalls();
-  eGameEntity* self = Helper::EntityOfActor(actor);
+  eGameEntity* self = Helper::EntityOfActor(GetActor());
   if (phase == 2) {
     inventory.cancel(self, operation);
     return kStepDone;
@@ -101,7 +104,7 @@ int32_t eOrderDrop::Step(int32_t phase, eActor* actor, uint32_t& flags) {
   if (phase == 0) {
     eGameEntity* into = GameEntityOf(target);
     if (!into) return kStepFailed;
-    flags |= Helper::eSingleOrderLogic::kRunning;
+    SetFlag(FlagActive, true);
     Helper::eInventoryControlCalls::eCall call;
     call.operation = "Xchange";
     call.source = self;
@@ -111,44 +114,32 @@ int32_t eOrderDrop::Step(int32_t phase, eActor* actor, uint32_t& flags) {
     operation = inventory.run(call);
   }
   if (inventory.isPending(self, operation)) return kStepRunning;
-  flags &= ~Helper::eSingleOrderLogic::kRunning;
+  SetFlag(FlagActive, false);
   return kStepDone;
 }
 
-void eOrderDrop::Read(eSDLReader& reader) {
+void eOrderDrop::Load(eSDLReader& reader) {
   ReadTarget(reader, target);
   operation = -1;
 }
 
-void eOrderDrop::Write(eSDLWriter& writer) const { WriteTarget(writer, target); }
+void eOrderDrop::Save(eSDLWriter& writer) const { WriteTarget(writer, target); }
 
 }  // namespace Order
 
 namespace Helper {
 
-namespace {
-
-std::shared_ptr<eSingleOrderLogic> CreateTake() { return std::make_shared<Order::eOrderTake>(); }
-std::shared_ptr<eSingleOrderLogic> CreateDrop() { return std::make_shared<Order::eOrderDrop>(); }
-
-}  // namespace
-
-Order::eOrder* NewOrderTake(eGameEntity* target, const eTags& tags) {
-  auto take = std::make_shared<Order::eOrderTake>();
+tRef<Order::eOrder> NewOrderTake(eGameEntity* target, const eTags& tags) {
+  tRef<Order::eOrderTake> take(new Order::eOrderTake(), kAdoptRef);
   take->target.Set(target);
   take->tags = tags;
-  return OrderMakerCalls().newSingle(take);
+  return take;
 }
 
-Order::eOrder* NewOrderDrop(eGameEntity* target) {
-  auto drop = std::make_shared<Order::eOrderDrop>();
+tRef<Order::eOrder> NewOrderDrop(eGameEntity* target) {
+  tRef<Order::eOrderDrop> drop(new Order::eOrderDrop(), kAdoptRef);
   drop->target.Set(target);
-  return OrderMakerCalls().newSingle(drop);
-}
-
-void RegisterTakeDropOrders() {
-  OrderMakerCalls().registerOrder(Order::eOrderTake::kClassName, &CreateTake);
-  OrderMakerCalls().registerOrder(Order::eOrderDrop::kClassName, &CreateDrop);
+  return drop;
 }
 
 }  // namespace Helper

@@ -6,6 +6,7 @@
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "rules/conditions/if_action.h"
+#include "script/ables.h"
 
 namespace Interaction {
 
@@ -33,13 +34,6 @@ const eConditionWord* FindWord(const std::string& word) {
     if (eSDLKeyword::SameName(node->word, word)) return node;
   }
   return nullptr;
-}
-
-constexpr size_t kMaxAbilities = 32;
-
-eTags& Abilities() {
-  static eTags names;
-  return names;
 }
 
 }  // namespace
@@ -81,19 +75,9 @@ std::vector<std::string> ConditionWords() {
   return words;
 }
 
-int GetAbilityIndex(const eTag& name) {
-  eTags& names = Abilities();
-  for (size_t i = 0; i < names.Size(); ++i) {
-    if (names[i] == name) return static_cast<int>(i);
-  }
-  if (names.Size() >= kMaxAbilities) {
-    ERROR_RAISE(eFormat("Number of tagged flags overflow (%d is maximum)") << static_cast<int>(kMaxAbilities));
-  }
-  names.Add(name);
-  return static_cast<int>(names.Size() - 1);
-}
+int GetAbilityIndex(const eTag& name) { return Actor::eAbles::Register(name); }
 
-const eTags& AbilityNames() { return Abilities(); }
+const eTags& AbilityNames() { return Actor::eAbles::Names(); }
 
 void RestoreAbilityNames(const eTags& names) { Abilities() = names; }
 

@@ -6,8 +6,9 @@
 //
 //   {if not "opened" {log "closed"} else rand 0.5 {log "heads"} else {log "tails"}}
 //
-// The ability names that `able` (and the actor's ability flags) use are
-// kept here too: a program-wide list of at most 32 names that only grows.
+// The ability names that `able` (and the actor's ability flags) use are the
+// actors' named flags (script/ables.h): a program-wide list of at most 32
+// names that only grows.
 //
 // Main thread only.
 #pragma once

@@ -170,6 +170,9 @@ class Program : public testing::Test {
       root_.Write(std::string("game/resource/interface/cursor/") + cursor + ".tga", pixel);
     }
     CopyTree(std::string(KESTRAND_SAMPLE_DATA) + "/resource/shader", Game() + "/resource/shader");
+    // Every player's profile starts from the built-in ones.
+    CopyTree(std::string(KESTRAND_SAMPLE_DATA) + "/resource/interface/profiles",
+             Game() + "/resource/interface/profiles");
     if (!startup.empty()) root_.Write("game/resource/at/startup.at", startup);
   }
 

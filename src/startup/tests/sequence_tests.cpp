@@ -124,7 +124,7 @@ const Entries kShutdown = Join({
     {"GameControl::Shutdown", "GUI::DestroyDesktop", "Core::DestroyThreads", "Render::ShutdownText",
      "Bitmap::ClearQualityPresets", "View::LODControl::Clear", "Device::eScreen::Shutdown",
      "Device::Input::eMouse::Release", "Device::Input::eKeyboard::Release", "Device::ReleaseInput", "eRegistry::Clear",
-     "eTimerQueue::Clear", "User::Clear", "Mod::ClearMods", "IO::Shutdown", "Device::eWindowMain::Close"},
+     "eTimerQueue::Clear", "User::Shutdown", "Mod::ClearMods", "IO::Shutdown", "Device::eWindowMain::Close"},
 });
 
 class Sequence : public StartupTests::eGameFolderTest {
@@ -265,7 +265,7 @@ TEST_F(Sequence, DataCyclesReleaseAndLoadInTheirOrder) {
   IO::Init();
 
   Core::ReloadData();
-  EXPECT_EQ(journal_, Join({kDoneGameData, {"Mod::ApplyOptions", "User::Current"}, kInitGameData}));
+  EXPECT_EQ(journal_, Join({kDoneGameData, {"Mod::ApplyOptions", "User::GetOptions"}, kInitGameData}));
   // The descriptions go whole first, then only their prototypes; the music
   // stops without fading each time; the current user is selected again.
   EXPECT_EQ(clearAll, (std::vector<bool>{true, false}));

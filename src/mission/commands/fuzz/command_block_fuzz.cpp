@@ -3,7 +3,7 @@
 // actions are), written, read back and written again: the two texts must be
 // equal, and each command's editor text and references are produced on the
 // way. An input that begins with "eOrderTake " or "eOrderDrop " is instead
-// the saved part of that order, read, written, read back and written
+// the saved part of that order, loaded, saved, loaded again and saved
 // again. Every input must end normally or with a fatal error (Error::eError);
 // a crash, a hang, a sanitizer report or a text that does not read back as
 // written is a finding.
@@ -22,6 +22,7 @@
 #include "mission/commands/take_drop_orders.h"
 #include "mission/search.h"
 #include "mission/threads/thread_statement.h"
+#include "platform/counted_ref.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {
@@ -56,32 +57,31 @@ void RoundTrip(std::string& text) {
   if (WriteBlock(copy) != written) std::abort();
 }
 
-// The order's saved part, read and written twice: the texts must agree.
+// The order's saved part, loaded and saved twice: the texts must agree.
+template <class tOrder>
+std::string SaveOrder(const tOrder& from) {
+  IO::eMemoryStream memory;
+  {
+    eSDLWriter writer(memory);
+    from.Save(writer);
+    writer.Close();
+  }
+  return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
+}
+
+template <class tOrder>
+tRef<tOrder> LoadOrder(std::string& text) {
+  tRef<tOrder> order(new tOrder(), kAdoptRef);
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  order->Load(reader);
+  return order;
+}
+
 template <class tOrder>
 void RoundTripOrder(std::string text) {
-  tOrder order;
-  {
-    IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
-    eSDLReader reader(stream);
-    order.Read(reader);
-  }
-  auto write = [](const tOrder& from) {
-    IO::eMemoryStream memory;
-    {
-      eSDLWriter writer(memory);
-      from.Write(writer);
-      writer.Close();
-    }
-    return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
-  };
-  std::string written = write(order);
-  tOrder copy;
-  {
-    IO::eBufferStream stream(written.data(), static_cast<int32_t>(written.size()));
-    eSDLReader reader(stream);
-    copy.Read(reader);
-  }
-  if (write(copy) != written) std::abort();
+  std::string written = SaveOrder(*LoadOrder<tOrder>(text));
+  if (SaveOrder(*LoadOrder<tOrder>(written)) != written) std::abort();
 }
 
 void RoundTripInput(std::string& text) {

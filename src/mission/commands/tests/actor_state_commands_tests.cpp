@@ -15,6 +15,8 @@
 #include "mission/commands/actor_state_commands.h"
 #include "mission/commands/tests/command_doubles.h"
 #include "mission/commands/tests/command_run_support.h"
+#include "script/ables.h"
+#include "script/tagged_flags.h"
 #include "testsupport/core/log_capture.h"
 
 namespace actor_state_commands_tests {
@@ -182,19 +184,30 @@ TEST_F(ActorStateCommands, HealthEnergyAndTheUnmaskingProfile) {
 
 TEST_F(ActorStateCommands, AblesSetsThenClearsAndRefreshesOnceOnlyWhenItHoldsAFlag) {
   eFakeActor* unit = Soldier(1);
-  const int crew = eTaggedFlags::FindOrAdd(eTag("crew"));
-  const int talk = eTaggedFlags::FindOrAdd(eTag("talk"));
-  const int fight = eTaggedFlags::FindOrAdd(eTag("fight"));
-  unit->abilities.Set(fight, true);
+  const int crew = Actor::eAbles::Register(eTag("crew"));
+  const int talk = Actor::eAbles::Register(eTag("talk"));
+  const int fight = Actor::eAbles::Register(eTag("fight"));
+  unit->abilities.Set(fight);
   Run("{ables {selector {mids 1}} {add \"crew talk\"} {remove \"fight talk\"}}");
-  EXPECT_TRUE(unit->abilities.Get(crew));
+  EXPECT_TRUE(unit->abilities.Test(crew));
   // Removed after it was added.
-  EXPECT_FALSE(unit->abilities.Get(talk));
-  EXPECT_FALSE(unit->abilities.Get(fight));
+  EXPECT_FALSE(unit->abilities.Test(talk));
+  EXPECT_FALSE(unit->abilities.Test(fight));
   EXPECT_EQ(unit->refreshes, 1);
   Run("{ables {selector {mids 1}}}");
   EXPECT_EQ(unit->refreshes, 1);
-  EXPECT_TRUE(unit->abilities.Get(crew));
+  EXPECT_TRUE(unit->abilities.Test(crew));
+}
+
+// A name the command reads is an actor flag from then on, and never one of
+// the 128 flags of the scripts and the interaction rules.
+TEST_F(ActorStateCommands, AblesRegistersANewNameAsAnActorFlag) {
+  eFakeActor* unit = Soldier(1);
+  Run("{ables {selector {mids 1}} {add \"paddle_boat\"}}");
+  const int paddle = Actor::eAbles::Find(eTag("paddle_boat"));
+  ASSERT_GE(paddle, 10);
+  EXPECT_TRUE(unit->abilities.Test(paddle));
+  EXPECT_EQ(eTaggedFlags::Find(eTag("paddle_boat")), -1);
 }
 
 // ---------------------------------------------------------------------------

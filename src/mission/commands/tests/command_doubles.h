@@ -30,8 +30,11 @@
 #include "mission/squad_services.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/unit_services.h"
+#include "order/complex_order.h"
+#include "order/single_order.h"
+#include "entity/placement/placement_services.h"
 #include "scene/actor_services.h"
-#include "script/tagged_flags.h"
+#include "script/ables.h"
 
 namespace CommandTests {
 
@@ -69,8 +72,8 @@ class eFakeActor : public MissionTests::eActorEntity {
   uint8_t player = 255;
   uint8_t maskPlayer = 255;
   uint32_t flags = 0;  // the actor flag word (0x800: never a command's target)
-  eTaggedFlags abilities;
-  eTaggedFlags tagged;
+  Actor::eAbles abilities;
+  Actor::eAbles tagged;
   bool dead = false;
   bool operable = true;    // with not dead: Actor::IsOperable
   bool commander = false;  // the brain commands its squad
@@ -105,12 +108,24 @@ struct eFakeCover {
   bool occupied = false;
 };
 
+// An order of the makers' doubles: a single order whose class name is the
+// text it was made with.
+class eTextOrder : public Order::eSingleOrder {
+ public:
+  explicit eTextOrder(std::string text) : text_(std::move(text)) {}
+  const char* GetClassName() const override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
 // One thing a command asked of a unit, in order: the service entry's name,
-// the actor's mission id, and the order and flags when it was an order.
+// the actor's mission id, and the order (held) and flags when it was an
+// order.
 struct eUnitCall {
   std::string call;
   uint16_t mid = 0;
-  const Order::eOrder* order = nullptr;
+  tRef<Order::eOrder> order = nullptr;
   uint32_t flags = 0;
 };
 
@@ -146,8 +161,11 @@ class eCommandWorld : public MissionTests::eMissionWorld {
       return names;
     });
     Helper::ActorOrderCalls().addOrder.Bind([this](eActor* actor, Order::eOrder* order, uint32_t flags) {
-      calls_.push_back({"eActor::AddOrder", Fake(actor).record.id, order, flags});
+      calls_.push_back({"eActor::AddOrder", Fake(actor).record.id, tRef<Order::eOrder>(order), flags});
     });
+    // The held orders of the boarders and the mine commands are counted.
+    Entity::OrderCalls().addRef.Bind([](Order::eOrder* order) { order->AddRef(); });
+    Entity::OrderCalls().release.Bind([](Order::eOrder* order) { order->Release(); });
     Helper::BrainControlCalls().reset.Bind([this](eActor* actor, uint32_t flags) {
       calls_.push_back({"Actor::eBrain::Reset", Fake(actor).record.id, nullptr, flags});
     });
@@ -199,7 +217,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     });
     Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
     actors.getAbles.Bind([](const eActor* actor) { return Fake(actor).abilities; });
-    actors.setAbles.Bind([](eActor* actor, const eTaggedFlags& ables) { Fake(actor).abilities = ables; });
+    actors.setAbles.Bind([](eActor* actor, const Actor::eAbles& ables) { Fake(actor).abilities = ables; });
     actors.refresh.Bind([](eActor* actor) { ++Fake(actor).refreshes; });
     actors.changePlayer.Bind([](eActor* actor, uint8_t player) {
       Fake(actor).player = player;
@@ -233,10 +251,6 @@ class eCommandWorld : public MissionTests::eMissionWorld {
       Fake(actor).profile = profile ? *reinterpret_cast<std::string*>(profile) : std::string();
     });
     Helper::eOrderMakerCalls& orders = Helper::OrderMakerCalls();
-    orders.newComplex.Bind([this] { return Order("complex"); });
-    orders.pushOrder.Bind([](Order::eOrder* complex, Order::eOrder* order) {
-      *reinterpret_cast<std::string*>(complex) += " [" + OrderText(order) + "]";
-    });
     orders.newWeaponPrepare.Bind(
         [this](bool on, int32_t mode) { return Order("weapon_prepare " + std::to_string(on) + " " + std::to_string(mode)); });
     orders.newCannonState.Bind([this](int32_t state) { return Order("cannon_state " + std::to_string(state)); });
@@ -302,11 +316,11 @@ class eCommandWorld : public MissionTests::eMissionWorld {
       while (!fake.members.empty()) Leave(fake, fake.members.back());
     });
     control.findSelectableSquad.Bind([this](uint8_t player) -> Actor::eSquad* {
-      const int select = eTaggedFlags::FindOrAdd(eTag("select"));
+      const int select = Actor::eAbles::Register(eTag("select"));
       for (auto& squad : squads_) {
         if (squad->members.empty()) continue;
         const eFakeActor& first = Fake(squad->members.front());
-        if (first.player == player && !first.dead && first.tagged.Get(select)) return AsSquad(*squad);
+        if (first.player == player && !first.dead && first.tagged.Test(select)) return AsSquad(*squad);
       }
       return nullptr;
     });
@@ -319,7 +333,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
     actors.isOperable.Bind([](const eActor* actor) { return !Fake(actor).dead && Fake(actor).operable; });
     actors.setTaggedFlag.Bind([](eActor* actor, const char* flag, bool on) {
-      Fake(actor).tagged.Set(eTaggedFlags::FindOrAdd(eTag(flag)), on);
+      Fake(actor).tagged.Set(Actor::eAbles::Register(eTag(flag)), on);
     });
     actors.getCannonState.Bind([](const eGameEntity* entity) {
       auto* fake = dynamic_cast<const eFakeActor*>(entity);
@@ -362,9 +376,11 @@ class eCommandWorld : public MissionTests::eMissionWorld {
              &Helper::VitalityCalls().isDeadOrDying, &Helper::BrainCalls().getSquad, &Helper::SquadCalls().findSquad,
              &Helper::SquadCalls().members, &Helper::SquadCalls().names, &Helper::ActorOrderCalls().addOrder,
              &Helper::BrainControlCalls().reset, &Helper::BrainControlCalls().endSubState,
-             &Helper::WeaponControlCalls().stopAll, &Helper::HumanCalls().revive}) {
+             &Helper::WeaponControlCalls().stopAll, &Helper::HumanCalls().revive, &Entity::OrderCalls().addRef,
+             &Entity::OrderCalls().release}) {
       call->Unbind();
     }
+    calls_.clear();
     for (Core::eServiceGroup* group : std::initializer_list<Core::eServiceGroup*>{
              &Helper::OrderMakerCalls(), &Helper::SquadControlCalls(), &Helper::ActorControlCalls(),
              &Helper::CoverControlCalls(), &Helper::VisibilityCalls(), &Helper::ChassisControlCalls()}) {
@@ -418,12 +434,17 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     squad.members.erase(std::remove(squad.members.begin(), squad.members.end(), actor), squad.members.end());
     if (Fake(actor).brain.squad == AsSquad(squad)) Fake(actor).brain.squad = nullptr;
   }
-  // A new fake order that is the text.
-  Order::eOrder* Order(const std::string& text) {
-    orders_.push_back(std::make_unique<std::string>(text));
-    return reinterpret_cast<Order::eOrder*>(orders_.back().get());
+  // A new order that is the text, with one reference for the caller.
+  Order::eOrder* Order(const std::string& text) const { return new eTextOrder(text); }
+  // The order's text; a complex order's is "complex" and its children's in
+  // brackets.
+  static std::string OrderText(const Order::eOrder* order) {
+    const auto* complex = dynamic_cast<const Order::eComplexOrder*>(order);
+    if (!complex) return order->GetClassName();
+    std::string text = "complex";
+    for (size_t i = 0; i < complex->Count(); ++i) text += " [" + OrderText(complex->GetChild(i)) + "]";
+    return text;
   }
-  static std::string OrderText(const Order::eOrder* order) { return *reinterpret_cast<const std::string*>(order); }
   static std::string PolicyText(const Helper::eEmitPolicy& policy) {
     return std::string(policy.GetClassName()) + "(" + Written(policy) + ")";
   }
@@ -432,7 +453,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
   std::vector<std::string> Orders() const {
     std::vector<std::string> texts;
     for (const eUnitCall& call : calls_) {
-      if (call.order) texts.push_back(std::to_string(call.mid) + " " + OrderText(call.order));
+      if (call.order) texts.push_back(std::to_string(call.mid) + " " + OrderText(call.order.Get()));
     }
     return texts;
   }
@@ -464,7 +485,6 @@ class eCommandWorld : public MissionTests::eMissionWorld {
 
   std::vector<std::unique_ptr<eFakeSquad>> squads_;
   std::vector<eUnitCall> calls_;
-  std::vector<std::unique_ptr<std::string>> orders_;
   std::vector<std::unique_ptr<eFakeCover>> covers_;
   std::vector<std::unique_ptr<std::string>> profiles_;  // the unmasking profiles, by name
   eFakeCover* searched_ = nullptr;  // what a cover search finds

@@ -86,10 +86,6 @@ class InventoryCommand : public CommandTests::eCommandWorld {
     Helper::eOrderMakerCalls& orders = Helper::OrderMakerCalls();
     orders.newBindTight.Bind([this](eGameEntity* target) { return Order("bind " + Mid(target)); });
     orders.newCollect.Bind([this](eGameEntity* target) { return Order("collect " + Mid(target)); });
-    orders.newSingle.Bind([this](std::shared_ptr<Helper::eSingleOrderLogic> logic) {
-      logics_.push_back(logic);
-      return Order(logic->GetClassName());
-    });
     Helper::ChassisCalls().getFuel.Bind([](const eGameEntity* entity, eTags&, int32_t& amount) {
       auto* fake = dynamic_cast<const eFakeActor*>(entity);
       if (!fake || !fake->chassis.vehicle) return false;
@@ -106,7 +102,6 @@ class InventoryCommand : public CommandTests::eCommandWorld {
       const_cast<Core::eServiceBase*>(call)->Unbind();
     }
     Helper::ChassisCalls().getFuel.Unbind();
-    logics_.clear();
     CommandTests::eCommandWorld::TearDown();
   }
   Helper::eRegisteredCommand& Run(const std::string& text) { return runner_.Run(text); }
@@ -138,7 +133,6 @@ class InventoryCommand : public CommandTests::eCommandWorld {
   std::vector<std::string> told_;
   std::set<int32_t> pending_;
   int32_t lastOperation_ = 0;
-  std::vector<std::shared_ptr<Helper::eSingleOrderLogic>> logics_;
 };
 
 TEST_F(InventoryCommand, HandActionsNeedAHumanAndWorkOnHisOwnInventory) {
@@ -229,49 +223,63 @@ TEST_F(InventoryCommand, FuelStaysBetweenEmptyAndTheTankSize) {
 // ---------------------------------------------------------------------------
 // The orders
 
+// The owner of an order stepped by hand: the soldier as its actor.
+class eSoldierOwner : public Order::eOrdered {
+ public:
+  explicit eSoldierOwner(eActor* actor) : actor_(actor) {}
+  eActor* GetActor() override { return actor_; }
+
+ private:
+  eActor* actor_;
+};
+
 TEST_F(InventoryCommand, TakeFailsWithoutATargetAndTakesOutThenIntoTheHand) {
   eFakeActor* soldier = Soldier(1);
   eFakeActor* truck = Vehicle(5);
-  uint32_t flags = 0;
+  eSoldierOwner owner(soldier->AsActor());
   Order::eOrderTake alone;
+  alone.SetOwner(&owner);
   alone.tags.AddName("ammo");
-  EXPECT_EQ(alone.Step(0, soldier->AsActor(), flags), 2);
+  EXPECT_EQ(alone.Step(0), 2);
   alone.target.Set(soldier);
-  EXPECT_EQ(alone.Step(0, soldier->AsActor(), flags), 2);
+  EXPECT_EQ(alone.Step(0), 2);
   Order::eOrderTake take;
+  take.SetOwner(&owner);
   take.tags.AddName("ammo");
   take.target.Set(truck);
-  EXPECT_EQ(take.Step(0, soldier->AsActor(), flags), 2) << "nothing to take";
+  EXPECT_EQ(take.Step(0), 2) << "nothing to take";
   Item(truck, "ammo", 3);
-  EXPECT_EQ(take.Step(0, soldier->AsActor(), flags), 0);
-  EXPECT_EQ(take.Step(1, soldier->AsActor(), flags), 0) << "the exchange runs";
+  EXPECT_EQ(take.Step(0), 0);
+  EXPECT_EQ(take.Step(1), 0) << "the exchange runs";
   // The exchange ends with the item in the soldier's box.
   pending_.clear();
   items_.back()->owner = soldier;
-  EXPECT_EQ(take.Step(1, soldier->AsActor(), flags), 0);
+  EXPECT_EQ(take.Step(1), 0);
   EXPECT_TRUE(take.stage);
-  EXPECT_EQ(take.Step(1, soldier->AsActor(), flags), 0) << "the hand is reached";
+  EXPECT_EQ(take.Step(1), 0) << "the hand is reached";
   pending_.clear();
-  EXPECT_EQ(take.Step(1, soldier->AsActor(), flags), 1);
-  EXPECT_EQ(take.Step(2, soldier->AsActor(), flags), 1);
+  EXPECT_EQ(take.Step(1), 1);
+  EXPECT_EQ(take.Step(2), 1);
   EXPECT_EQ(told_, (std::vector<std::string>{"Xchange from 5 ammo to 1 for 5", "TakeToRight from 1 ammo to - for 1"}));
 }
 
 TEST_F(InventoryCommand, DropRunsWhileTheExchangeIsPendingAndItsStopCancelsIt) {
   eFakeActor* soldier = Soldier(1);
   eFakeActor* truck = Vehicle(5);
-  uint32_t flags = 0;
+  eSoldierOwner owner(soldier->AsActor());
   Order::eOrderDrop nowhere;
-  EXPECT_EQ(nowhere.Step(0, soldier->AsActor(), flags), 2);
+  nowhere.SetOwner(&owner);
+  EXPECT_EQ(nowhere.Step(0), 2);
   Order::eOrderDrop drop;
+  drop.SetOwner(&owner);
   drop.target.Set(truck);
-  EXPECT_EQ(drop.Step(0, soldier->AsActor(), flags), 0);
-  EXPECT_EQ(flags, Helper::eSingleOrderLogic::kRunning);
-  EXPECT_EQ(drop.Step(2, soldier->AsActor(), flags), 1);
+  EXPECT_EQ(drop.Step(0), 0);
+  EXPECT_TRUE(drop.HasFlag(Order::eOrder::FlagActive)) << "its stop must cancel the exchange";
+  EXPECT_EQ(drop.Step(2), 1);
   EXPECT_EQ(told_, (std::vector<std::string>{"Xchange from 1 hand_right to 5 for 1", "cancel 1 of 1"}));
   pending_.clear();
-  EXPECT_EQ(drop.Step(1, soldier->AsActor(), flags), 1);
-  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(drop.Step(1), 1);
+  EXPECT_FALSE(drop.HasFlag(Order::eOrder::FlagActive));
 }
 
 TEST_F(InventoryCommand, ASavedTakeInItsSecondStageResumesIntoTheHand) {
@@ -282,29 +290,30 @@ TEST_F(InventoryCommand, ASavedTakeInItsSecondStageResumesIntoTheHand) {
   take.target.Set(truck);
   take.stage = true;
   take.operation = 7;
-  const std::string written = IoTests::Written([&take](eSDLWriter& writer) { take.Write(writer); });
+  const std::string written = IoTests::Written([&take](eSDLWriter& writer) { take.Save(writer); });
   Order::eOrderTake restored;
   IoTests::eTextReader text(written);
-  restored.Read(*text);
+  restored.Load(*text);
   EXPECT_TRUE(restored.stage);
   EXPECT_EQ(restored.tags.ToString(' '), "ammo box");
   EXPECT_EQ(restored.target.Get(), truck);
   EXPECT_EQ(restored.operation, -1);
-  EXPECT_EQ(IoTests::Written([&restored](eSDLWriter& writer) { restored.Write(writer); }), written);
+  EXPECT_EQ(IoTests::Written([&restored](eSDLWriter& writer) { restored.Save(writer); }), written);
   Item(soldier, "ammo");
-  uint32_t flags = 0;
-  EXPECT_EQ(restored.Step(0, soldier->AsActor(), flags), 0);
+  eSoldierOwner owner(soldier->AsActor());
+  restored.SetOwner(&owner);
+  EXPECT_EQ(restored.Step(0), 0);
   EXPECT_EQ(told_, std::vector<std::string>{"TakeToRight from 1 ammo to - for 1"});
 
   // An id that finds nothing leaves the target empty; so does none.
   Order::eOrderDrop drop;
   drop.target.Set(truck);
   IoTests::eTextReader unknown("4000");
-  drop.Read(*unknown);
+  drop.Load(*unknown);
   EXPECT_EQ(drop.target.Get(), nullptr);
   Order::eOrderDrop none;
   IoTests::eTextReader empty("-1");
-  none.Read(*empty);
+  none.Load(*empty);
   EXPECT_EQ(none.target.Get(), nullptr);
 }
 

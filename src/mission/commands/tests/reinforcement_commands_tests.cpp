@@ -149,7 +149,7 @@ TEST_F(ReinforcementCommands, TwentyUnitsAssignedInOneQuantFillSquadsOfEightEigh
     eFakeActor* unit = Soldier(mid);
     unit->player = 1;
     unit->maskPlayer = 1;
-    unit->tagged.Set(eTaggedFlags::FindOrAdd(eTag("recruit")), true);
+    unit->tagged.Set(Actor::eAbles::Register(eTag("recruit")));
     mids += " " + std::to_string(mid);
   }
   Core::GetQuantControl().SetTime(1500);
@@ -170,7 +170,7 @@ TEST_F(ReinforcementCommands, TwentyUnitsAssignedInOneQuantFillSquadsOfEightEigh
     EXPECT_EQ(unit.player, 2);
     EXPECT_EQ(unit.maskPlayer, 2);
     EXPECT_EQ(unit.brain.moveMode, 1);
-    EXPECT_FALSE(unit.tagged.Get(eTaggedFlags::FindOrAdd(eTag("recruit"))));
+    EXPECT_FALSE(unit.tagged.Test(Actor::eAbles::Register(eTag("recruit"))));
   }
   EXPECT_EQ(debugs.Count(".nearest"), 20u);
   EXPECT_EQ(debugs.Count("is joined to 2c1500 squad"), 4u);

@@ -110,9 +110,9 @@ TEST_F(SquadCommands, ReturnToUserFillsSquadsOfEightAndStartsANewOneForTheNinth)
   EXPECT_EQ(SquadTexts(), (std::vector<std::string>{": 1 2 3 4 5 6 7 8", ": 9"}));
   EXPECT_EQ(squads_[0]->commander, Fake(squads_[0]->members[0]).AsActor());
   EXPECT_EQ(squads_[1]->commander, Fake(squads_[1]->members[0]).AsActor());
-  const int select = eTaggedFlags::FindOrAdd(eTag("select"));
+  const int select = Actor::eAbles::Register(eTag("select"));
   for (const auto& squad : squads_) {
-    for (eActor* member : squad->members) EXPECT_TRUE(Fake(member).tagged.Get(select));
+    for (eActor* member : squad->members) EXPECT_TRUE(Fake(member).tagged.Test(select));
   }
 }
 

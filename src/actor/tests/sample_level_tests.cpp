@@ -1,12 +1,14 @@
 // The sample level of the sample game folder (data/resource/map/valley/):
 // 1280 x 1280 units of rolling ground with three hills and a valley running
-// across it, two huts and three trees of the folder's own models, and a
-// mission with one trigger. The level is made here, by the project's own
-// writers, and the test below checks that the committed files load as the
-// editor loads them.
+// across it, two huts and three trees of the folder's own models, two
+// soldiers of player 0 and a tank of player 1, and a mission with one
+// trigger. The level is made here, by the project's own writers, and the
+// test below checks that the committed files load as the editor loads them.
+// A level with actors loads only where the actor class is linked, so the
+// builder and the level's load tests live with the actors.
 //
 // To change the level, edit the builder below and write it again:
-//   build/src/mission/mission_tests --gtest_also_run_disabled_tests
+//   build/src/actor/actor_tests --gtest_also_run_disabled_tests
 //     --gtest_filter=SampleLevel.DISABLED_WriteTheSampleLevelAgain (one line)
 // then read the diff of data/resource/.
 #include <gtest/gtest.h>
@@ -23,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "actor/actor.h"
+#include "actor/brain.h"
+#include "editor/entities/entity_text.h"
 #include "core/core_services.h"
 #include "core/game_time.h"
 #include "core/quant_control.h"
@@ -51,6 +56,7 @@
 #include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
 #include "scene/files/screenshot_view.h"
+#include "scene/id_registries.h"
 #include "scene/grass/grass.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/terrain_types.h"
@@ -62,6 +68,8 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 #include "view/tests/ply_writer.h"
+
+namespace SampleLevelTests {
 
 namespace {
 
@@ -239,6 +247,26 @@ std::string TreeModel() {
   return model.Bytes();
 }
 
+// A soldier: a body of his uniform's blue under a head of the same.
+std::string SoldierModel() {
+  eModel model;
+  model.Texture("/texture/sample/uniform");
+  model.Box(-4, -3, 0, 4, 3, 22);
+  model.Box(-3, -3, 22, 3, 3, 29);
+  return model.Bytes();
+}
+
+// A tank: a hull of blue-grey steel under its turret, the gun pointing
+// along x.
+std::string TankModel() {
+  eModel model;
+  model.Texture("/texture/sample/steel");
+  model.Box(-30, -18, 0, 30, 18, 14);
+  model.Box(-12, -11, 14, 14, 11, 24);
+  model.Box(14, -2, 17, 44, 2, 21);
+  return model.Bytes();
+}
+
 // A 16 x 16 texture of one colour with a little grain, so that it reads as
 // a surface and not as a flat fill.
 std::string GrainTexture(uint32_t colour) {
@@ -312,6 +340,12 @@ constexpr char kValleyLandDef[] = R"({land
 )";
 constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
+// The units: actors with the plain brain, which carries out the orders they
+// are given.
+constexpr char kSoldierDef[] =
+    "{actor {Skeleton {Bone \"soldier\" {VolumeView \"/entity/sample/unit_soldier.ply\"}}} {Brain \"actor\"}}\n";
+constexpr char kTankDef[] =
+    "{actor {Skeleton {Bone \"tank\" {VolumeView \"/entity/sample/unit_tank.ply\"}}} {Brain \"actor\"}}\n";
 constexpr char kTuftDef[] = "{game_entity {Skeleton {Bone \"tuft\" {VolumeView \"/entity/sample/tuft.ply\"}}}}\n";
 // The figure a level keeps loaded for the editor's cover marks: the sample
 // has no people, so its hut stands in, as in the key tree.
@@ -375,6 +409,9 @@ constexpr char kValleyMap[] = R"({map
 	{Entity "tree" 0x12 {Position 500 590}}
 	{Entity "tree" 0x13 {Position 820 750}}
 	{Entity "tree" 0x14 {Position 900 860}}
+	{Entity "unit_soldier" 0x15 {Position 525 470} {Player 0} {MID 1}}
+	{Entity "unit_soldier" 0x16 {Position 545 455} {Player 0} {MID 2}}
+	{Entity "unit_tank" 0x17 {Position 490 430} {Player 1} {MID 3}}
 }
 )";
 constexpr char kValleyMission[] = R"({mission
@@ -463,6 +500,12 @@ const char* const kSampleFiles[] = {
     "set/interaction_terrain/textures.set",
     "set/interaction_entity/entity.set",
     "set/interaction_terrain/effects.set",
+    "entity/sample/unit_soldier.def",
+    "entity/sample/unit_soldier.ply",
+    "entity/sample/unit_tank.def",
+    "entity/sample/unit_tank.ply",
+    "texture/sample/uniform.tga",
+    "texture/sample/steel.tga",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -475,6 +518,12 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("texture/sample/wood.tga", GrainTexture(0x7A5532));
   Write("texture/sample/stone.tga", GrainTexture(0x8A8A84));
   Write("texture/sample/leaves.tga", GrainTexture(0x2A5A2A));
+  Write("entity/sample/unit_soldier.def", kSoldierDef);
+  Write("entity/sample/unit_soldier.ply", SoldierModel());
+  Write("entity/sample/unit_tank.def", kTankDef);
+  Write("entity/sample/unit_tank.ply", TankModel());
+  Write("texture/sample/uniform.tga", GrainTexture(0x2C3E8A));
+  Write("texture/sample/steel.tga", GrainTexture(0x4A5A80));
   Write("map/valley/map.net", GroundHeightmap());
   Write("map/valley/map.ply", GroundMesh());
   Write("entity/sample/tuft.def", kTuftDef);
@@ -550,6 +599,29 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   }
   EXPECT_EQ(huts, 2u);
   EXPECT_EQ(trees, 3u);
+  // The units: actors with their players, mission identifiers and brains.
+  struct eUnit {
+    std::string name;
+    int player;
+    int mid;
+  };
+  std::vector<eUnit> units;
+  for (const tRef<eGameEntity>& entity : Scene::GetCurrent()->GetEntities()) {
+    const eActor* actor = Actor::FromEntity(entity.Get());
+    if (!actor) continue;
+    EXPECT_NE(actor->GetBrain(), nullptr) << entity->GetDescName();
+    EXPECT_EQ(Scene::FindActor(actor->GetMid()), actor);
+    units.push_back({entity->GetDescName(), actor->GetPlayer(), actor->GetMid()});
+  }
+  std::sort(units.begin(), units.end(), [](const eUnit& a, const eUnit& b) { return a.mid < b.mid; });
+  ASSERT_EQ(units.size(), 3u);
+  EXPECT_EQ(units[0].name, "unit_soldier");
+  EXPECT_EQ(units[1].name, "unit_soldier");
+  EXPECT_EQ(units[2].name, "unit_tank");
+  EXPECT_EQ(units[0].player, 0);
+  EXPECT_EQ(units[1].player, 0);
+  EXPECT_EQ(units[2].player, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(units[static_cast<size_t>(i)].mid, i + 1);
   EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), std::string("valley"));
   // The camera, the units and the haze's edge keep to the whole level.
   const Scene::eClipper& clip = Scene::Clippers().GetParams(Scene::eClippers::kCommon);
@@ -673,6 +745,36 @@ TEST_F(SampleLevel, ACopyOfTheLevelsFolderLoadsItsOwnGround) {
   LoadValley();
   EXPECT_EQ(Scene::GetTerrainHeight(point), valley);
   EXPECT_EQ(Scene::GetTerrainHeight(hill), copyHill) << "the rest of the ground is the same";
+}
+
+// The editor's undo of a deletion writes the units it deletes as entity
+// text (with their brains' blocks) and reads them back: the tank comes back
+// with its player and identifier.
+TEST_F(SampleLevel, ADeletedUnitReadBackFromTheEditorsEntityTextKeepsItsPlayerAndIdentifier) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  LoadValley();
+  eActor* tank = Actor::FromEntity(Scene::FindEntity(0x17));
+  ASSERT_NE(tank, nullptr);
+  const std::string text = SceneEditor::SerializeEntities({tank}, 3, 319);
+  EXPECT_NE(text.find("{Brain 0x17}"), std::string::npos) << text;
+  tank->MarkDeleted(true);
+  tank->Remove(1);
+  Scene::GetCurrent()->PurgeRemovedEntities();
+  EXPECT_EQ(Scene::FindActor(3), nullptr);
+  const CoreTests::eConsoleLines errors({"con_errors"});
+  const std::vector<tRef<eGameEntity>> created = SceneEditor::DeserializeEntities(text);
+  ASSERT_EQ(created.size(), 1u) << (errors.Lines().empty() ? std::string() : errors.Lines().front());
+  const eActor* back = Actor::FromEntity(created.front().Get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetPlayer(), 1);
+  EXPECT_EQ(back->GetMid(), 3);
+  EXPECT_EQ(Scene::FindActor(3), back);
 }
 
 // The sample level as the program shows it: the start page's entry loads it
@@ -880,3 +982,6 @@ TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
 }
 
 }  // namespace
+
+}  // namespace SampleLevelTests
+

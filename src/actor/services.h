@@ -1,0 +1,180 @@
+// The actors' calls into the subsystems above them: locomotion and the
+// chassis (Actor::ChassisCalls), perception and cover (SensorCalls,
+// CoverCalls) and game control (GameControlCalls). Each group is named for
+// its owner, which binds it when it is built (core/service.h).
+//
+// The parts owned above the actors (a chassis, a sensor, a cover) are the
+// owner's objects, which the actor holds as counted handles to resources;
+// an empty handle is the shared empty part of the actor's description, and
+// an entry that takes a part is called only for a real one. What an empty
+// part answers is the actor's own accessor's answer (actor.h).
+//
+// Unbound: no actor has a real chassis, sensor or cover, so an actor stands
+// where its entity stands, thinks only when its brain asks, remembers
+// nobody and takes no cover; there is no game control, so no actor is
+// selected, active or marked.
+//
+// Quant step (the selection marker on the main thread while drawing).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/service.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
+#include "platform/counted_ref.h"
+
+class eActor;
+class eResource;
+
+namespace Scene {
+struct eSignalInfo;
+}
+
+namespace Actor {
+
+// Subsystem 21: the actor's chassis.
+struct eChassisCalls : Core::eServiceGroup {
+  eChassisCalls();
+
+  // The per-quant reset, the movement and the post-quant update (after the
+  // actor cleared bit 9 of the chassis' flag word).
+  Core::tService<void(eResource* chassis)> resetQuant{*this, "Actor::eChassis::ResetQuant", "actors have no chassis"};
+  Core::tService<void(eResource* chassis)> nextQuant{*this, "Actor::eChassis::NextQuant"};
+  Core::tService<void(eResource* chassis)> postQuant{*this, "Actor::eChassis::PostQuant"};
+  // Places the actor for a position and a direction (either may be null).
+  Core::tService<void(eResource* chassis, Mat34& out, const Vec3* position, const Vec3* direction)> constrain{
+      *this, "Actor::eChassis::Constrain"};
+  // The owner's transform changed (what: 1 position, 2 rotation).
+  Core::tService<void(eResource* chassis, int32_t what)> ownerMoved{*this, "Actor::eChassis::OnOwnerMoved"};
+  Core::tService<void(eResource* chassis)> resetTarget{*this, "Actor::eChassis::ResetTarget"};
+  Core::tService<Vec3(const eResource* chassis)> getPosition{*this, "Actor::eChassis::GetPosition"};
+  // An entity event for the chassis (18 a contact, 28 the placer's).
+  Core::tService<void(eResource* chassis, int32_t kind, intptr_t first, intptr_t second)> message{
+      *this, "Actor::eChassis::Message"};
+  Core::tService<void(eResource* chassis, uint8_t terrain)> setTerrain{*this, "Actor::eChassis::SetTerrain"};
+  Core::tService<bool(const eResource* chassis)> hasTerrainEffects{*this, "Actor::eChassis::HasTerrainEffects"};
+  Core::tService<void(eResource* chassis)> updateTracks{*this, "Actor::eChassis::UpdateTracks"};
+  // Keeping the velocity when asked.
+  Core::tService<void(eResource* chassis, bool keep)> resetVelocity{*this, "Actor::eChassis::ResetVelocity"};
+  Core::tService<void(eResource* chassis)> stopTrackMarks{*this, "Actor::eChassis::StopTrackMarks"};
+  Core::tService<void(eResource* chassis)> removeCollisionTrack{*this, "Actor::eChassis::RemoveCollisionTrackIfAny"};
+  Core::tService<void(eResource* chassis)> lockDriverPlaces{*this, "Actor::eChassis::LockDriverPlaces"};
+  Core::tService<bool(const eResource* chassis)> needsQuants{*this, "Actor::eChassis::NeedsQuants"};
+  // Driven by the player by hand (flag bit 4), and its end: the bit
+  // cleared and the chassis stopped.
+  Core::tService<bool(const eResource* chassis)> isManual{*this, "Actor::eChassis::IsManual"};
+  Core::tService<void(eResource* chassis)> endManual{*this, "Actor::eChassis::EndManual"};
+  // Either of the two states in which no selection marker is drawn.
+  Core::tService<bool(const eResource* chassis)> hidesMarker{*this, "Actor::eChassis::HidesMarker"};
+  // The movement mode's name ("slow", "normal", ... "spot"; "none").
+  Core::tService<std::string(const eResource* chassis)> getMovementModeName{*this,
+                                                                            "Actor::eChassis::GetMovementModeName"};
+  Core::tService<void(eResource* chassis, int32_t mode)> setMovementMode{*this, "Actor::eChassis::SetMovementMode"};
+  Core::tService<void(eResource* chassis, int32_t type)> setMovementType{*this, "Actor::eChassis::SetMovementType"};
+  Core::tService<void(eResource* chassis, float speed)> setMovementSpeed{*this, "Actor::eChassis::SetMovementSpeed"};
+  // The chassis has an owner, is not broken and the owner is active.
+  Core::tService<bool(const eResource* chassis)> isWorking{*this, "Actor::eChassis::IsWorking"};
+  Core::tService<bool(const eResource* chassis)> canTakeDriver{*this, "Actor::eChassis::CanTakeDriver"};
+  // The actor's private copy of a prototype's chassis, owned by the actor
+  // (the owner-changed notice is the chassis' own).
+  Core::tService<tRef<eResource>(eResource* chassis, eActor* owner)> instance{*this, "Actor::eChassis::Instance"};
+  // Whether the actor has a chassis manager extender, which copies, saves
+  // and releases its chassis itself.
+  Core::tService<bool(const eActor* actor)> hasManager{*this, "Actor::GetChassisManager"};
+  // What the squad's anchor reads: the motion word and the end of the path.
+  Core::tService<uint32_t(const eResource* chassis)> motionWord{*this, "Actor::eChassis::GetMotion"};
+  Core::tService<Vec3(const eResource* chassis)> pathEnd{*this, "Actor::eChassis::GetPathEnd"};
+};
+eChassisCalls& ChassisCalls();
+
+// One memory record of a sensor: the unit, the point where it was, its
+// status word (0x20000, 0x40000 in range, 0x10000000 position known,
+// 0x20000000 visible) and its relation word (0x1 recognised, 0x2 hostile,
+// 0x4 own side, 0x10 no longer a threat, 0x80 threatening, 0x100
+// attacking, 0x200 injured the owner, 0x400 fired at the owner).
+struct eMemoryRecord {
+  eActor* unit = nullptr;
+  Vec3 point;
+  uint32_t status = 0;
+  uint32_t relation = 0;
+};
+
+// Subsystem 23: the actor's sensor.
+struct eSensorCalls : Core::eServiceGroup {
+  eSensorCalls();
+
+  // The per-quant update; whether the brain should think now.
+  Core::tService<bool(eResource* sensor)> nextQuant{*this, "Actor::eSensor::Update",
+                                                    "sensors never ask the brain to think"};
+  // Forgets every memory record.
+  Core::tService<void(eResource* sensor)> reset{*this, "Actor::eSensor::Reset"};
+  Core::tService<void(eResource* sensor)> releaseExternalTarget{*this, "Actor::eSensor::ReleaseExternal"};
+  Core::tService<bool(const eResource* sensor)> hasExternalTarget{*this, "Actor::eSensor::HasExternalTarget"};
+  // A stimulus (kind 4: the actor was hit) at the position, from the source
+  // actor (or none).
+  Core::tService<void(eResource* sensor, int32_t kind, const Vec3& position, eActor* source)> stimulus{
+      *this, "Actor::eSensor::Stimulus"};
+  Core::tService<void(eResource* sensor, const Scene::eSignalInfo& signal)> signal{*this, "Actor::eSensor::OnSignal"};
+  // Its binding to the bones is refreshed.
+  Core::tService<void(eResource* sensor)> rebind{*this, "Actor::eSensor::Rebind"};
+  Core::tService<void(eResource* sensor, eActor* owner)> attach{*this, "Actor::eSensor::Attach"};
+  // Looks again within 0.1 s and stays alert for 3 s.
+  Core::tService<void(eResource* sensor)> wake{*this, "Actor::eSensor::SetResting"};
+  // The memory records of a stage (0 to 3; a unit starts in stage 1 when
+  // it is perceived); empty for another stage.
+  Core::tService<std::span<const eMemoryRecord>(const eResource* sensor, int32_t stage)> memory{
+      *this, "Actor::eSensor::GetMemory", "sensors remember nobody"};
+  // Whether the sensor's record of the unit has the visible bit.
+  Core::tService<bool(const eResource* sensor, const eActor* unit)> hasVisibleRecordOf{
+      *this, "Actor::eSensor::FindSubject"};
+  // The scene's perception record of the player, made when missing.
+  Core::tService<void(uint8_t player)> ensurePlayerRecord{*this, "Visibility::GetPlayerRecord",
+                                                          "players keep no perception records"};
+  // Whether the actor's bounding sphere is hidden behind an occluder.
+  Core::tService<bool(const eActor* actor)> isHiddenByOccluder{*this, "Visibility::IsSphereClear"};
+  Core::tService<tRef<eResource>(eResource* sensor, eActor* owner)> instance{*this, "Actor::eSensor::Instance"};
+};
+eSensorCalls& SensorCalls();
+
+// Subsystem 23: the actor's cover part.
+struct eCoverCalls : Core::eServiceGroup {
+  eCoverCalls();
+
+  Core::tService<void(eResource* cover, eActor* owner)> attach{*this, "Actor::eCover::Attach", "actors take no cover"};
+  // The actor leaves its cover spot; the reservation is released.
+  Core::tService<void(eResource* cover)> leave{*this, "Actor::eCover::Clear"};
+  Core::tService<bool(const eResource* cover)> hasSpot{*this, "Actor::eCover::HasSpot"};
+  Core::tService<tRef<eResource>(eResource* cover, eActor* owner)> instance{*this, "Actor::eCover::Instance"};
+};
+eCoverCalls& CoverCalls();
+
+// Subsystem 26: game control's selection, active unit and settings.
+struct eGameControlCalls : Core::eServiceGroup {
+  eGameControlCalls();
+
+  Core::tService<bool()> exists{*this, "eGameControl::Exists", "there is no game control: no selection, no marker"};
+  // The actor under manual control, else the only selected actor, or null.
+  Core::tService<eActor*()> activeUnit{*this, "eGameControl::GetActiveUnit"};
+  Core::tService<bool(const eActor* actor)> isSelected{*this, "eGameControl::IsSelected"};
+  // Appends the actor to the selection list or removes it; the list is told
+  // of the change with the actor as its subject.
+  Core::tService<void(eActor* actor, bool selected)> setSelected{*this, "eGameControl::SetSelected"};
+  Core::tService<void(eActor* actor)> endManualControl{*this, "eGameControl::ResetManualControl"};
+  // The top of the quant control's stack of command executions: recorded
+  // player commands are being executed.
+  Core::tService<bool()> isReplayingCommands{*this, "eQuantControl::IsExecutingCommands"};
+  Core::tService<bool(const eActor* actor)> isInOpenExchange{*this, "eGameControl::IsInExchange"};
+  // The settings "selection"/"colors" (ARGB: "examining", "manual",
+  // "selected", "active", "selectable", "senseless") and
+  // "selection"/"scale" ("squad_member", "normal").
+  Core::tService<uint32_t(const std::string& name)> markerColour{*this, "GameControl::eSettings::GetColor",
+                                                                 [](const std::string&) { return 0xFFFFFFFFu; }};
+  Core::tService<float(const std::string& name)> markerScale{*this, "GameControl::eSettings::GetScale",
+                                                             [](const std::string&) { return 1.0f; }};
+};
+eGameControlCalls& GameControlCalls();
+
+}  // namespace Actor
