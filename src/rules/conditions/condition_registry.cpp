@@ -79,6 +79,4 @@ int GetAbilityIndex(const eTag& name) { return Actor::eAbles::Register(name); }
 
 const eTags& AbilityNames() { return Actor::eAbles::Names(); }
 
-void RestoreAbilityNames(const eTags& names) { Abilities() = names; }
-
 }  // namespace Interaction

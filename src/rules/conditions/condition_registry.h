@@ -62,9 +62,7 @@ std::vector<std::string> ConditionWords();
 // The index of the ability name (lower-cased), appended when new; a 33rd
 // name is the fatal error "Number of tagged flags overflow (32 is maximum)".
 int GetAbilityIndex(const eTag& name);
-// The ability names in index order. Putting back an earlier list is for
-// tests that fill the table; a running program never renumbers abilities.
+// The ability names in index order.
 const eTags& AbilityNames();
-void RestoreAbilityNames(const eTags& names);
 
 }  // namespace Interaction

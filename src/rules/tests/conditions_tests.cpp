@@ -14,6 +14,7 @@
 #include "entity/game_entity/game_entity_volumes.h"
 #include "rules/conditions/condition_registry.h"
 #include "rules/tests/rules_world.h"
+#include "script/ables.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -382,7 +383,7 @@ TEST_F(Conditions, TheThirtyThirdAbilityNameIsFatal) {
   // after it, in any order, find room.
   struct eNamesPutBack {
     eTags saved = Interaction::AbilityNames();
-    ~eNamesPutBack() { Interaction::RestoreAbilityNames(saved); }
+    ~eNamesPutBack() { Actor::eAbles::RestoreNamesForTests(saved); }
   } putBack;
   const size_t known = Interaction::AbilityNames().Size();
   for (size_t i = known; i < 32; ++i) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/tags.h"
 #include "dda/parameter_accessor.h"
 #include "dda/server.h"
 #include "script/ables.h"
@@ -81,8 +82,13 @@ TEST(Ables, ThePropertyReadsAndWritesTheTextWithoutRegistering) {
   EXPECT_EQ(eAbles::Names().Size(), before);
 }
 
-// Last: it fills the registry for the rest of the binary's run.
 TEST(Ables, TheThirtyThirdNameIsFatal) {
+  // The names live as long as the program: the fillers are taken out again on
+  // every way out, so the tests after this one, in any order, find room.
+  struct eNamesPutBack {
+    eTags saved = eAbles::Names();
+    ~eNamesPutBack() { eAbles::RestoreNamesForTests(saved); }
+  } putBack;
   for (int i = static_cast<int>(eAbles::Names().Size()); i < eAbles::kMaxFlags; ++i) {
     eAbles::Register(eTag("filler_" + std::to_string(i)));
   }
