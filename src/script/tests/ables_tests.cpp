@@ -18,7 +18,16 @@ namespace {
 
 using Actor::eAbles;
 
+// The names live as long as the program: a test that registers names takes
+// them out again on every way out, so it finds them new when it runs again
+// and the tests after it, in any order, find room.
+struct eAblesPutBack {
+  eTags saved = eAbles::Names();
+  ~eAblesPutBack() { eAbles::RestoreNamesForTests(saved); }
+};
+
 TEST(Ables, TheStartUpNamesComeFirstAndANewNameTakesTheNextNumber) {
+  eAblesPutBack putBack;
   EXPECT_EQ(eAbles::Find(eTag("crew")), eAbles::Crew);
   EXPECT_EQ(eAbles::Find(eTag("CREW")), 0);
   EXPECT_EQ(eAbles::Find(eTag("ally_crew")), eAbles::AllyCrew);
@@ -83,12 +92,7 @@ TEST(Ables, ThePropertyReadsAndWritesTheTextWithoutRegistering) {
 }
 
 TEST(Ables, TheThirtyThirdNameIsFatal) {
-  // The names live as long as the program: the fillers are taken out again on
-  // every way out, so the tests after this one, in any order, find room.
-  struct eNamesPutBack {
-    eTags saved = eAbles::Names();
-    ~eNamesPutBack() { eAbles::RestoreNamesForTests(saved); }
-  } putBack;
+  eAblesPutBack putBack;
   for (int i = static_cast<int>(eAbles::Names().Size()); i < eAbles::kMaxFlags; ++i) {
     eAbles::Register(eTag("filler_" + std::to_string(i)));
   }
