@@ -56,7 +56,7 @@
 #include "render/screen_surfaces.h"
 #include "render/video_options.h"
 #include "sample_data.h"
-#include "scene/files/command_line_level.h"
+#include "scene/tests/level_opening.h"
 #include "scene/scene_object.h"
 #include "side_by_side.h"
 #include "startup/command_line.h"
@@ -536,11 +536,9 @@ class eFrameRig {
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
     Render::ApplyGrassOption();
     Core::GuiCalls().collectDrawList.Bind(&DrawSceneView);
-    Core::ParseCommandLine("kestrand -edit -level valley:patrol");
-    // The start page's entry loads the level of the command line; the page
-    // itself (the editor's) is GUI, which this bench does not link, so it
-    // calls what the page calls.
-    Scene::OpenCommandLineLevel();
+    // The level as the start flow opens it for editing; the pages
+    // themselves are GUI, which this bench does not link.
+    SceneTests::OpenLevelForEditing("valley:patrol");
     if (!Scene::GetCurrent()) {
       error = "the sample level was not loaded";
       return false;

@@ -23,6 +23,7 @@ targets=(
   "io io_readers_fuzz"
   "io file_set_journal_fuzz"
   "order order_queue_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor fsm_definition_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -99,6 +100,9 @@ targets=(
   "user profile_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "user profile_progress_fuzz src/io/fuzz/sdl_reader.dict"
   "user profile_lastuser_fuzz src/io/fuzz/sdl_reader.dict"
+  "gamecontrol interface_settings_fuzz src/io/fuzz/sdl_reader.dict"
+  "menu menu_location_fuzz src/io/fuzz/sdl_reader.dict"
+  "menu menu_media_tree_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -145,6 +149,10 @@ seeds_file_set_journal_fuzz() {
 # Saved queues of the test orders: the round-trip fixtures, nested complex
 # orders and a block of an unknown class.
 seeds_order_queue_fuzz() { copy_seeds "$1" src/order/fuzz/order_queue_seeds/*; }
+# The state machine tests' fixtures: the soldiers of basic, split and
+# extension machines and one broken description per loading error and
+# closing check.
+seeds_fsm_definition_fuzz() { copy_seeds "$1" src/actor/tests/data/fsm/*.def; }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
   selector_seeds "$1" 001 src/dda/tests/data/fuzz/folder.txt
@@ -389,6 +397,16 @@ seeds_profile_progress_fuzz() {
 }
 # A name, and one that would climb out of the profiles.
 seeds_profile_lastuser_fuzz() { copy_seeds "$1" src/user/fuzz/seeds/lastuser*; }
+seeds_interface_settings_fuzz() {
+  copy_seeds "$1" src/gamecontrol/tests/data/interface.set data/resource/set/interface.set
+}
+# Location files: a campaign's with a child block, media and music, another
+# keyword, a property of the wrong kind, a child whose name leaves its
+# folder, an intro's media.
+seeds_menu_location_fuzz() { copy_seeds "$1" src/menu/fuzz/seeds/*.set; }
+# Media trees: nested entries with durations and flags, a block that is no
+# file, delays with a refused file's children.
+seeds_menu_media_tree_fuzz() { copy_seeds "$1" src/menu/fuzz/seeds/*.media; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

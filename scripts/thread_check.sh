@@ -52,7 +52,7 @@ check() {
   ) |
     KESTRAND_DOCUMENTS_DIR="$run/documents" XDG_RUNTIME_DIR="$run/runtime" \
       TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp exitcode=66 second_deadlock_stack=1" \
-      xvfb-run -a ../build-tsan/src/app/kestrand -edit -level valley:patrol >"$run/output" 2>&1 || true
+      xvfb-run -a ../build-tsan/src/app/kestrand -edit valley:patrol >"$run/output" 2>&1 || true
   if grep -q "WARNING: ThreadSanitizer" "$run/output"; then
     cat "$run/output"
     echo "thread check: the thread checker reported the program on the sample level" >&2

@@ -40,6 +40,7 @@ const Entity::eClassRegistration g_actorClass("actor", &CreateActor);
 eSDLKeyword* g_actorKeywords = nullptr;
 const eSDLKeyword g_actorMid(g_actorKeywords, "MID", eActor::kActorMid);
 const eSDLKeyword g_actorBrain(g_actorKeywords, "Brain", eActor::kActorBrain);
+const eSDLKeyword g_actorFsm(g_actorKeywords, "Fsm", eActor::kActorFsm);
 const eSDLKeyword g_actorPlayer(g_actorKeywords, "Player", eActor::kActorPlayer);
 const eSDLKeyword g_actorMaskPlayer(g_actorKeywords, "MaskPlayer", eActor::kActorMaskPlayer);
 const eSDLKeyword g_actorVisibilityCheck(g_actorKeywords, "VisibilityCheck", eActor::kActorVisibilityCheck);
@@ -150,6 +151,12 @@ void eActor::ReadActorKeyword(int32_t keyword, eSDLReader& reader) {
       brain_->LoadBlocks(reader);
       break;
     }
+    case kActorFsm:
+      // The actor's own machine: a description that adds to an inherited
+      // definition adds to the copy it holds.
+      if (!fsm_) fsm_ = tRef<Actor::eFsm>(new Actor::eFsm(), kAdoptRef);
+      fsm_->Load(reader);
+      break;
     case kActorPlayer: {
       const int32_t player = reader.GetInt();
       if (!IsValidPlayer(player)) {
@@ -344,9 +351,7 @@ bool eActor::HasWeaponPlaces() const {
   return weaponry && !weaponry->GetPlaces().empty();
 }
 
-Vec3 eActor::GetChassisPosition() const {
-  return chassis_ ? Actor::ChassisCalls().getPosition(chassis_.Get()) : eEntity::GetPosition();
-}
+Vec3 eActor::GetRealChassisPosition() const { return Actor::ChassisCalls().getPosition(chassis_.Get()); }
 
 bool eActor::IsChassisWorking() const { return !chassis_ || Actor::ChassisCalls().isWorking(chassis_.Get()); }
 
@@ -361,14 +366,6 @@ std::string eActor::GetMovementModeName() const {
 bool eActor::IsLinkedActor() const { return GetLinker().GetParent() != nullptr; }
 
 int32_t eActor::GetLinkKind() const { return GetLinker().GetLinkKind(); }
-
-void eActor::GetPosition(Vec3& out) const {
-  if (const eGameEntity* parent = GetLinker().GetParent()) {
-    out = parent->GetPosition();
-    return;
-  }
-  out = GetChassisPosition();
-}
 
 void eActor::ResetMotion() {
   if (chassis_) Actor::ChassisCalls().resetTarget(chassis_.Get());
@@ -423,4 +420,5 @@ void eActor::AddToChecksum(eChecksum& checksum) const {
   checksum.Add(&operatable, sizeof operatable);
   const uint32_t selected = HasActorState(StateSelected) ? 1 : 0;
   checksum.Add(&selected, sizeof selected);
+  if (fsm_) fsm_->AddToChecksum(checksum);
 }

@@ -2,15 +2,18 @@
 // It owns eActor (this file) with its parts and per-quant update, its
 // visibility per player with the fade, its selection marker and the tests
 // of who may select, command, crew or board it, its handling of entity
-// events and scene signals; the brain (brain.h) with its modes, order
-// queue, held orders, state order and pass; the brain states' base and
-// registry (brain_state.h); the actor's own waypoint route
-// (waypoint_follower.h); and the parts later texts fill in (fsm.h,
-// squad.h, vitality.h, talk.h, components.h). It calls every library below
+// events and scene signals; its animation state machine (fsm.h) with its
+// handlers (fsm_handler.h) and the names code speaks to it with
+// (state_names.h); the brain (brain.h) with its modes, order queue, held
+// orders, state order and pass; the brain states' base and registry
+// (brain_state.h); the actor's own waypoint route (waypoint_follower.h);
+// and the parts later texts fill in (squad.h, vitality.h, talk.h,
+// components.h). It calls every library below
 // it directly (the entities, the scene, the mission logic and its commands,
 // the interaction rules, the items, the rules' words, the editor, the order
 // framework) and binds the entries those declare for the actors
-// (actor_bindings.cpp); it reaches the chassis, perception, cover and game
+// (actor_bindings.cpp) and their state machines (fsm_bindings.cpp); it
+// reaches the chassis, perception, cover and game
 // control above it through the groups of services.h.
 //
 // An actor is a game entity that adds a player (its side), a mission
@@ -40,6 +43,7 @@
 #include "actor/components.h"
 #include "core/tag.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
 #include "order/order.h"
 #include "order/order_flags.h"
 #include "platform/counted_ref.h"
@@ -111,6 +115,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
     kActorPatherId = 83,
     kActorMid = 84,
     kActorBrain = 85,
+    kActorFsm = 86,
     kActorPlayer = 89,
     kActorMaskPlayer = 90,
     kActorVisibilityCheck = 100,
@@ -178,7 +183,10 @@ class eActor : public eGameEntity, public Order::eOrdered {
   bool QueryActiveOrder(Order::eOrderQuery& query);
   // The parent's position while linked, else the chassis'.
   using eEntity::GetPosition;
-  void GetPosition(Vec3& out) const;
+  void GetPosition(Vec3& out) const {
+    const eGameEntity* parent = GetLinker().GetParent();
+    out = parent ? parent->GetPosition() : GetChassisPosition();
+  }
   // The bone update: the marker rebuilt when it waits for it.
   void UpdateBones();
   // The chassis forgets its target.
@@ -244,7 +252,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
   void SetCover(tRef<eResource> cover) { cover_ = std::move(cover); }
   Actor::eComponentList& GetComponents() { return components_; }
   // The answers of the chassis, or of the empty chassis.
-  Vec3 GetChassisPosition() const;
+  Vec3 GetChassisPosition() const { return chassis_ ? GetRealChassisPosition() : eEntity::GetPosition(); }
   bool IsChassisWorking() const;
   bool CanChassisTakeDriver() const;
   std::string GetMovementModeName() const;
@@ -277,6 +285,7 @@ class eActor : public eGameEntity, public Order::eOrdered {
   int32_t GetLinkKind() const;
 
  private:
+  Vec3 GetRealChassisPosition() const;
   void ReadActorKeyword(int32_t keyword, eSDLReader& reader);
   void OnOperatableChanged();
   void OnMovementNotice(int32_t subKind, intptr_t variant);

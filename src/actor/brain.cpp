@@ -224,24 +224,33 @@ void eBrain::PostLoad() {
 }
 
 void eBrain::UpdateStateOrder() {
-  if (stateOrder_) {
-    status_ |= StatusInStateOrder;
-    const tRef<Order::eComplexOrder> running = stateOrder_;
-    if (running->Update() != Order::eOrder::Running && stateOrder_ == running) SetStateOrder(nullptr);
-    if (HasStatus(StatusOff) && stateOrder_ == running) SetStateOrder(nullptr);
-    status_ &= ~StatusInStateOrder;
-  }
+  // Without a state order or held orders each costs one test here; their
+  // work lies apart.
+  if (stateOrder_) UpdateInstalledStateOrder();
+  if (!held_.empty()) HandOverDueOrders();
+  if ((status_ & (StatusOff | StatusQueueRuns)) != StatusQueueRuns) return;
+  queue_.Update();
+  if (!queue_.IsEmpty()) SetZoneCentreHere();
+}
+
+void eBrain::UpdateInstalledStateOrder() {
+  status_ |= StatusInStateOrder;
+  // Held for the call: the order's update may drop it.
+  const tRef<Order::eComplexOrder> running = stateOrder_;
+  if (running->Update() != Order::eOrder::Running && stateOrder_ == running) SetStateOrder(nullptr);
+  if (HasStatus(StatusOff) && stateOrder_ == running) SetStateOrder(nullptr);
+  status_ &= ~StatusInStateOrder;
+}
+
+void eBrain::HandOverDueOrders() {
+  const int32_t now = Core::GetTime();
   while (!held_.empty()) {
     const eHeldOrder& front = held_.front();
-    if (Core::GetTime() < front.due) break;
+    if (now < front.due) break;
     if (!queue_.IsEmpty() && !(front.flags & (Order::eOrderFlags::Now | Order::eOrderFlags::Reset))) break;
     eHeldOrder entry = std::move(held_.front());
     held_.erase(held_.begin());
     GiveOrder(std::move(entry.order), entry.flags);
-  }
-  if (!HasStatus(StatusOff) && HasStatus(StatusQueueRuns)) {
-    queue_.Update();
-    if (!queue_.IsEmpty()) SetZoneCentreHere();
   }
 }
 

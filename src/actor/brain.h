@@ -320,7 +320,19 @@ class eBrain : public eResource, public DDA::eServer {
   // Where the lock counter changed between zero and non-zero.
   void OnLockChanged();
   void NotifyMoveControl();
+  // The brain pass's steps that need a sensor or a disabled move control.
+  void ReadSensor(const eResource& sensor);
+  void CheckMoveControl();
+  void ShareAndWake(eResource& sensor);
   void ShareCorpseSightings(bool sharing);
+  // The per-quant order step's parts that most quanta skip: the state
+  // order's update and the held orders that are due. Kept out of the step
+  // (inlined, they made it save and restore registers every quant; with
+  // them apart the benchmark's brains beside their plain loop went from
+  // about 2.1 to 1.6 times): the state order, which runs for a while when
+  // installed, as a call of its own, the held orders, rarely due, as cold.
+  [[gnu::noinline]] void UpdateInstalledStateOrder();
+  [[gnu::cold]] void HandOverDueOrders();
   void SendToChain(const eBrainEvent& event);
 
   // What every quant and pass reads comes first, so that a brain's step

@@ -73,27 +73,10 @@ class eHeldChain {
 void eBrain::Update() {
   status_ &= ~StatusFromSensor;
   eResource* sensor = actor_ ? actor_->GetSensor() : nullptr;
-  if (sensor) {
-    for (const eMemoryRecord& record : SensorCalls().memory(sensor, 1)) {
-      const uint32_t relation = record.relation;
-      if (relation & kRelationAttacking) status_ |= StatusSensorAttacking;
-      if (relation & kRelationThreat) status_ |= StatusSensorThreat;
-      if (relation & kRelationInjured) status_ |= StatusAttacked;
-      if ((relation & kRelationFired) && !(relation & kRelationSpent)) status_ |= StatusFiredUpon;
-      if ((relation & kRelationHostile) && !(relation & kRelationSpent)) status_ |= StatusEnemyInSight;
-    }
-  }
-  if (moveControl_.mode == MoveControlDisable &&
-      ((HasStatus(StatusAttacked) && (moveControl_.enableOn & (1u << EnableOnInjure))) ||
-       (HasStatus(StatusEnemyInSight) && (moveControl_.enableOn & (1u << EnableOnEnemy))))) {
-    EnableMoveControl(true);
-  }
+  if (sensor) ReadSensor(*sensor);
+  if (moveControl_.mode == MoveControlDisable) CheckMoveControl();
   // Asked only with a sensor: the play's flag costs a look at the manager.
-  if (sensor) {
-    ShareCorpseSightings(GetControl() == ControlAI && actor_->GetPlayer() != eActor::kNoPlayer &&
-                         Scene::IsPlayRunning());
-  }
-  if (sensor && HasStatus(StatusEnemyInSight | StatusSensorThreat)) SensorCalls().wake(sensor);
+  if (sensor) ShareAndWake(*sensor);
   SetStatus(StatusUnderFire, squad_ ? squad_->IsFiredUpon() : HasStatus(StatusFiredUpon));
   if (Core::CheckPeriod(&nextRangeRefresh_, 1000)) attackRange_ = GetAttackRange();
   if (HasStatus(StatusReturnToSlot | StatusMoveTask)) SetZoneCentreHere();
@@ -101,6 +84,30 @@ void eBrain::Update() {
   TickStates();
   wantedKey_ = 0;
   if (!HasStatus(StatusChainChanged) && !stateOrder_ && queue_.IsEmpty() && active_) active_->Think();
+}
+
+void eBrain::ReadSensor(const eResource& sensor) {
+  for (const eMemoryRecord& record : SensorCalls().memory(&sensor, 1)) {
+    const uint32_t relation = record.relation;
+    if (relation & kRelationAttacking) status_ |= StatusSensorAttacking;
+    if (relation & kRelationThreat) status_ |= StatusSensorThreat;
+    if (relation & kRelationInjured) status_ |= StatusAttacked;
+    if ((relation & kRelationFired) && !(relation & kRelationSpent)) status_ |= StatusFiredUpon;
+    if ((relation & kRelationHostile) && !(relation & kRelationSpent)) status_ |= StatusEnemyInSight;
+  }
+}
+
+void eBrain::CheckMoveControl() {
+  if ((HasStatus(StatusAttacked) && (moveControl_.enableOn & (1u << EnableOnInjure))) ||
+      (HasStatus(StatusEnemyInSight) && (moveControl_.enableOn & (1u << EnableOnEnemy)))) {
+    EnableMoveControl(true);
+  }
+}
+
+void eBrain::ShareAndWake(eResource& sensor) {
+  ShareCorpseSightings(GetControl() == ControlAI && actor_->GetPlayer() != eActor::kNoPlayer &&
+                       Scene::IsPlayRunning());
+  if (HasStatus(StatusEnemyInSight | StatusSensorThreat)) SensorCalls().wake(&sensor);
 }
 
 void eBrain::ShareCorpseSightings(bool sharing) {

@@ -50,6 +50,20 @@ inline constinit eRandom g_GameRandom;
 // afterwards.
 inline constinit eRandom* g_CurrentRandom = &g_InterfaceRandom;
 
+// Points the current generator at another one for as long as it lives: the
+// frame-side code that an event of the quant reaches draws from the
+// interface generator, so the game's draws stay the game's.
+class eRandomScope {
+ public:
+  explicit eRandomScope(eRandom& generator) : saved_(g_CurrentRandom) { g_CurrentRandom = &generator; }
+  ~eRandomScope() { g_CurrentRandom = saved_; }
+  eRandomScope(const eRandomScope&) = delete;
+  eRandomScope& operator=(const eRandomScope&) = delete;
+
+ private:
+  eRandom* saved_;
+};
+
 // One draw from the current generator: the top 24 bits of the new seed,
 // 0 to 16777215. Used as an integer (modulo n picks one of n entries).
 uint32_t Random();

@@ -12,12 +12,12 @@
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
 #include "gui/input_root.h"
+#include "gui/pages/pages.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/standard_boxes.h"
 #include "io/localised_text.h"
 #include "platform/message_box.h"
 #include "render/camera_state.h"
-#include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
 #include "scene/play/game_progress.h"
 #include "scene/play_flag.h"
@@ -37,12 +37,26 @@ eComplexEditorBar* CreateBar(const char* name, eDialog* parent) {
 }  // namespace
 
 void eEditorPageStandIn::Create() {
-  eDialog::Create();
-  SetName("editor_page");
-  if (GetParent()) Resize(GetParent()->GetSize().x, GetParent()->GetSize().y);
+  // The scene view beneath the page, where the level is drawn.
+  if (GUI::eDesktop* desktop = GUI::GetDesktop(); desktop && !view_.Get()) {
+    auto* view = new eSceneView();
+    view->Create();
+    view->SetName("scene_view");
+    view->SetParent(desktop);
+    view->Resize(desktop->GetSize().x, desktop->GetSize().y);
+    // Beneath the page, whatever was made before it.
+    if (GetParent() == desktop) desktop->BringChildToFront(this);
+    view_.Set(view);
+  }
+  eDialogPage::Create();
   // The page covers the desktop: only its bars and button take the mouse,
   // the scene view beneath takes the rest.
   flags2 = static_cast<uint16_t>(flags2 & ~kHitTestable);
+  Core::NoteStandIn(
+      "Menu pages: the editor page is not built yet: the map and mission editors (F2, F3) and the simulate switch "
+      "show over the loaded level");
+  // A level loaded before the bars exist counts as unchanged.
+  History::Clear(6);
   mapBar_.Set(CreateBar("map_editor", this));
   missionBar_.Set(CreateBar("mission_editor", this));
   // Made after the bars, so that it is drawn over them.
@@ -58,6 +72,12 @@ void eEditorPageStandIn::Create() {
   }
   SetEditorState(1, -1);
   UpdateSimulateButton();
+}
+
+void eEditorPageStandIn::OnActivated() {
+  eDialogPage::OnActivated();
+  // The shown shell takes its editing layer only once it is visible.
+  SetEditorState(state_, -1);
 }
 
 void eEditorPageStandIn::HandleEvent(eEvent& event) {
@@ -76,7 +96,7 @@ void eEditorPageStandIn::HandleEvent(eEvent& event) {
       message << "ok\n";
     }
   }
-  eDialog::HandleEvent(event);
+  eDialogPage::HandleEvent(event);
 }
 
 void eEditorPageStandIn::OnNotify(eNotifyInfo& info) {
@@ -91,7 +111,7 @@ void eEditorPageStandIn::OnNotify(eNotifyInfo& info) {
       Simulate();
       return;
     default:
-      eDialog::OnNotify(info);
+      eDialogPage::OnNotify(info);
       return;
   }
 }
@@ -194,6 +214,15 @@ void eEditorPageStandIn::UpdateSimulateButton() {
   simulate->SetLocation(tPoint2<int>(kFarEdge, kFarEdge));
 }
 
+void eEditorPageStandIn::Detach() {
+  for (eComplexEditorBar* bar : {GetMapBar(), GetMissionBar()}) {
+    if (bar) bar->Show(false);
+  }
+  if (eDialog* view = view_.Get()) view->Destroy();
+  eDialogPage::Detach();
+  History::Clear(6);
+}
+
 eComplexEditorBar* eEditorPageStandIn::GetMapBar() const {
   return dynamic_cast<eComplexEditorBar*>(mapBar_.Get());
 }
@@ -204,44 +233,12 @@ eComplexEditorBar* eEditorPageStandIn::GetMissionBar() const {
 
 namespace {
 
-SoftLink<eDialog> g_view;
-SoftLink<eDialog> g_page;
-
-void OpenEditorPageStandIn() {
-  Scene::OpenCommandLineLevel();
-  GUI::eDesktop* desktop = GUI::GetDesktop();
-  if (!Scene::GetManager() || !desktop) return;
-  Core::NoteStandIn(
-      "Menu pages: the editor page is not built yet: the map and mission editors (F2, F3) and the simulate switch "
-      "show over the loaded level");
-  // A level loaded before the bars exist counts as unchanged.
-  History::Clear(6);
-  auto* view = new eSceneView();
-  view->Create();
-  view->SetName("scene_view");
-  view->SetParent(desktop);
-  view->Resize(desktop->GetSize().x, desktop->GetSize().y);
-  g_view.Set(view);
-  auto* page = new eEditorPageStandIn();
-  page->SetParent(desktop);
-  page->Create();
-  g_page.Set(page);
-}
-
-void CloseEditorPageStandIn() {
-  if (auto* page = dynamic_cast<eEditorPageStandIn*>(g_page.Get())) {
-    for (eComplexEditorBar* bar : {page->GetMapBar(), page->GetMissionBar()}) {
-      if (bar) bar->Show(false);
-    }
-    page->Destroy();
-  }
-  if (eDialog* view = g_view.Get()) view->Destroy();
-  Scene::CloseCommandLineLevel();
-  History::Clear(6);
-}
+const GUI::eDialogRegistrar g_editorPage(eEditorPageStandIn::kName, [] {
+  return static_cast<eDialog*>(new eEditorPageStandIn());
+});
 
 void RequestQuitStandIn() {
-  if (auto* page = dynamic_cast<eEditorPageStandIn*>(g_page.Get())) {
+  if (auto* page = dynamic_cast<eEditorPageStandIn*>(GUI::GetPage(eEditorPageStandIn::kName, {}, true))) {
     page->RequestQuit(!Platform::IsHeadless());
     return;
   }
@@ -251,8 +248,6 @@ void RequestQuitStandIn() {
 }
 
 const Core::tBinding g_requestQuit(Startup::Menus().requestQuit, &RequestQuitStandIn);
-const Core::tBinding g_openStartPage(Startup::Menus().openStartPage, &OpenEditorPageStandIn);
-const Core::tBinding g_closeStartPage(Startup::Menus().closeStartPage, &CloseEditorPageStandIn);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
-// What the editor page does until the menu pages exist: the least a
-// designer needs of the page. It stands over the whole desktop above the
-// scene view, holds the map editor and the mission editor bars and shows one
+// What the editor page does until the game pages exist: the least a
+// designer needs of the page, registered as the page "singleplayer" that the
+// start flow shows over the level it opened. It makes the scene view beneath
+// itself, stands over the whole desktop above it, holds the map editor and
+// the mission editor bars and shows one
 // at a time (F2 the map editor, state 1; F3 the mission editor, state 2),
 // and starts and finishes the simulation of the edited level (Ctrl+Scroll
 // Lock, or the "simulate" button in the bottom right corner, which the
@@ -18,13 +20,13 @@
 #include <cstdint>
 
 #include "core/soft_link.h"
-#include "gui/dialog.h"
+#include "gui/pages/dialog_page.h"
 
 namespace SceneEditor {
 
 class eComplexEditorBar;
 
-class eEditorPageStandIn : public eDialog {
+class eEditorPageStandIn : public eDialogPage {
  public:
   // Commands.
   static constexpr int32_t kCommandMapEditor = 269;
@@ -41,9 +43,16 @@ class eEditorPageStandIn : public eDialog {
   static constexpr uint32_t kKeyF3 = 0x3D;
   static constexpr uint32_t kKeyScrollLock = 0x46;
 
-  // As large as its parent (the desktop); the two bars, the simulate button
-  // and the keys; the map editor shown (state 1).
+  static constexpr const char* kName = "singleplayer";
+
+  // A page as large as the desktop, over a scene view of its own made
+  // beneath it; the two bars, the simulate button and the keys; the map
+  // editor shown (state 1). The level loaded before counts as unchanged.
   void Create() override;
+  // The bars hidden, the scene view gone, the undo history cleared.
+  void Detach() override;
+  // Shown: the shown shell again, now that it can take its editing layer.
+  void OnActivated() override;
   void HandleEvent(eEvent& event) override;
   void OnNotify(eNotifyInfo& info) override;
 
@@ -74,6 +83,7 @@ class eEditorPageStandIn : public eDialog {
   SoftLink<eDialog> mapBar_;
   SoftLink<eDialog> missionBar_;
   SoftLink<eDialog> simulate_;
+  SoftLink<eDialog> view_;
   int32_t state_ = 0;
 };
 

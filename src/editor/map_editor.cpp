@@ -20,6 +20,7 @@
 #include "io/repository_iterator.h"
 #include "io/resource_name.h"
 #include "render/camera_state.h"
+#include "scene/camera/aim_at_level.h"
 #include "scene/editing_layer.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
@@ -355,6 +356,9 @@ void eMapEditor::LoadChosen(eDialog* browser) {
   Scene::eLevelLocation location;
   location.Parse(name);
   const bool loaded = LoadLevel(location);
+  // Another level is looked at as a level opened at the start is: not from
+  // where the last one's camera stood.
+  if (loaded) Scene::AimAtLevel();
   AfterLoad();
   if (loaded) Core::eLogMessage(Core::eLogMessage::Debug) << "ok\n";
 }

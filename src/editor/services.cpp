@@ -10,7 +10,6 @@
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "render/camera.h"
 #include "scene/editing_layer.h"
 #include "scene/files/scene_file.h"
 #include "scene/scene_record.h"
@@ -168,19 +167,9 @@ const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(),  &Menus(),
 const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 
-namespace {
-
-void CentreCamera(const Vec3& point) {
-  eCamera& camera = eCamera::Perspective();
-  camera.SetPosition(point);
-  camera.Update("centre on a point");
-}
-
-}  // namespace
-
 eSceneViewServices::eSceneViewServices()
     : eServiceGroup("Game control, scene view (for the editors)"),
-      centerOn(*this, "eSceneView::CenterOn", "the camera's target moves to the point", &CentreCamera) {}
+      centerOn(*this, "eSceneView::CenterOn", "the camera stays") {}
 
 eSceneViewServices& SceneView() {
   static auto* group = new eSceneViewServices;

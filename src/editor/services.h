@@ -23,8 +23,11 @@
 //   player test is skipped, every mark is cyan and nothing is marked deleted;
 //   and their squads, which the squad manager bar lists and edits. Unbound,
 //   there are no squads: none is listed, made or found;
-// - game control, whose unit selection the squad manager bar sets. Unbound,
-//   the selection stays as it was;
+// - game control, whose unit selection the squad manager bar sets, and
+//   what the scene view's camera reads of it: the camera keys held, the
+//   active unit's eyes and the unit under manual control. Unbound, the
+//   selection stays as it was, no camera key is held, the eyes view shows
+//   nothing and the camera follows no unit when a view is made;
 // - the in-game interface, whose all-items panel sorts the item types into
 //   its tabs (weapons, ammunition, the rest). Unbound, no tab lists an item,
 //   so the item picker shows an empty list;
@@ -173,15 +176,34 @@ struct eActorServices : Core::eServiceGroup {
 };
 eActorServices& Actors();
 
+// The eyes of game control's active unit: its first visor's position and
+// the direction it looks in, and the unit (whose change the eyes view
+// notices).
+struct eUnitEyes {
+  const eEntity* unit = nullptr;
+  Vec3 position;
+  Vec3 direction;
+};
+
 // Game control's unit selection, which the squad manager bar sets. Read
 // through the mission logic's group (mission/mine_services.h). Unbound, the
-// selection stays as it was.
+// selection stays as it was. And what the scene view's camera reads of game
+// control each frame: its camera-key word (the bits of the keys that turn,
+// tilt, zoom and scroll the camera), the active unit's eyes for the eyes
+// view, and the unit under manual control, which a new view follows.
 struct eGameControlServices : Core::eServiceGroup {
   eGameControlServices();
 
   // Empties the selection, then selects the entities in order.
   Core::tService<void(const std::vector<eEntity*>& entities)> setSelection{*this, "eGameControl::SetSelection",
                                                                            "game control's selection is not changed"};
+  Core::tService<uint32_t()> cameraKeys{*this, "eGameControl::GetCameraKeys", "no camera key is held"};
+  // False (the eyes untouched) without an active unit that has a visor.
+  Core::tService<bool(eUnitEyes& eyes)> eyesPoint{*this, "eGameControl::GetActiveUnitEyes",
+                                                  "the eyes view shows nothing"};
+  // Null while no unit is under manual control.
+  Core::tService<eEntity*()> manualUnit{*this, "eGameControl::GetManualControlUnit",
+                                        "a new scene view follows no unit"};
 };
 eGameControlServices& GameControl();
 
@@ -244,9 +266,9 @@ struct eLocomotionServices : Core::eServiceGroup {
 };
 eLocomotionServices& Locomotion();
 
-// Game control's scene view, which the zone and cover bars centre on the
-// zone or cover chosen in their lists. Unbound, the scene camera's target
-// moves to the point.
+// The scene view, which the zone and cover bars centre on the zone or cover
+// chosen in their lists. The scene view (control/scene_view.h) binds it;
+// unbound, the camera stays.
 struct eSceneViewServices : Core::eServiceGroup {
   eSceneViewServices();
 
@@ -260,14 +282,13 @@ eSceneViewServices& SceneView();
 // --- The cover manager's calls ---------------------------------------------------------------
 // The perception's cover database, which fills the cover manager's working
 // list from its generated spots and stored covers and takes the list back,
-// and paints each record; and game control's scene view, on which the cover
-// bar centres a chosen cover (`SceneView()` above). The group is made and
+// and paints each record; and the scene view, on which the cover bar
+// centres a chosen cover (`SceneView()` above). The group is made and
 // reported in editor/mission/cover_services.cpp. Unbound: there is no cover database, so
 // no automatic covers are generated and the list handed back is kept in
 // memory for the program's run only (a mission file keeps no covers); a
 // record draws as a 30 x 30 ellipse outline on the ground at its place; the
-// kinds are named from the fixed table; the scene camera's target moves to
-// the point.
+// kinds are named from the fixed table.
 namespace Cover {
 struct eRecord;
 }

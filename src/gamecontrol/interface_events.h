@@ -3,9 +3,12 @@
 // control, the selection and groups). It sits above every engine library and
 // the user profiles, calls them directly, and is called by the in-game
 // interface and the menu pages above it. Today it holds the interface's
-// event ids (this file) and the bindings of the entries the scene, the editor
+// event ids (this file), the bindings of the entries the scene, the editor
 // and the mission commands declare for the user profiles
-// (user_bindings.cpp).
+// (user_bindings.cpp), the interface settings of "/set/interface.set"
+// (interface_settings.h) and the game page's scene view
+// (scene_view_creation.h: the editor framework's scene view with the
+// cinematic bands as its child).
 //
 // The interface's event ids: the fixed numbers through which game control,
 // the in-game interface and the pages talk to each other and to the engine
@@ -18,6 +21,7 @@
 
 #include "core/quant_control.h"
 #include "device/sound/media_manager.h"
+#include "editor/control/scene_view.h"
 #include "editor/history.h"
 #include "entity/drawing/entity_tex_mods.h"
 #include "entity/extenders/speaker.h"
@@ -59,7 +63,7 @@ inline constexpr int kEventModalChanged = GUI::kEventModalChanged;
 // The scene camera changed (eCamera::SetLookAt).
 inline constexpr int kEventCameraChanged = eCamera::kEventCameraChanged;
 // A camera trajectory moved the camera.
-inline constexpr int kEventCameraTrajectory = 108;
+inline constexpr int kEventCameraTrajectory = eSceneView::kEventCameraTrajectory;
 // The cursor is pushed against a screen edge (the raw movement along the
 // edge axes, 0 on the other axis); it is back more than 4 pixels inside.
 inline constexpr int kEventScreenEdge = GUI::kEventScreenEdge;

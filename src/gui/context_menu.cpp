@@ -120,7 +120,6 @@ void eContextMenu::Create() {
 
   GUI::CreateFrameAround(list, -1);
   shadow->Resize(width, height);
-  shadow->client->Resize(width - 3, height - 3);
 
   list->MapNotify(this, 6, kChooseSelected);
   list->MapNotify(this, 5, kChooseSelected);

@@ -21,7 +21,12 @@
 // standard boxes (message, confirmation, input, selection), and the GUI's
 // named value lists; in dda/ the property editor that shows and edits any
 // reflected object, its value editors and item commands, the server boxes
-// and windows, and the document editor.
+// and windows, and the document editor; in menu/ the widgets of the menus,
+// the options window and the in-game windows: the layout record and its
+// factories, the three menu button looks, the fade behind modal windows,
+// the menu picture button and check box, the locator of reference-screen
+// scales and the menu skins' scoped selection (the frame view they frame
+// themselves with is in widgets/).
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and

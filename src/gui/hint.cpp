@@ -102,7 +102,6 @@ void eHint::Show(eDialog* source, bool fadedIn) {
   // box's top-left corner. One pixel down and right, its outer edge is the
   // box's shadow.
   shadow_->SetSize(GetSize().x, GetSize().y);
-  shadow_->client->SetSize(GetSize().x - 4, GetSize().y - 4);
 
   tPoint2<int> cursor;
   GetMousePosition(cursor);

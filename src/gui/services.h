@@ -64,7 +64,8 @@ struct eMenuServices : Core::eServiceGroup {
   // Shows a page by name ("test", "viewer" or "start" at start-up).
   Core::tService<void(const std::string& page)> showPage{*this, "GUI::Pages::Show", "no first page is shown"};
   // Moves the current page location to its child of that name (a missing
-  // child is fatal there), or to its parent: the page scripts' "navigation".
+  // child is warned about there), or to its parent: the page scripts'
+  // "navigation".
   Core::tService<void(const eTag& name)> enterLocation{*this, "GUI::Navigation::EnterLocation",
                                                        "page scripts do not move between menu locations"};
   Core::eCall exitLocation{*this, "GUI::Navigation::ExitLocation", "page scripts do not move between menu locations"};

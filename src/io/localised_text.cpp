@@ -138,6 +138,8 @@ const char* GetText(const char* key) {
   return text ? text : key;
 }
 
+std::string GetProgramName() { return std::string(GetText("product_name")) + " " + GetText("editor_name"); }
+
 std::string TimeToText(const time_t* t) {
   if (!t) return std::string();
   std::vector<std::string>& months = MonthNames();

@@ -40,6 +40,10 @@ const char* FindText(const char* key);
 // The text of a key, the key itself when there is none, "" for a null key.
 const char* GetText(const char* key);
 
+// The program's name as the user reads it: the texts of "product_name" and
+// "editor_name" joined by a blank.
+std::string GetProgramName();
+
 // Sets the text of a key (lower-cased), adding the entry when it is missing.
 // Pointers from FindText to that key's old text become invalid.
 void SetText(const std::string& key, const std::string& text);

@@ -1,6 +1,7 @@
 #include "order/complex_order.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/checksum.h"
 #include "core/error.h"
@@ -31,22 +32,30 @@ eComplexOrder::~eComplexOrder() {
 int32_t eComplexOrder::Update() {
   SetKeepCount(static_cast<uint32_t>(queue_.size()));
   control_ |= ControlUpdating;
-  if (eOrder* displaced = std::exchange(pendingStop_, nullptr)) displaced->Stop();
+  if (pendingStop_ != nullptr) std::exchange(pendingStop_, nullptr)->Stop();
   int32_t value = Done;
   while (!queue_.empty()) {
-    // Held for the call: the child may clear the queue it stands in.
-    const tRef<eOrder> child = queue_.front();
-    if (child->Update() == Running) {
+    // The queue's reference keeps the child for its call, and a child that
+    // pops itself hands that reference to updatingKept_ (Pop), so the quant
+    // of a running child changes no count.
+    eOrder* const child = queue_.front().Get();
+    updatingChild_ = child;
+    const int32_t result = child->Update();
+    updatingChild_ = nullptr;
+    // The child that ran goes, even when its update pushed another in front
+    // of it.
+    if (result != Running) Pop(child);
+    if (updatingKept_) updatingKept_.Reset();
+    if (result == Running) {
       value = Running;
       break;
     }
-    // The child that ran goes, even when its update pushed another in front
-    // of it.
-    Pop(child.Get());
   }
   control_ &= ~ControlUpdating;
-  if (control_ & ControlClearPending) ClearFromLayer(KeepCount());
-  if (control_ & ControlStopPending) Stop();
+  if (control_ & (ControlClearPending | ControlStopPending)) {
+    if (control_ & ControlClearPending) ClearFromLayer(KeepCount());
+    if (control_ & ControlStopPending) Stop();
+  }
   return value;
 }
 
@@ -140,10 +149,13 @@ void eComplexOrder::Pop(eOrder* child) {
   const auto found =
       std::find_if(queue_.begin(), queue_.end(), [child](const tRef<eOrder>& queued) { return queued.Get() == child; });
   if (found == queue_.end()) return;
-  const tRef<eOrder> held = std::move(*found);
+  tRef<eOrder> held = std::move(*found);
   queue_.erase(found);
   if (pendingStop_ == child) pendingStop_ = nullptr;
   held->Stop();
+  // A child that takes itself out of the queue during its own update lives
+  // until that update returns.
+  if (child == updatingChild_) updatingKept_ = std::move(held);
 }
 
 void eComplexOrder::ClearFromLayer(uint32_t keep) {

@@ -106,6 +106,11 @@ class eComplexOrder : public eOrder {
   std::vector<tRef<eOrder>> queue_;
   // A child displaced while started, still queued; not held.
   eOrder* pendingStop_ = nullptr;
+  // The child whose update runs (not held: the queue holds it), and, when it
+  // popped itself meanwhile, the reference that keeps it until it returns.
+  // A child never updates the order it stands in.
+  eOrder* updatingChild_ = nullptr;
+  tRef<eOrder> updatingKept_;
 };
 
 }  // namespace Order

@@ -24,6 +24,12 @@ eSingleOrder::~eSingleOrder() {
 }
 
 int32_t eSingleOrder::Update() {
+  // The quant of a started order that neither waits nor has finished, the
+  // common one, is one step and its result.
+  if ((flags_ & (FlagWaiting | FlagFinished | FlagStarted)) == FlagStarted) {
+    SetResult(Step(1));
+    return result_ == Running ? Running : End();
+  }
   if (HasFlag(FlagWaiting)) {
     retryTimer_ -= Core::GetQuantControl().GetQuantStep();
     if (retryTimer_ > 0) return Running;
@@ -40,7 +46,10 @@ int32_t eSingleOrder::Update() {
     result = Step(0);
   }
   SetResult(result);
-  if (result_ == Running) return Running;
+  return result_ == Running ? Running : End();
+}
+
+int32_t eSingleOrder::End() {
   Stop();
   if (result_ == Failed && GetRetries() > 0) {
     SetRetries(GetRetries() - 1);

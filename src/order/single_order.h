@@ -76,6 +76,13 @@ class eSingleOrder : public eOrder {
   int32_t GetPreviousRetryWait() const { return previousWait_; }
 
  private:
+  // After a final step value: the order stopped, then waiting for a retry
+  // (0) or finished with its result. Once per run of the step against a
+  // step every quant, so cold: inlined, it made every quant's update save
+  // and restore registers for it (the brain benchmark's ratio to its plain
+  // loop gained well over 5 % with it apart).
+  [[gnu::cold]] int32_t End();
+
   int32_t result_ = Running;
   int32_t retryTimer_ = 0;
   int32_t previousWait_ = 0;

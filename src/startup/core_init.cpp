@@ -204,7 +204,6 @@ void Run() {
   }
   Startup::Gui().createDesktop();
   Startup::Devices().acquireAllInput();
-  if (!g_viewer) Startup::Menus().openStartPage();
   Startup::AnnounceOnTerminal();
 
   while (!g_quit) {

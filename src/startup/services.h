@@ -216,13 +216,12 @@ struct eMenuServices : eServiceGroup {
   // Unbound, a server of the start-up's own that holds only that property in
   // memory.
   tService<DDA::eServer*()> currentOptions;
+  // The menus' location tree, built again with the game data and emptied
+  // with it.
   eCall loadPages{*this, "GUI::Pages::Load", "no pages"};
-  // The start page, once the desktop exists: it reads the command line
-  // ("-edit", "-game", "-level" and the others), chooses the scene
-  // manager's mode and opens the first page.
-  eCall openStartPage{*this, "GUI::Pages::OpenStartPage", "no start page"};
-  // Shut-down, before the game data goes: what the start page opened is
-  // closed (the level it loaded unloaded).
+  // Shut-down, before the game data goes: the page the start opened is
+  // closed, and the level it loaded unloaded with its scene manager. (The
+  // start itself is the GUI's first page, shown when the desktop is made.)
   eCall closeStartPage{*this, "GUI::Pages::CloseStartPage"};
   eCall clearPages{*this, "GUI::Pages::Clear"};
   // Stops the interface music (at once with true).

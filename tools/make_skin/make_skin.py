@@ -3,8 +3,9 @@
 (among them the splitter's double arrow), the check box's ten-frame check
 picture, a five-frame picture button, the scroll bar's and the slider's
 parts, the splitter's line, the tree view's connectors, row separator and
-row marks, the combo box's button, the dialog boxes' close button and the
-pieces of the "shadow" frame.
+row marks, the combo box's button, the dialog boxes' close button, the
+pieces of the "shadow" frame, the pieces of the menus' "window2" frame with
+its close button, and the menu background's logo.
 Every picture is drawn here from a few shapes (no outside art) and written
 as 32-bit TGA files (top row first, alpha kept); a strip of frames gets a
 bitmap description (".ebm") listing its frames in order.
@@ -232,6 +233,31 @@ SHADOW_PIECES = {
 }
 
 
+# --- The menus' "window2" frame and the menu background's logo ---------------------
+# Flat colours, so a pixel test can tell the pieces apart: a bronze rim as
+# thick as the corner pieces, a dark inside, a faint stain of "dirt" that
+# reaches past the frame's top-left corner, a close button (five frames:
+# normal, under the mouse, pressed, disabled, focused by the keyboard).
+
+WINDOW2_BORDER = 8
+WINDOW2_RIM = 0xFF8C6A3C
+WINDOW2_INSIDE = 0xFF3A3428
+WINDOW2_DIRT = 0x40605040
+WINDOW2_CLOSE = 16
+WINDOW2_CLOSE_FRAMES = [0xFF8C6A3C, 0xFFB08A50, 0xFF6A5030, 0xFF4A4038, 0xFFA07C48]
+LOGO = (64, 32)
+LOGO_COLOUR = 0xFFC8A050
+
+
+def close_cross(face):
+    def pixel(x, y):
+        if abs(x - y) <= 1 or abs(x + y - (WINDOW2_CLOSE - 1)) <= 1:
+            return 0xFFF0E6C8
+        return face
+
+    return pixel
+
+
 # --- Scroll bar and slider -------------------------------------------------------------
 # Each picture is a flat colour, so a pixel test can tell the parts apart. The
 # buttons (thumbs, arrows) are five-frame strips: normal, under the mouse,
@@ -345,6 +371,13 @@ def main():
     strip(root, "/interface/skin/default/", "combobox_button", COMBO_BUTTON_FRAMES, COMBO_BUTTON, COMBO_BUTTON)
     for piece, (w, h) in SHADOW_PIECES.items():
         write(root, "/interface/skin/game/frame/shadow/%s.tga" % piece, tga(w, h, lambda x, y: SHADOW))
+    window2 = "/interface/skin/game/frame/window2/"
+    for piece in ("top", "bottom", "left", "right", "top_left", "top_right", "bottom_left", "bottom_right"):
+        write(root, window2 + piece + ".tga", tga(WINDOW2_BORDER, WINDOW2_BORDER, flat(WINDOW2_RIM)))
+    write(root, window2 + "client.tga", tga(4, 4, flat(WINDOW2_INSIDE)))
+    write(root, window2 + "dirt.tga", tga(4, 4, flat(WINDOW2_DIRT)))
+    strip(root, window2, "close", [close_cross(face) for face in WINDOW2_CLOSE_FRAMES], WINDOW2_CLOSE, WINDOW2_CLOSE)
+    write(root, "/interface/logo_small.tga", tga(LOGO[0], LOGO[1], flat(LOGO_COLOUR)))
     return 0
 
 

@@ -53,7 +53,7 @@
 #include "scene/camera/clip_regions.h"
 #include "scene/environment/environment_presets.h"
 #include "scene/files/level_location.h"
-#include "scene/files/command_line_level.h"
+#include "scene/tests/level_opening.h"
 #include "scene/files/scene_manager.h"
 #include "scene/files/screenshot_view.h"
 #include "scene/id_registries.h"
@@ -777,8 +777,8 @@ TEST_F(SampleLevel, ADeletedUnitReadBackFromTheEditorsEntityTextKeepsItsPlayerAn
   EXPECT_EQ(Scene::FindActor(3), back);
 }
 
-// The sample level as the program shows it: the start page's entry loads it
-// from the sample game folder for editing and the frame draws it into the
+// The sample level as the program shows it: opened from the sample game
+// folder for editing as the start flow opens it and the frame draws it into the
 // back buffer, on the OpenGL back end with the folder's own shaders.
 class SampleLevelGl : public RenderTests::eGlRenderTest {
  protected:
@@ -798,19 +798,17 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     // The render start-up applies the video options: without a profile's,
     // grass is drawn.
     Render::ApplyGrassOption();
-    Core::ParseCommandLine("kestrand -edit -level valley:patrol");
     // The interaction rules, above the mission logic, load the terrain
     // tables with their own data; here the tables alone stand in for them.
     Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
     Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
-    Scene::OpenCommandLineLevel();
+    SceneTests::OpenLevelForEditing("valley:patrol");
   }
   void TearDown() override {
     if (!direct3d_) return;
-    Scene::CloseCommandLineLevel();
-    Core::ParseCommandLine("kestrand");
+    SceneTests::CloseLevel();
     Entity::Raw::eDescs::Clear(true);
-    // What the page loaded goes with the rest of the game data, the common
+    // What the level loaded goes with the rest of the game data, the common
     // textures while their device is open.
     Startup::Rendering().clearTextureAliases();
     Startup::Scene().clearEnvironment();

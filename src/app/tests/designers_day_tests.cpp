@@ -1,5 +1,5 @@
 // A designer's day with the program on a display of its own: started as
-// scripts/run.sh starts it ("-edit -level valley:patrol") from a copy of the
+// scripts/run.sh starts it ("-edit valley:patrol") from a copy of the
 // shipped game folder (the day saves), driven by keys and clicks, each step
 // checked on a screenshot and in the files, in order:
 //
@@ -18,6 +18,13 @@
 //                 stroke raises the ground drawn, Ctrl+Z and another stroke
 //                 go on without a fault, a grass stroke adds tufts inside
 //                 the ring; Ctrl+S writes the changed land files
+//   look around   the camera scrolls while the mouse is held at the right
+//                 edge (the huts drawn further left, by about what the
+//                 default scroll speed gives), zooms in with five wheel
+//                 notches (the huts drawn larger) and turns while the middle
+//                 button drags (the huts elsewhere), the map editor's bar
+//                 standing over the level throughout; the map opened with
+//                 the picker is looked at as the first level was
 //   new           the menu's "New": the "Setup landscape" window over an
 //                 empty level; its OK makes the new land
 //   mission       the new landscape marks the new map changed, so closing
@@ -37,7 +44,9 @@
 // between them. Screen points are those of the 1024 x 768 screen: the map
 // and mission editors' 200-pixel panel at the right edge, their menus and
 // questions centred; points in the level are where the camera the program
-// starts with (and keeps across reloads) shows them. Skipped where Xvfb or
+// starts with (and keeps across reloads, and comes back to when a map is
+// opened) shows them, until the simulation's camera lifts the view over the
+// ground: after it the far hut is found on the screen. Skipped where Xvfb or
 // xdotool is missing; KESTRAND_SCREENSHOTS names a folder to copy the
 // screenshots into.
 #include <gtest/gtest.h>
@@ -46,6 +55,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -66,8 +76,10 @@ constexpr ePoint kMenuSaveAs{510, 333};
 constexpr ePoint kMenuNew{510, 435};
 constexpr ePoint kYes{485, 411};
 constexpr ePoint kNo{527, 411};
-// The file picker's OK.
+// The file picker's OK: saving, opening.
 constexpr ePoint kPickerOk{571, 589};
+constexpr ePoint kOpenPickerOk{601, 619};
+constexpr ePoint kMenuLoad{510, 401};
 // The panel: the land mode's button, the title.
 constexpr ePoint kLandButton{1024 - 200 - 28, 48};
 // The "Setup landscape" window's OK.
@@ -173,6 +185,13 @@ class DesignersDay : public eDisplayTest {
     ASSERT_TRUE(program_->Started());
     ASSERT_TRUE(program_->WaitForOutput("type q to quit")) << program_->Output();
     std::this_thread::sleep_for(2s);  // some frames of the level
+    // The start flow ran once: the start page, which reloaded the game data,
+    // opened the level and went, said nothing.
+    const std::string log = ReadBytes(Log());
+    EXPECT_NE(log.find("The first page: start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The first page: start"), log.rfind("The first page: start")) << "one start";
+    EXPECT_EQ(program_->Output().find("warning"), std::string::npos) << program_->Output();
+    EXPECT_EQ(program_->Output().find("error"), std::string::npos) << program_->Output();
   }
 
 
@@ -354,6 +373,114 @@ class DesignersDay : public eDisplayTest {
     std::this_thread::sleep_for(500ms);
   }
 
+  // Where the huts' plank walls are drawn in the level's part of the
+  // screen (left of the mode buttons): how many pixels, and their mean x.
+  struct eWalls {
+    int count = 0;
+    double x = 0.0;
+  };
+  static eWalls Walls(const ePicture& picture, int left = 0, int top = 40, int right = kScreenWidth - 240,
+                      int bottom = kScreenHeight) {
+    eWalls walls;
+    double sum = 0.0;
+    for (int y = top; y < bottom; y += 2) {
+      for (int x = left; x < right; x += 2) {
+        if (!Wall(picture.Pixel(x, y))) continue;
+        ++walls.count;
+        sum += x;
+      }
+    }
+    if (walls.count > 0) walls.x = sum / walls.count;
+    return walls;
+  }
+  // The map editor's bar: its panel's dark face below the title, and the
+  // entity mode's pressed button.
+  static bool BarShown(const ePicture& picture) {
+    const auto face = picture.At(kScreenWidth - 100, 600);
+    return face[2] > face[0] + 10 && face[0] < 80 && Chosen(picture, 0);
+  }
+
+  // The camera, on meadow as it was saved: the mouse held at the right edge
+  // for a second scrolls it right (a push of 3 pixels, moved at 0.2 of
+  // itself per 10 ms: about 60 pixels a second where the camera looks, so
+  // the huts go left by about that); five wheel notches zoom in (the huts
+  // drawn larger); the middle button dragged right turns it (the huts
+  // elsewhere). The map editor's bar stands over the level all the while.
+  // Then the map opened with the picker is looked at as the first level
+  // was: the far hut where it was before the camera moved (the near one
+  // comes back standing on the hill the land stroke raised under it).
+  void LookAroundAndOpenWithThePicker() {
+    Click(ModeButton(0).x, ModeButton(0).y);  // the entities mode: the mouse paints nothing
+    Press("mousemove 600 450");
+    std::this_thread::sleep_for(500ms);
+    ePicture first = Shot("look");
+    const eWalls before = Walls(first);
+    ASSERT_GT(before.count, 20) << "the huts in view";
+    EXPECT_TRUE(BarShown(first));
+
+    Press("mousemove 1020 450");
+    std::this_thread::sleep_for(200ms);
+    const auto pushed = std::chrono::steady_clock::now();
+    Press("mousemove 1023 450");
+    std::this_thread::sleep_for(1s);
+    Press("mousemove 600 450");
+    const double held = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pushed).count();
+    std::this_thread::sleep_for(300ms);
+    ePicture scrolled = Shot("scrolled");
+    const eWalls right = Walls(scrolled);
+    const double expected = 3.0 * (held / 10.0) * 0.2;
+    EXPECT_LT(right.x, before.x - expected * 0.5) << "the huts further left: the camera went right, " << before.x
+                                                  << " to " << right.x << " (about " << expected << " expected)";
+    EXPECT_GT(right.x, before.x - expected * 1.6) << "by about what the default speed gives";
+    EXPECT_TRUE(BarShown(scrolled));
+    Keep(std::move(scrolled));
+
+    Press("mousemove 500 450");
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 5; ++i) {
+      Press("click 4");
+      std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    ePicture zoomed = Shot("zoomed");
+    const eWalls nearer = Walls(zoomed);
+    EXPECT_GT(nearer.count, right.count * 5 / 4) << "the huts drawn larger";
+    EXPECT_TRUE(BarShown(zoomed));
+
+    Press("mousedown 2");
+    for (int x = 510; x <= 700; x += 10) {
+      Press("mousemove " + std::to_string(x) + " 450");
+      std::this_thread::sleep_for(30ms);
+    }
+    Press("mouseup 2");
+    std::this_thread::sleep_for(300ms);
+    ePicture turned = Shot("turned");
+    EXPECT_GT(Changed(zoomed, turned, 0, 40, kScreenWidth - 240, kScreenHeight), 5000) << "the view turned";
+    EXPECT_GT(std::abs(Walls(turned).x - nearer.x), 20.0) << "the huts elsewhere";
+    EXPECT_TRUE(BarShown(turned));
+    EXPECT_TRUE(Meadow(turned.At(100, 600))) << "the level drawn beneath the bar " << Describe(turned.At(100, 600));
+    Keep(std::move(zoomed));
+    Keep(std::move(turned));
+
+    const size_t mark = LogMark();
+    Press("key Escape");
+    Click(kMenuLoad.x, kMenuLoad.y);
+    std::this_thread::sleep_for(500ms);
+    Click(kOpenPickerOk.x, kOpenPickerOk.y);  // its name field holds "meadow"
+    ASSERT_TRUE(WaitForLog("Loading map 'meadow'...ok", mark)) << program_->Output();
+    Press("mousemove 600 450");
+    std::this_thread::sleep_for(1s);
+    ePicture opened = Shot("opened");
+    const eWalls farBefore = Walls(first, kFarHut.x - 80, kFarHut.y - 60, kFarHut.x + 80, kFarHut.y + 60);
+    const eWalls farAgain = Walls(opened, kFarHut.x - 80, kFarHut.y - 60, kFarHut.x + 80, kFarHut.y + 60);
+    ASSERT_GT(farBefore.count, 20) << "the far hut in the first view";
+    EXPECT_NEAR(farAgain.x, farBefore.x, 3.0) << "the far hut where the first view had it";
+    EXPECT_NEAR(farAgain.count, farBefore.count, farBefore.count / 10 + 4) << "and as large";
+    EXPECT_TRUE(BarShown(opened));
+    Keep(std::move(first));
+    Keep(std::move(opened));
+  }
+
   void New() {
     Press("key Escape");
     // The map is unchanged since it was saved: no question.
@@ -459,12 +586,33 @@ class DesignersDay : public eDisplayTest {
     EXPECT_EQ(ReadBytes(Map("valley") / "patrol.mi"), mission) << "the mission as it was before play";
   }
 
+  // The upper hut's wall on the screen: the highest plank-wall pixel under
+  // a stone roof (a tree's trunk has needles above it), and the middle of
+  // the wall pixels of the rows below it.
+  static ePoint UpperHut(const ePicture& picture) {
+    const auto stone = [](const std::array<int, 3>& c) {
+      return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) < 25 && c[1] > 60;
+    };
+    for (int y = 60; y < kScreenHeight - 40; y += 2) {
+      for (int x = 0; x < kScreenWidth - 240; x += 2) {
+        if (!Wall(picture.At(x, y)) || !stone(picture.At(x, y - 12))) continue;
+        const eWalls wall = Walls(picture, std::max(0, x - 80), y, std::min(kScreenWidth - 240, x + 80), y + 20);
+        return {static_cast<int>(wall.x), y + 8};
+      }
+    }
+    return {kFarHut.x, kFarHut.y};
+  }
+
   void CloseWithAnUnsavedChange() {
     // The map editor's entity mode: the far hut chosen and moved with the
-    // right button, which marks the map changed.
+    // right button, which marks the map changed. The simulation's camera
+    // lifted the view over the ground while the mission ran, and the
+    // designer goes on from there: the hut is where the screen shows it.
     Press("key F2");
     std::this_thread::sleep_for(300ms);
-    Click(kFarHut.x, kFarHut.y);
+    ePicture editing = Shot("map editor again");
+    const ePoint farHut = UpperHut(editing);
+    Click(farHut.x, farHut.y);
     Click(kFarHutMovedTo.x, kFarHutMovedTo.y, 3);
     std::this_thread::sleep_for(500ms);
     CloseWindows();
@@ -516,7 +664,7 @@ TEST_F(DesignersDay, FromSavingToStartingAgainWithEveryEdit) {
   for (void (DesignersDay::*step)() : {&DesignersDay::MoveDeleteAndBringBackAHut,
                                       &DesignersDay::DeleteAndBringBackTheTank, &DesignersDay::PlaceATree,
                                       &DesignersDay::Save, &DesignersDay::SaveAs, &DesignersDay::ShapeTheLand,
-                                      &DesignersDay::New,
+                                      &DesignersDay::LookAroundAndOpenWithThePicker, &DesignersDay::New,
                                       &DesignersDay::CloseTheNewMapAndStartAgain, &DesignersDay::MakeATriggerAndTwoLinkedWaypoints,
                                       &DesignersDay::SimulateOnAndOff, &DesignersDay::CloseWithAnUnsavedChange,
                                       &DesignersDay::StartAgainWithEveryEdit}) {

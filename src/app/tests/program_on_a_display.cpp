@@ -220,7 +220,7 @@ void eDisplayTest::SetUp() {
 }
 
 std::unique_ptr<eProgram> eDisplayTest::Start(const fs::path& folder, const std::string& run) {
-  return std::make_unique<eProgram>(folder.string(), std::vector<std::string>{"-edit", "-level", "valley:patrol"},
+  return std::make_unique<eProgram>(folder.string(), std::vector<std::string>{"-edit", "valley:patrol"},
                                     server_->Display(), Documents().string(), fs::path(run_ / "runtime").string(),
                                     fs::path(run_ / run).string());
 }

@@ -1,13 +1,13 @@
 // The program on a display of its own (a private Xvfb), started as
 // scripts/run.sh starts it: from the sample game folder as shipped, with
-// "-edit -level valley:patrol". The test is its user: it presses Print
+// "-edit valley:patrol". The test is its user: it presses Print
 // Screen, the grave key and Print Screen again, then Alt+X, as keys on the
 // display (xdotool), and reads the two screenshots the program wrote into
 // the user folder. The run leaves the profile "Player" behind, made on the
 // first start from the sample folder's built-in "default".
 //
 // The first shows the level in perspective: each hut and tree where a
-// pinhole of the scene camera's 32 degrees, aimed as the start page aims it
+// pinhole of the scene camera's 32 degrees, aimed as the start flow aims it
 // (from above the level's south edge at its middle), puts it, the huts'
 // plank walls and stone roofs standing on the meadow in front of them, the
 // trees' dark crowns, the two soldiers' blue uniforms and the tank's
@@ -78,7 +78,7 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
 
   ASSERT_EQ(level.width, static_cast<uint32_t>(kScreenWidth));
   ASSERT_EQ(level.height, static_cast<uint32_t>(kScreenHeight));
-  // The start page's aim: from 35% of the level's side beyond its south
+  // The start flow's aim: from 35% of the level's side beyond its south
   // edge and half its side above the ground at its middle, which lies on the
   // valley's floor 4 units up, at the middle of the 1280-unit level.
   const std::array<double, 3> target{640.0, 640.0, 4.0};

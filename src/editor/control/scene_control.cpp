@@ -9,14 +9,20 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "core/service.h"
 #include "editor/control/pick_point.h"
 #include "editor/control/scene_view.h"
 #include "editor/selection.h"
 #include "gui/cursors.h"
 #include "gui/device_state.h"
 #include "gui/input_root.h"
+#include "math/mat34.h"
 #include "math/mat44.h"
+#include "platform/counted_ref.h"
 #include "render/camera.h"
+#include "render/sprite/sprite.h"
+#include "render/sprite/sprite_animation.h"
+#include "startup/services.h"
 #include "view/shape_area.h"
 
 namespace {
@@ -33,6 +39,7 @@ struct eTagLess {
 struct eModeRegistry {
   std::map<eTag, std::unique_ptr<eSceneControl>, eTagLess> modes;
   eSceneControl* current = nullptr;
+  tRef<eSprite> fill;
 };
 
 // Never destroyed: modes are eventables, and ShutdownAll ends them while the
@@ -44,6 +51,9 @@ eModeRegistry& Modes() {
 
 // The rubber band is drawn over everything in the overlay layer.
 constexpr int32_t kRubberBandLayer = 19;
+// The fill darkens what lies beneath by an eighth.
+constexpr uint32_t kBandFillColour = 0xFF000000;
+constexpr uint8_t kBandFillAlpha = 0x20;
 
 }  // namespace
 
@@ -154,6 +164,20 @@ void eSceneControl::OnFrame(Render::eContext& context) {
   const Rect shadow(rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1);
   eShapeArea::DrawRect(context, shadow, 0xFF7F7F7F, kRubberBandLayer);
   eShapeArea::DrawRect(context, rect, 0xFFFFFFFF, kRubberBandLayer);
+  eSprite* fill = Modes().fill.Get();
+  if (!FillsDragRect() || !fill) return;
+  // The blank sprite's one pixel stretched over the inside, its quad built
+  // afresh so that last frame's stretch is not stretched again.
+  fill->Invalidate();
+  eSpriteVertex scratch[4];
+  fill->GetVertices(scratch, nullptr);
+  fill->ApplyBlockParam(Sprite::ChannelScaleX, static_cast<float>(rect.right - rect.left - 2));
+  fill->ApplyBlockParam(Sprite::ChannelScaleY, static_cast<float>(rect.bottom - rect.top));
+  fill->SetColor(kBandFillColour);
+  fill->SetAlpha(kBandFillAlpha);
+  Mat34 at = Mat34::Identity;
+  at.T = Vec3(static_cast<float>(rect.left + 1), static_cast<float>(rect.top), 0.0f);
+  fill->Draw(context, kRubberBandLayer, at, nullptr);
 }
 
 SceneEditor::eSelectionAbstract& eSceneControl::GetSelection() { return SceneEditor::EmptySelection(); }
@@ -203,8 +227,23 @@ void eSceneControl::Remove(const eTag& name) {
   registry.modes.erase(found);
 }
 
+void eSceneControl::InitAll() {
+  eModeRegistry& registry = Modes();
+  if (!registry.fill) registry.fill = eSprite::CreateBlank();
+}
+
 void eSceneControl::ShutdownAll() {
   eModeRegistry& registry = Modes();
+  registry.fill.Reset();
   registry.current = nullptr;
   registry.modes.clear();
 }
+
+eSprite* eSceneControl::GetFillSprite() { return Modes().fill.Get(); }
+
+namespace {
+
+const Core::tBinding<void()> g_initSharedSprite(Startup::GameControl().initSharedSprite, &eSceneControl::InitAll);
+const Core::tBinding<void()> g_shutdownModes(Startup::GameControl().shutdown, &eSceneControl::ShutdownAll);
+
+}  // namespace

@@ -12,7 +12,10 @@
 // name in any letter case. Exactly one mode or none is current: SetCurrent
 // deactivates the previous mode and activates the named one, and the scene
 // view forwards its input, drawing, cursor and hint calls to the current
-// mode.
+// mode. The modes share one blank sprite that fills the band of those that
+// fill it (game control's): InitAll makes it at start-up, ShutdownAll
+// releases it with the modes at shut-down (the start-up's
+// "GameControl::InitSharedSprite" and "GameControl::Shutdown").
 //
 // Main thread only (input, events and the frame draw of the scene view).
 #pragma once
@@ -93,7 +96,8 @@ class eSceneControl : public eEventable {
   // Applies the hover cursor when there is one.
   virtual bool UpdateCursor();
   virtual void UpdateHover() {}
-  // Once per drawn frame: the rubber band while it is drawn.
+  // Once per drawn frame: the rubber band while it is drawn, filled with
+  // the shared sprite when the mode fills it.
   virtual void OnFrame(Render::eContext& context);
   virtual void GetTooltip(std::string& text) { (void)text; }
   // The mode's selection set; the base's is one shared empty set.
@@ -134,8 +138,13 @@ class eSceneControl : public eEventable {
   static bool IsRegistered(const eTag& name);
   // Destroys the named mode; no Activate(false) is sent.
   static void Remove(const eTag& name);
-  // Destroys every mode in name order; none is current afterwards.
+  // Makes the band's shared fill sprite, once.
+  static void InitAll();
+  // Releases the fill sprite and destroys every mode in name order; none is
+  // current afterwards.
   static void ShutdownAll();
+  // The band's fill sprite, or null outside InitAll and ShutdownAll.
+  static eSprite* GetFillSprite();
 
  protected:
   // Drops the drag's points back to the rest state.

@@ -13,6 +13,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "render/camera.h"
 #include "render/camera_state.h"
+#include "scene/editing_layer.h"
 #include "scene/files/scene_manager.h"
 #include "scene/id_registries.h"
 #include "scene/play/game_progress.h"
@@ -36,6 +37,7 @@ class EditorPage : public ShellTest {
     page_ = new eEditorPageStandIn();
     page_->SetParent(desktop_);
     page_->Create();
+    page_->Activate();
   }
   void TearDown() override {
     if (Scene::IsPlayRunning()) page_->Simulate();
@@ -53,6 +55,20 @@ class EditorPage : public ShellTest {
 
   eEditorPageStandIn* page_ = nullptr;
 };
+
+// Made hidden, as the page registry makes every page, the page's map editor
+// takes its editing layer (what its operations are recorded as) only once
+// the page is shown.
+TEST_F(EditorPage, TheShownPageGivesTheMapEditorsLayerToItsEdits) {
+  page_->Destroy();
+  Scene::SetEditingLayer(0);
+  page_ = new eEditorPageStandIn();
+  page_->SetParent(desktop_);
+  page_->Create();
+  EXPECT_EQ(Scene::GetEditingLayer(), 0) << "hidden";
+  page_->Activate();
+  EXPECT_EQ(Scene::GetEditingLayer(), 1);
+}
 
 TEST_F(EditorPage, F2AndF3ShowTheMapAndTheMissionEditorAndARefusedUndoShowsItsMode) {
   ASSERT_NE(page_->GetMapBar(), nullptr);

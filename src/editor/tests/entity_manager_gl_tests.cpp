@@ -1,6 +1,6 @@
 // The entity mode over the sample level as the program opens it: the
-// command line's "-edit -level valley:patrol" from the sample game folder,
-// through the start page's level opening, drawn by the frame on the OpenGL
+// command line's "-edit valley:patrol" from the sample game folder, opened
+// as the start flow opens it, drawn by the frame on the OpenGL
 // back end and read back. The camera looks north over the two huts (0x10 at
 // (600, 610), 0x11 at (700, 720)) from close by; the mouse is a desktop
 // pixel of the 256 x 256 picture.
@@ -45,7 +45,7 @@
 #include "render/context.h"
 #include "bone/skeleton.h"
 #include "scene/editing_layer.h"
-#include "scene/files/command_line_level.h"
+#include "scene/tests/level_opening.h"
 #include "scene/id_registries.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/territory.h"
@@ -80,13 +80,12 @@ class SampleLevelEntityModeGl : public RenderTests::eGlRenderTest {
     Render::eMaterial::DeviceNotify(false);
     Render::InitMainContext();
     // The folder's key tree and the cameras as the start-up makes them,
-    // then the level as the start page opens it for the command line.
+    // then the level as the start flow opens it for the command line.
     eRegistry::LoadFile(eRegistry::kFileName);
     for (eCamera* camera : Cameras()) camera->Assign(eCamera());
     Startup::Rendering().initCameras();
     Device::Services::Render().setViewportSize(kSize, kSize);
-    Core::ParseCommandLine("kestrand -edit -level valley:patrol");
-    Scene::OpenCommandLineLevel();
+    SceneTests::OpenLevelForEditing("valley:patrol");
     ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
     reads_.mousePosition = [this] { return mouse_; };
     reads_.keyModifiers = [this] { return modifiers_; };
@@ -105,9 +104,8 @@ class SampleLevelEntityModeGl : public RenderTests::eGlRenderTest {
     Scene::SetEditingLayer(0);
     GUI::SetDeviceReadsForTests(nullptr);
     History::Clear(6);
-    Scene::CloseCommandLineLevel();
-    Core::ParseCommandLine("kestrand");
-    // What the start page loaded goes with the rest of the game data.
+    SceneTests::CloseLevel();
+    // What the level loaded goes with the rest of the game data.
     Entity::Raw::eDescs::Clear(true);
     Startup::Editor().clearCatalogue();
     Startup::Rendering().clearTextureAliases();

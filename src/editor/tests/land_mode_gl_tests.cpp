@@ -1,5 +1,5 @@
 // The terrain mode over the sample game folder's level "valley" (its map
-// alone, as `-edit -level valley` opens it), drawn as the program draws a
+// alone, as `-edit valley` opens it), drawn as the program draws a
 // frame on the OpenGL back end (SDL's offscreen driver) and read back: the
 // height bar's heightmap overlay lies on the ground, a grass stroke adds
 // tufts inside the brush and takes none away outside it, and the brush
@@ -50,7 +50,7 @@
 #include "render/tests/gl_render_fixture.h"
 #include "render/video_options.h"
 #include "render/video_settings.h"
-#include "scene/files/command_line_level.h"
+#include "scene/tests/level_opening.h"
 #include "scene/grass/grass.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/heightmap.h"
@@ -105,8 +105,7 @@ class LandModeGl : public RenderTests::eGlRenderTest {
     desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
     GUI::SetDesktop(desktop_);
     desktop_->Resize(kSize, kSize);
-    Core::ParseCommandLine("kestrand -edit -level valley");
-    Scene::OpenCommandLineLevel();
+    SceneTests::OpenLevelForEditing("valley");
     ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
     // The scene view fills the screen, as the editor page's does.
     view_ = std::make_unique<eSceneView>();
@@ -130,8 +129,7 @@ class LandModeGl : public RenderTests::eGlRenderTest {
     GUI::SetDesktop(nullptr);
     GUI::ClearEvents();
     GUI::ClearHitMasks();
-    Scene::CloseCommandLineLevel();
-    Core::ParseCommandLine("kestrand");
+    SceneTests::CloseLevel();
     SceneEditor::LandContext().Clear();
     GUI::SetDeviceReadsForTests(nullptr);
     Device::SetWindowSystem(nullptr);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/rgba_color.h"
-#include "core/service.h"
 #include "dda/item_presentation.h"
 #include "dda/request.h"
 #include "dda/server.h"
@@ -19,6 +18,10 @@
 #include "gui/dialog_factory.h"
 #include "gui/draw_context.h"
 #include "gui/input_root.h"
+#include "gui/menu/menu_checkbox.h"
+#include "gui/menu/menu_factories.h"
+#include "gui/menu/menu_layout.h"
+#include "gui/menu/menu_skin.h"
 #include "gui/skins.h"
 #include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
@@ -32,7 +35,6 @@
 
 namespace {
 
-constexpr const char* kMainMenuSkin = "main_menu_skin";
 constexpr uint32_t kMarkToggleKey = 0x39u | Device::Input::kAnyDouble;
 constexpr int32_t kCommandClick = 1;
 constexpr int32_t kCommandSecond = 2;
@@ -53,13 +55,11 @@ void ValueSilently(eDialog* dialog, F work) {
 class eGameSkin {
  public:
   explicit eGameSkin(bool game) {
-    if (!game) return;
-    Core::NoteStandIn("GUI: the game look's value editors use the standard controls in the menu skin");
-    if (GUI::HasSkin(kMainMenuSkin)) selector_.emplace(kMainMenuSkin);
+    if (game) selector_.emplace(GUI::kMainMenuSkin);
   }
 
  private:
-  std::optional<GUI::eSkinSelector> selector_;
+  std::optional<GUI::eMenuSkinSelector> selector_;
 };
 
 bool HasConverter(const DDA::eValue& value) { return DDA::FindTypeConverters(value.GetType()) != nullptr; }
@@ -178,7 +178,14 @@ void eDDAValueEditor::Place(int32_t nameWidth) {
   eStaticText* view = nullptr;
   {
     const eGameSkin skin(GameLook());
-    view = GUI::CreateStaticText(background, std::string(), {x0, 0});
+    if (GameLook()) {
+      GUI::eMenuLayout layout;
+      layout.location = {x0, 0};
+      layout.flags = GUI::eMenuLayout::kApplyLocation;
+      view = GUI::CreateLabel(background, std::string(), &layout);
+    } else {
+      view = GUI::CreateStaticText(background, std::string(), {x0, 0});
+    }
   }
   if (GameLook()) {
     view->SetBuffered(false);
@@ -262,7 +269,8 @@ void eDDAValueEditorCheck::Place(int32_t nameWidth) {
   eCheckbox* box = nullptr;
   {
     const eGameSkin skin(GameLook());
-    box = GUI::CreateCheckbox(row, std::string(), {0, 0});
+    box = GameLook() ? GUI::CreateMenuCheckbox(row, std::string(), nullptr)
+                     : GUI::CreateCheckbox(row, std::string(), {0, 0});
   }
   row->ForwardMouse(box);
   box->SetName("check");
@@ -365,7 +373,14 @@ void eDDAValueEditorCombo::ShowControls() {
   const bool game = GameLook();
   {
     const eGameSkin skin(game);
-    control = GUI::CreateCombobox(background, game ? full : tPoint2<int>(full.x - 1, full.y - 1), {0, 0});
+    if (game) {
+      GUI::eMenuLayout layout;
+      layout.size = full;
+      layout.flags = GUI::eMenuLayout::kApplySize;
+      control = GUI::CreateMenuCombobox(background, {}, &layout);
+    } else {
+      control = GUI::CreateCombobox(background, tPoint2<int>(full.x - 1, full.y - 1), {0, 0});
+    }
   }
   row->ForwardMouse(control);
   control->SetBuffered(true);
@@ -699,7 +714,14 @@ void eDDAValueEditorInput::ShowControls() {
   eInputLine* line = nullptr;
   {
     const eGameSkin skin(game);
-    line = GUI::CreateInputLine(background, 0, {x0, 0});
+    if (game) {
+      GUI::eMenuLayout layout;
+      layout.location = {x0, 0};
+      layout.flags = GUI::eMenuLayout::kApplyLocation;
+      line = GUI::CreateMenuInputLine(background, 0, &layout);
+    } else {
+      line = GUI::CreateInputLine(background, 0, {x0, 0});
+    }
   }
   // Enter accepts and Escape cancels the edit; a click outside accepts.
   line->inputFlags |= eInputLine::kModalEdit;

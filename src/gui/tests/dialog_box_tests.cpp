@@ -95,7 +95,9 @@ TEST_F(DialogBoxTest, ABoxIsAModalSnappingWindowWithShadowBackgroundTitleAndButt
   EXPECT_EQ(shadow->kind, eFrameView::kShadow);
   EXPECT_EQ(shadow->GetLocation(), tPoint2<int>(1, 1));
   EXPECT_EQ(shadow->GetSize(), tPoint2<int>(303, 203)) << "its pieces lie past the box's right and bottom edges";
-  EXPECT_EQ(shadow->client->GetSize(), tPoint2<int>(297, 197));
+  // The frame lays its (empty) client out inside its own border.
+  const tPoint2<int>& border = shadow->GetBorder();
+  EXPECT_EQ(shadow->client->GetSize(), tPoint2<int>(303 - 2 * border.x, 203 - 2 * border.y));
   EXPECT_FALSE(shadow->flags2 & eDialog::kHitTestable);
   EXPECT_FALSE(shadow->client->flags2 & eDialog::kHitTestable);
   eDialog* background = box->GetChild(1);

@@ -327,6 +327,34 @@ TEST_F(PageScripts, DelaysAPageScriptSchedulesFireWithTheFramesOnceDue) {
   page->Destroy();
 }
 
+// Commands 5 to 261 reach the page's script and no others: a script that
+// received a command arms its delay timer again, so a pending delay whose
+// timer was cancelled fires only after a command that reached it.
+TEST_F(PageScripts, OnlyTheCommandsFrom5To261ReachThePagesScript) {
+  eDialogPage* page = PageWith(R"({on key "key_f1" {delay 0.1 {set "$said" "due"}}})");
+  Script::eHandler* host = page->GetScriptHandler();
+  ASSERT_NE(host, nullptr);
+  Press(kKeyF1);
+  Release(kKeyF1);
+  const struct {
+    int32_t command;
+    bool reaches;
+  } cases[] = {{4, false}, {262, false}, {5, true}, {261, true}};
+  for (const auto& [command, reaches] : cases) {
+    SCOPED_TRACE(command);
+    if (host->GetDelays().empty()) {
+      Press(kKeyF1);
+      Release(kKeyF1);
+    }
+    ASSERT_EQ(host->GetDelays().size(), 1u);
+    page->KillTimer(eDialogPage::kScriptDelayTimer);
+    page->SendNotify(command, nullptr);
+    RunMs(150);
+    EXPECT_EQ(host->GetDelays().empty(), reaches);
+  }
+  page->Destroy();
+}
+
 TEST_F(PageScripts, DelayedListsAndEffectsWorkOnThePage) {
   eDialogPage* page = PageWith(R"({on create {delay 0.5 {text "later"}} {delay_effect 0.5 "late"} {call "kept" "kept"}}
                                   {on "late" {button "late"}}

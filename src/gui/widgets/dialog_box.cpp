@@ -301,10 +301,6 @@ void eDialogBox::OnSize() {
       // The shadow's pieces lie just outside the box's right and bottom
       // edges, one pixel down and right of its corner.
       child->Resize(size.x + 3, size.y + 3);
-      if (auto* shadow = dynamic_cast<eFrameView*>(child); shadow && shadow->client) {
-        shadow->client->SetLocation({1, 1});
-        shadow->client->Resize(size.x - 3, size.y - 3);
-      }
     } else if (child->GetName() == "background") {
       child->Resize(size.x, size.y);
     }

@@ -144,7 +144,6 @@ void eDialogResizer::Create() {
   eDialogHandler::Create();
   Resize(kGripSize, kGripSize);
   PlaceInCorner();
-  cursor_ = CreateSprite("/interface/cursor/resizer");
 }
 
 void eDialogResizer::PlaceInCorner() {
@@ -229,6 +228,9 @@ void eDialogResizer::DrawContent(eDrawContext& context) {
 }
 
 bool eDialogResizer::UpdateCursor() {
+  // Loaded when first shown: most grips (every frame view has one) stay
+  // hidden for good.
+  if (!cursor_) cursor_ = CreateSprite("/interface/cursor/resizer");
   SetCurrentCursor(cursor_.Get());
   return true;
 }

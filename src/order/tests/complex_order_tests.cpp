@@ -153,6 +153,37 @@ TEST_F(ComplexOrder, AClearAskedForByAChildTakesEffectWhenTheUpdateEnds) {
   EXPECT_FALSE(second->HasFlag(eOrder::FlagStarted));
 }
 
+// The queue does not hold its running child a second time: a child that
+// takes itself out of the queue during its own update must still live until
+// that update returns, and go then (the sanitizer build sees a use after
+// free).
+TEST_F(ComplexOrder, AChildPoppingItselfLivesUntilItsUpdateReturns) {
+  // Before the queue, which releases the waiting child as it goes.
+  int released = 0;
+  int releasedDuringStep = -1;
+  const tRef<eComplexOrder> complex(new eComplexOrder(), kAdoptRef);
+  {
+    tRef<eScriptedStep> child = Scripted({0});
+    child->released = &released;
+    eScriptedStep* const running = child.Get();
+    running->onStep = [&complex, &released, &releasedDuringStep, running](int32_t) {
+      complex->PopFront();
+      releasedDuringStep = released;
+      running->mark = 7;  // touches the order after its pop
+    };
+    complex->Push(std::move(child), 0);
+    tRef<eScriptedStep> next = Scripted({0});
+    next->released = &released;
+    complex->Push(std::move(next), 0);
+  }
+  EXPECT_EQ(complex->Update(), eOrder::Running);
+  EXPECT_EQ(releasedDuringStep, 0) << "alive during its own update";
+  EXPECT_EQ(released, 1) << "released once its update returned";
+  EXPECT_EQ(complex->Count(), 1u) << "the next child waits; a running child ends the quant";
+  EXPECT_EQ(complex->Front()->GetFlags(), 0u) << "the next child did not run in that quant";
+  complex->Stop();
+}
+
 TEST_F(ComplexOrder, AStopAskedForByAChildWaitsForTheUpdatesEnd) {
   const tRef<eComplexOrder> complex(new eComplexOrder(), kAdoptRef);
   const tRef<eScriptedStep> child = Scripted({0}, true);

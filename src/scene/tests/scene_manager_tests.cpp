@@ -22,7 +22,6 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/random.h"
-#include "core/service.h"
 #include "device/sound/media_manager.h"
 #include "device/sound/sound_manager.h"
 #include "device/tests/sound_test_support.h"
@@ -44,7 +43,6 @@
 #include "scene/files/load_progress.h"
 #include "scene/files/remap.h"
 #include "scene/files/scene_file.h"
-#include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
 #include "scene/files/screenshot_view.h"
 #include "scene/grass/grass.h"
@@ -862,106 +860,6 @@ TEST_F(SavedGame, ALoadedGameHasTheMediaSlotsOfItsSaveOnly) {
     if (!stream.name.empty()) named.push_back(stream.name);
   }
   EXPECT_EQ(named, std::vector<std::string>{"/music/theme.wav"});
-}
-
-// Until the menu pages exist, the start page's entry loads the level that
-// "-edit -level NAME" names into the editor, and its closing unloads it.
-class StartPage : public SceneManager {
- protected:
-  void SetUp() override {
-    SceneManager::SetUp();
-    // The grass patterns, the terrain tables and the environment's default
-    // picture come with the game data the page loads.
-    Write("set/grass.set", "{grass}\n");
-    Write("set/interaction_terrain/terrains.set", "{terrains}\n");
-    Write("set/interaction_terrain/textures.set", "{textures}\n");
-    Write("texture/common/environment/default.tga", RenderTests::MakeTga(2, 2, 2, 32, 0x28, std::string(16, '\x40')));
-    Mount();
-    // The interaction rules, above the scene, load the terrain tables with
-    // their own data; here the tables alone stand in for them.
-    Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
-    Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
-    // The page's stand-in says its line once a run: each test is a new run.
-    Core::ForgetStandInNotesForTests();
-  }
-  void TearDown() override {
-    Core::ParseCommandLine("kestrand");
-    // What the page loaded goes with the rest of the game data.
-    Startup::Rendering().clearTextureAliases();
-    Startup::Scene().clearGrass();
-    Startup::Interaction().clear();
-    Startup::Interaction().load.Unbind();
-    Startup::Interaction().clear.Unbind();
-    Startup::Scene().clearEnvironment();
-    Startup::Rendering().clearTextureMap();
-    SceneManager::TearDown();
-  }
-};
-
-TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
-  Core::ParseCommandLine("kestrand -edit -level test:m1");
-  Scene::OpenCommandLineLevel();
-  auto* editor = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager());
-  ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
-  ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
-  // The land, the map's tank and crate, the mission's crate.
-  EXPECT_EQ(Scene::GetCurrent()->GetEntities().size(), 4u);
-  EXPECT_FALSE(editor->IsPlaying());
-  EXPECT_NE(log_.Content().find("the editor loads the level \"test:m1\" of -edit -level"), std::string::npos)
-      << log_.Content();
-  Scene::CloseCommandLineLevel();
-  EXPECT_EQ(Scene::GetManager(), nullptr);
-  EXPECT_EQ(Scene::GetCurrent(), nullptr);
-}
-
-// What the console shows (and the terminal with it, which shows warnings
-// and errors) when no level is loaded: nothing for a plain start, a line
-// that says why for any switch that names no level, and a name that is no
-// level's refused before an editor or anything of the level is made.
-TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndTheConsoleSaysWhy) {
-  const struct {
-    const char* line;
-    const char* said;  // null: nothing
-  } cases[] = {
-      {"kestrand", nullptr},
-      {"kestrand -level test",
-       "No level loaded: -level without -edit (until the start page is built, only "
-       "\"-edit -level NAME\" loads a level)"},
-      {"kestrand -edit", "No level loaded: -edit without -level NAME"},
-      {"kestrand -edit -level", "No level loaded: -level names no level"},
-      {"kestrand -game -level test", "No level loaded: -level without -edit"},
-      {"kestrand -game test", "No level loaded: -game opens no level"},
-      {"kestrand -edit -level ../../../etc:passwd", "Level \"../../../etc:passwd\" not loaded: invalid level name"},
-      {"kestrand -edit -level test:../../m1", "Level \"test:../../m1\" not loaded: invalid level name"},
-      {"kestrand -edit -level :m1", "Level \":m1\" not loaded: invalid level name"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    Core::ParseCommandLine(c.line);
-    const CoreTests::eConsoleLines console({"con_warnings", "con_errors"});
-    Scene::OpenCommandLineLevel();
-    EXPECT_EQ(Scene::GetManager(), nullptr);
-    EXPECT_EQ(Scene::GetCurrent(), nullptr);
-    const std::vector<std::string>& lines = console.Lines();
-    if (!c.said) {
-      EXPECT_TRUE(lines.empty()) << lines.front();
-    } else {
-      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&c](const std::string& line) {
-        return line.find(c.said) != std::string::npos;
-      })) << (lines.empty() ? std::string("no line") : lines.back());
-    }
-    Scene::CloseCommandLineLevel();
-  }
-}
-
-TEST_F(StartPage, ALevelThatCannotBeLoadedIsReported) {
-  Core::ParseCommandLine("kestrand -edit -level nosuch");
-  Scene::OpenCommandLineLevel();
-  EXPECT_EQ(Scene::GetCurrent(), nullptr);
-  EXPECT_NE(log_.Content().find("Level \"nosuch\" not loaded: "), std::string::npos) << log_.Content();
-  Scene::CloseCommandLineLevel();
-  EXPECT_EQ(Scene::GetManager(), nullptr);
 }
 
 }  // namespace

@@ -129,19 +129,24 @@ class eProgram {
   bool exited_ = false;
 };
 
-// Copies a folder tree.
-void CopyTree(const std::string& from, const std::string& to) {
+// Copies a folder tree, less the subfolder of that relative path.
+void CopyTree(const std::string& from, const std::string& to, const std::string& without = {},
+              const std::string& at = {}) {
   ASSERT_TRUE(Platform::MakeDirectories(to));
   std::vector<Platform::eDirectoryEntry> entries;
   ASSERT_TRUE(Platform::ListDirectory(from, entries));
   for (const Platform::eDirectoryEntry& entry : entries) {
     if (entry.isDirectory) {
-      CopyTree(from + "/" + entry.name, to + "/" + entry.name);
+      const std::string relative = at.empty() ? entry.name : at + "/" + entry.name;
+      if (relative != without) CopyTree(from + "/" + entry.name, to + "/" + entry.name, without, relative);
     } else {
       ASSERT_TRUE(Platform::CopyFile(from + "/" + entry.name, to + "/" + entry.name, false));
     }
   }
 }
+
+// The sample folder's own key tree.
+constexpr const char* kGameRegistry = "";
 
 class Program : public testing::Test {
  protected:
@@ -152,27 +157,14 @@ class Program : public testing::Test {
   std::string LogPath(int run = 1) const { return Documents(run) + "/my games/kestrand/log/kestrand.log"; }
   std::string Log(int run = 1) const { return TestSupport::ReadFile(LogPath(run)); }
 
+  // The sample game folder, as the program starts from it (its start
+  // reloads the whole game data and opens the empty level in the editor),
+  // with the test's own key tree when one is given and the test's
+  // "startup.at". Its texts are left out: the version line then shows the
+  // product's text keys.
   void WriteGame(const std::string& registry, const std::string& startup) {
-    root_.Write("game/resource/set/registry.reg", registry);
-    // The text system needs one font: the smallest there is, one pixel high
-    // and without glyphs.
-    root_.Write("game/resource/interface/font/tiny.font",
-                "{font {size 8} {height 1} {binary_data \"/interface/font/tiny.bin\"}}");
-    root_.Write("game/resource/interface/font/tiny.bin", std::string(256 + 512 + 2, '\0'));
-    // The level-of-detail classes are read while the devices start.
-    root_.Write("game/resource/set/level_of_detail.set", "{levelofdetail {\"default\" {distance 3000}}}");
-    // The GUI makes its three cursors with the desktop: each one white
-    // pixel (an uncompressed 32-bit TGA, top row first). Each frame draws
-    // the desktop with the renderer's materials, whose shaders are the
-    // sample folder's.
-    const std::string pixel("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x28\xff\xff\xff\xff", 22);
-    for (const char* cursor : {"default", "hold", "busy"}) {
-      root_.Write(std::string("game/resource/interface/cursor/") + cursor + ".tga", pixel);
-    }
-    CopyTree(std::string(KESTRAND_SAMPLE_DATA) + "/resource/shader", Game() + "/resource/shader");
-    // Every player's profile starts from the built-in ones.
-    CopyTree(std::string(KESTRAND_SAMPLE_DATA) + "/resource/interface/profiles",
-             Game() + "/resource/interface/profiles");
+    CopyTree(std::string(KESTRAND_SAMPLE_DATA) + "/resource", Game() + "/resource", "interface/text");
+    if (!registry.empty()) root_.Write("game/resource/set/registry.reg", registry);
     if (!startup.empty()) root_.Write("game/resource/at/startup.at", startup);
   }
 
@@ -191,7 +183,7 @@ class Program : public testing::Test {
 };
 
 TEST_F(Program, StartsLogsItsVersionAndEndsOnTheQuitCommand) {
-  WriteGame("{registry}\n", "' the run ends here\nq\n");
+  WriteGame(kGameRegistry, "' the run ends here\nq\n");
   eProgram program(Game(), Documents(), Runtime(), Output());
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
@@ -214,7 +206,7 @@ TEST_F(Program, StartsLogsItsVersionAndEndsOnTheQuitCommand) {
 }
 
 TEST_F(Program, TheEndOfTheTypedInputQuitsAsQDoes) {
-  WriteGame("{registry}\n", "");
+  WriteGame(kGameRegistry, "");
   eProgram program(Game(), Documents(), Runtime(), Output(), true);
   ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -227,7 +219,7 @@ TEST_F(Program, TheEndOfTheTypedInputQuitsAsQDoes) {
 // Wayland, ...) cost a start more than the program's own work: a headless run
 // never loads them.
 TEST_F(Program, AHeadlessRunLoadsNoWindowLibrary) {
-  WriteGame("{registry}\n", "");
+  WriteGame(kGameRegistry, "");
   eProgram program(Game(), Documents(), Runtime(), Output(), true);
   ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
   const auto deadline = std::chrono::steady_clock::now() + kTimeout;
@@ -244,7 +236,7 @@ TEST_F(Program, AHeadlessRunLoadsNoWindowLibrary) {
 }
 
 TEST_F(Program, TypedMistakesAndWarningsAnswerOnTheTerminal) {
-  WriteGame("{registry}\n", "");
+  WriteGame(kGameRegistry, "");
   eProgram program(Game(), Documents(), Runtime(), Output(), true, {"stray", "-edit"});
   ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
   // The terminal types UTF-8 and shows it: an accent comes back as typed.
@@ -266,7 +258,7 @@ TEST_F(Program, TypedMistakesAndWarningsAnswerOnTheTerminal) {
 }
 
 TEST_F(Program, WhatCannotBeWrittenIsSaidOnTheTerminal) {
-  WriteGame("{registry}\n", "q\n");
+  WriteGame(kGameRegistry, "q\n");
   // Files where the documents and the runtime folders should be.
   root_.Write("documents1", "not a folder");
   root_.Write("runtime", "not a folder");
@@ -289,7 +281,7 @@ TEST_F(Program, WhatCannotBeWrittenIsSaidOnTheTerminal) {
 TEST_F(Program, AViewerFileThatIsNotThereIsSaid) {
   // The viewer's start applies the GUI's default skin, which the key tree
   // must name.
-  WriteGame("{registry {interfaceskin {default_skin}}}\n", "q\n");
+  WriteGame(kGameRegistry, "q\n");
   eProgram program(Game(), Documents(), Runtime(), Output(), false, {"-view", "nothere.xyz"});
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
   EXPECT_NE(TestSupport::ReadFile(Output()).find("The file to view does not exist: \"nothere.xyz\""), std::string::npos)
@@ -312,7 +304,7 @@ TEST_F(Program, AnErrorThatEscapesStartUpEndsTheProgramWithExitCode1) {
 }
 
 TEST_F(Program, ASecondCopyEndsAtOnceWithoutInitialising) {
-  WriteGame("{registry}\n", "");
+  WriteGame(kGameRegistry, "");
   eProgram first(Game(), Documents(1), Runtime(), Output(1));
   ASSERT_TRUE(first.Started());
   ASSERT_TRUE(WaitForStart(first, 1)) << TestSupport::ReadFile(Output(1));
