@@ -141,10 +141,4 @@ void NoteStandIn(const char* text) {
   eLogMessage(eLogMessage::Debug) << text << "\n";
 }
 
-void ForgetStandInNotesForTests() {
-  eReport& report = Report();
-  const std::lock_guard lock(report.mutex);
-  report.noted.clear();
-}
-
 }  // namespace Core

@@ -209,8 +209,5 @@ void LogStandIns();
 // ("Render: bloom is not built yet: ..."), the first time that text is said
 // in the process; later calls with the same text write nothing.
 void NoteStandIn(const char* text);
-// For tests that start as a new run would: forgets the texts said, so that
-// each is said again the next time.
-void ForgetStandInNotesForTests();
 
 }  // namespace Core
