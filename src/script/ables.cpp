@@ -59,6 +59,8 @@ int eAbles::Find(const eTag& name) {
 
 const eTags& eAbles::Names() { return AblesRegistry(); }
 
+void eAbles::RestoreNamesForTests(const eTags& names) { AblesRegistry() = names; }
+
 void eAbles::Set(int flag) {
   if (flag >= 0 && flag < kMaxFlags) bits_ |= 1u << flag;
 }

@@ -50,6 +50,9 @@ class eAbles {
   static int Find(const eTag& name);
   // The registered names in number order.
   static const eTags& Names();
+  // For tests that fill the registry: puts back a list Names() gave earlier.
+  // A running program never renumbers its names.
+  static void RestoreNamesForTests(const eTags& names);
 
   // Flags by number; numbers outside 0..31 are never set.
   void Set(int flag);

@@ -186,13 +186,19 @@ TEST(StandInReport, LogsOneLinePerGroupStillStandingIn) {
 }
 
 TEST(StandInReport, AModuleStandInSaysEachTextOnce) {
+  // A text is said once in the whole process: each run of this test (a
+  // repeated run, or one after another test said the same) uses texts of
+  // its own.
+  static int runs = 0;
+  const std::string run = std::to_string(++runs);
+  const std::string first = "Tests: the first module is not built yet (" + run + ")";
+  const std::string second = "Tests: the second module is not built yet (" + run + ")";
   CoreTests::eConsoleLines console({"con_debugs"});
   for (int i = 0; i < 3; ++i) {
-    Core::NoteStandIn("Tests: the first module is not built yet");
-    Core::NoteStandIn("Tests: the second module is not built yet");
+    Core::NoteStandIn(first.c_str());
+    Core::NoteStandIn(second.c_str());
   }
-  EXPECT_EQ(LinesOf(console, "Tests:"), (std::vector<std::string>{"Tests: the first module is not built yet",
-                                                                  "Tests: the second module is not built yet"}));
+  EXPECT_EQ(LinesOf(console, "Tests:"), (std::vector<std::string>{first, second}));
 }
 
 }  // namespace

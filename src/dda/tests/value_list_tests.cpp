@@ -87,18 +87,25 @@ TEST(ValueList, NamedListFunctionsAreFoundWithoutRegardToCase) {
 }
 
 TEST(ValueList, AnUnregisteredListFunctionWarnsAndGivesAnEmptyList) {
+  // The warning comes once per name in the whole process: each run of this
+  // test (a repeated run) asks for names of its own.
+  static int runs = 0;
+  const std::string run = std::to_string(++runs);
+  const std::string name = "gih_nobody_registered_this_" + run;
+  const std::string otherName = "gih_nor_this_" + run;
   CoreTests::eFreshLog log;
   eParamHints hints;
-  hints.SetListFunction("gih_nobody_registered_this", 0);
+  hints.SetListFunction(name.c_str(), 0);
   EXPECT_TRUE(DDA::GetValueList(hints, 0).Empty());
-  EXPECT_NE(log.Content().find("List function \"gih_nobody_registered_this\" is not registered"), std::string::npos);
-  EXPECT_EQ(DDA::FindListFunction("gih_nobody_registered_this"), nullptr);
+  EXPECT_NE(log.Content().find("List function \"" + name + "\" is not registered"), std::string::npos);
+  EXPECT_EQ(DDA::FindListFunction(name.c_str()), nullptr);
 
   // Once per name, not once per value shown.
-  hints.SetListFunction("GIH_Nobody_Registered_This", 0);
+  const std::string upper = "GIH_Nobody_Registered_This_" + run;
+  hints.SetListFunction(upper.c_str(), 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(DDA::GetValueList(hints, 0).Empty());
   eParamHints other;
-  other.SetListFunction("gih_nor_this", 0);
+  other.SetListFunction(otherName.c_str(), 0);
   DDA::GetValueList(other, 0);
   DDA::GetValueList(other, 0);
   const std::string content = log.Content();

@@ -17,6 +17,10 @@ uint32_t FileOpen(const char* name, uintptr_t* handle) {
   try {
     eResourceName resource(name ? name : "");
     resource.Normalize();
+    // A file that is not there is only a failed open: opening it would raise
+    // the fatal error, with its box shown from the library's thread and the
+    // program's error flag left set after the failure was answered here.
+    if (!IO::Repository::Exists(resource)) return 0;
     std::unique_ptr<IO::eStream> stream = IO::Repository::Open(resource, IO::eStream::ModeRead | IO::eStream::Strict);
     if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) return 0;
     auto memory = std::make_unique<IO::eMemoryStream>(256);

@@ -55,6 +55,8 @@ constexpr eSpeakerConfig kSpeakerConfigs[] = {
 constexpr int32_t kSpeakerConfigCount = static_cast<int32_t>(std::size(kSpeakerConfigs));
 
 Al::eDriver* g_driver = nullptr;
+// Whether this run said that its driver plays into no audio device.
+bool g_saidNoDevice = false;
 
 // The position of an enumerated option's value in its table (-1 for none),
 // read as the option declares it.
@@ -225,14 +227,15 @@ void eManager::OpenDriver() {
     }
   }
   // Said once a run: a restart opens the driver again on the same machine.
-  static bool saidNoDevice = false;
-  if (!saidNoDevice && !Al::PlaysOnDevice(g_driver)) {
-    saidNoDevice = true;
+  if (!g_saidNoDevice && !Al::PlaysOnDevice(g_driver)) {
+    g_saidNoDevice = true;
     Core::eLogMessage(Core::eLogMessage::Message) << "No audio device: sound plays into nothing\n";
   }
   Al::AIL_set_DirectSound_HWND(g_driver, reinterpret_cast<void*>(static_cast<uintptr_t>(GetMainWindowHandle())));
   Al::AIL_set_file_callbacks(&FileOpen, &FileClose, &FileSeek, &FileRead);
 }
+
+void eManager::ForgetNoDeviceNoteForTests() { g_saidNoDevice = false; }
 
 void eManager::Shutdown() {
   StopAll();

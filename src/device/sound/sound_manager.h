@@ -99,6 +99,9 @@ class eManager : public eEventable {
   void Init();
   void Start();
   void Shutdown();
+  // Forgets that this run said it has no audio device (said once a run),
+  // for tests that start the sound system as a new run would.
+  static void ForgetNoDeviceNoteForTests();
   void HandleEvent(eEvent& event) override;
   void StopAll();
   void UnloadSounds();

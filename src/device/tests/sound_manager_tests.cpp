@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
@@ -20,6 +21,7 @@
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/memory_storage.h"
+#include "testsupport/scripted_message_box.h"
 
 namespace SoundManagerTests {
 
@@ -56,6 +58,7 @@ class SoundManager : public ::testing::Test {
     Al::UseDeterministicOutput(settings);
     Startup::Menus().currentOptions.Bind([this] { return static_cast<DDA::eServer*>(&options_); });
     Core::FindVariable("snd_disable")->SetInt(0);
+    eManager::ForgetNoDeviceNoteForTests();
   }
   void TearDown() override {
     Manager().Shutdown();
@@ -439,7 +442,14 @@ TEST_F(SoundManager, GroupVolumesComeFromTheOptionsAndReachTheVoicesOfTheGroup) 
 TEST_F(SoundManager, TheFileCallbacksReadTheRepositoryAndAMissingFileFailsToOpen) {
   IoTests::PutMemoryFile("resource/music/theme.wav", "0123456789");
   uintptr_t handle = 0;
-  EXPECT_EQ(FileOpen("/music/missing.wav", &handle), 0u);
+  {
+    // The failed open is the whole answer: no error box, no error left set.
+    const CoreTests::eErrorFlagsCleared clearedAfter;
+    TestSupport::eScriptedMessageBox boxes;
+    EXPECT_EQ(FileOpen("/music/missing.wav", &handle), 0u);
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_FALSE(Error::IsReported());
+  }
   ASSERT_EQ(FileOpen("\\MUSIC\\Theme.wav", &handle), 1u);
   char bytes[16] = {};
   EXPECT_EQ(FileSeek(handle, 4, Al::kSeekBegin), 4);

@@ -23,6 +23,7 @@
 #include "editor/units/props_dialog.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/dialog_factory.h"
+#include "gui/event_queue.h"
 #include "gui/widgets/group.h"
 #include "gui/widgets/picture_dialog.h"
 #include "gui/widgets/tree_view.h"
@@ -102,6 +103,9 @@ class BreedManager : public ShellTests::ShellTest {
       // What the human's breed now says.
       if (eTestBreed* found = breeds_.Find(breed.c_str())) appliedSpeed_ = found->speed;
     });
+    // The window keeps its size and selected path for the next opening, the
+    // next test's too: each test's first opening is the run's first.
+    eBreedManagerWindow::State().ForgetForTests();
     Open();
   }
   void TearDown() override {
@@ -118,6 +122,7 @@ class BreedManager : public ShellTests::ShellTest {
     humans.setBreed.Unbind();
     breeds_.Clear();
     ShellTest::TearDown();
+    eBreedManagerWindow::State().ForgetForTests();
   }
   void Open() {
     box_ = dynamic_cast<eBreedManagerWindow*>(GUI::CreateDialog("breed_manager", desktop_));
@@ -277,6 +282,8 @@ TEST_F(BreedManager, TheSelectedPathIsKeptForTheNextOpening) {
   Select("german/scout");
   box_->FindByPath("ok")->RaiseNotify(3);
   RunMs(10);
+  // The window closed inside its own handler goes at the next flush.
+  GUI::DestroyDeferredDialogs();
   EXPECT_EQ(eBreedManagerWindow::State().breeds, "german/scout");
   Open();
   EXPECT_EQ(box_->current, breeds_.Find("german/scout"));

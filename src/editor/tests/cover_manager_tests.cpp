@@ -24,6 +24,7 @@
 #include "io/sdl_writer.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "render/camera.h"
+#include "render/tests/camera_guards.h"
 #include "testsupport/core/log_capture.h"
 
 namespace EditorTests {
@@ -133,6 +134,9 @@ class CoverManager : public MissionTests::eMissionWorld {
   GUI::eDeviceReads reads_;
   tPoint2<int> mouse_{320, 240};
   uint32_t modifiers_ = 0;
+  // The set-up sets only some of the scene camera's values, and picks
+  // through it.
+  const RenderTests::eFreshPerspective camera_;
   std::unique_ptr<eCoverManager> mode_;
 };
 

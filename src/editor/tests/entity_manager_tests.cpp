@@ -29,6 +29,7 @@
 #include "gui/clipboard.h"
 #include "gui/device_state.h"
 #include "render/camera.h"
+#include "render/tests/camera_guards.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
 #include "scene/players.h"
@@ -132,6 +133,9 @@ class EntityManager : public EditorLevel {
   tPoint2<int> mouse_{320, 240};
   uint32_t modifiers_ = 0;
   std::function<Vec3(const tPoint2<int>&)> ground_;
+  // The set-up sets only some of the scene camera's values, and picks
+  // through it.
+  const RenderTests::eFreshPerspective camera_;
   eEntityManager* mode_ = nullptr;
 };
 

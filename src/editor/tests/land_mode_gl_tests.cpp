@@ -139,6 +139,8 @@ class LandModeGl : public RenderTests::eGlRenderTest {
     Startup::Rendering().clearTextureAliases();
     Startup::Scene().clearEnvironment();
     Startup::Scene().clearGrass();
+    // A test that showed the grass bar leaves the grass drawn for editing.
+    Scene::Grass::SetEditingView(false);
     Startup::Interaction().clear();
     Startup::Rendering().clearTextureMap();
     Render::VideoSettings() = savedSettings_;

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/control/scene_control.h"
 #include "editor/history.h"
 #include "editor/map_editor.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/tests/widgets_gl_fixture.h"
 #include "gui/widgets/radio_button.h"
+#include "scene/editing_layer.h"
 #include "testsupport/io/memory_storage.h"
 
 namespace MapEditorGlTests {
@@ -61,6 +63,11 @@ class MapEditorGl : public GuiTests::eWidgetsGlTest {
   void TearDown() override {
     SceneEditor::History::Clear(6);
     eWidgetsGlTest::TearDown();
+    // What the shown shell set for the whole program: the map's editing
+    // layer, and the modes its bars made (they would hear a later test's
+    // scene events).
+    Scene::SetEditingLayer(0);
+    eSceneControl::ShutdownAll();
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
     return pixels[static_cast<size_t>(y) * kSide + x];

@@ -51,7 +51,9 @@ class MissionPropsGl : public GuiTests::eWidgetsGlTest {
     Render::InitLights();
     SceneEditor::History::Clear(6);
     eWidgetsGlTest::TearDown();
-    eSceneControl::Remove(eTag(SceneEditor::eZoneManager::kModeName));
+    // Every mode the shown mission editor's bars made, not only the zones':
+    // they would hear a later test's scene events.
+    eSceneControl::ShutdownAll();
   }
 
   // The scene view's drawing over the scene (the current mode's, then the

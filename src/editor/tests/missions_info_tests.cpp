@@ -53,6 +53,12 @@ class MissionsInfo : public ::testing::Test {
     Scene::SetCurrentPlayer(Scene::ePlayerId(player));
   }
   static float LookingAt() { return eCamera::Perspective().GetTarget().x; }
+  // The entries live as long as the program: each test's run names a map
+  // of its own, without an entry yet.
+  static std::string NewMap(const std::string& name) {
+    static int made = 0;
+    return name + "_" + std::to_string(++made);
+  }
   static uint8_t Player() { return Scene::GetCurrentPlayer().Get(); }
   static std::string Entry(const std::string& key) {
     eMissionInfo* entry = MissionsNode().FindEntry(key);
@@ -65,7 +71,7 @@ class MissionsInfo : public ::testing::Test {
 };
 
 TEST_F(MissionsInfo, LeavingAMissionStoresTheViewAndPlayerAndEnteringItBringsThemBack) {
-  const std::string key = "hill";
+  const std::string key = NewMap("hill");
   Look(10.0f, 1);
   Enter(key, "m");
   ASSERT_NE(MissionsNode().FindEntry(key + ":m"), nullptr) << "a new entry takes the view of that moment";
@@ -96,7 +102,7 @@ TEST_F(MissionsInfo, LeavingAMissionStoresTheViewAndPlayerAndEnteringItBringsThe
 }
 
 TEST_F(MissionsInfo, WhileSimulatingEnteringChangesNothingButNewEntriesAreMade) {
-  const std::string key = "ridge";
+  const std::string key = NewMap("ridge");
   Look(10.0f, 2);
   Enter(key, "m");
   Look(20.0f, 2);

@@ -18,6 +18,7 @@
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/draw_state.h"
+#include "render/tests/camera_guards.h"
 #include "testsupport/fake_clock.h"
 #include "view/view.h"
 
@@ -80,6 +81,9 @@ class SceneEditorDrag : public ::testing::Test {
     mode_.SetState(eSceneEditor::kStatePressed);
   }
 
+  // The set-up sets only some of the scene camera's values, and picks
+  // through it.
+  const RenderTests::eFreshPerspective camera_;
   GUI::eDeviceReads reads_;
   tPoint2<int> mouse_{320, 240};
   int skyFrom_ = 100000;

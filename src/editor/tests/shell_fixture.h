@@ -17,6 +17,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/eventable.h"
 #include "dda/handlers.h"
 #include "editor/complex_editor_bar.h"
 #include "editor/control/scene_control.h"
@@ -160,6 +161,9 @@ class ShellTest : public GuiTests::eWidgetTest {
     }
   }
   void TearDown() override {
+    // What the test posted reaches its own shells, as the next quant would
+    // have delivered it, and not a later test's.
+    eEvent::DispatchDeferred();
     SceneEditor::History::Clear(6);
     Scene::SetEditingLayer(0);
     eSceneControl::SetCurrent(eTag());
@@ -172,6 +176,9 @@ class ShellTest : public GuiTests::eWidgetTest {
     Entity::Raw::eDescs::Clear(true);
     Scene::Environment::Presets().Clear();
     eWidgetTest::TearDown();
+    // The modes the shells' bars made live on in the registry, each still
+    // hearing the scene's events: they go with the shells.
+    eSceneControl::ShutdownAll();
   }
 
   // A game data file on disk, below "resource/".

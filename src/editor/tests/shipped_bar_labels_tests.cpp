@@ -17,6 +17,7 @@
 #include "core/eventable.h"
 #include "device/window_system.h"
 #include "editor/complex_editor_bar.h"
+#include "editor/control/scene_control.h"
 #include "editor/history.h"
 #include "editor/map_editor.h"
 #include "editor/mission_editor.h"
@@ -43,6 +44,7 @@
 #include "render/sprite/sprite_mesh.h"
 #include "render/tests/render_fixture.h"
 #include "render/text/text_labels.h"
+#include "scene/editing_layer.h"
 #include "scene/files/scene_manager.h"
 #include "startup/core_init.h"
 #include "testsupport/core/log_capture.h"
@@ -162,6 +164,11 @@ class ShippedBarLabels : public RenderTests::eRenderTest {
     GUI::DestroyDeferredDialogs();
     if (desktop_) desktop_->Destroy();
     GUI::SetDesktop(nullptr);
+    // What the shown shells set for the whole program goes with them: the
+    // editing layer, and the modes their bars made (they would hear a later
+    // test's scene events).
+    Scene::SetEditingLayer(0);
+    eSceneControl::ShutdownAll();
     GUI::ClearEvents();
     GUI::ClearHitMasks();
     GUI::SetDeviceReadsForTests(nullptr);

@@ -46,11 +46,15 @@ class TextureBrowser : public DdaTestSupport::eDdaTest {
     Bitmap::LoadTextureAliases();
     eTextureBrowserBox::LastFilter().clear();
     eTextureBrowserBox::PreviousType() = eTextureBrowserBox::kBitmaps;
+    // The window keeps its place and size for the next opening, the next
+    // test's too: each test's first opening is the run's first.
+    eTextureBrowserWindow::State().ForgetForTests();
   }
   void TearDown() override {
     Bitmap::ClearTextureAliases();
     eTextureBrowserBox::LastFilter().clear();
     eDdaTest::TearDown();
+    eTextureBrowserWindow::State().ForgetForTests();
   }
   static void Write(eDialog& box, const char* property, const std::string& text, const std::type_info* type) {
     DDA::eValue value;

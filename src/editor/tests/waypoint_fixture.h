@@ -18,6 +18,7 @@
 #include "mission/waypoints/waypoint.h"
 #include "mission/waypoints/waypoints.h"
 #include "render/camera.h"
+#include "render/tests/camera_guards.h"
 
 namespace EditorTests {
 
@@ -111,6 +112,9 @@ class eWaypointWorld : public MissionTests::eMissionWorld {
     return out;
   }
 
+  // The set-up sets only some of the scene camera's values, and picks
+  // through it.
+  const RenderTests::eFreshPerspective camera_;
   GUI::eDeviceReads reads_;
   tPoint2<int> mouse_{320, 240};
   uint32_t modifiers_ = 0;

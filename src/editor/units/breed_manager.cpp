@@ -316,6 +316,11 @@ void eBreedManagerState::DDA_Handle() {
   }
 }
 
+void eBreedManagerState::ForgetForTests() {
+  GUI::eWindowState::ForgetForTests();
+  breeds.clear();
+}
+
 eBreedManagerState& eBreedManagerWindow::State() {
   static eBreedManagerState* const state = [] {
     auto* made = new eBreedManagerState();

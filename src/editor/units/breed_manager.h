@@ -128,6 +128,7 @@ class eBreedManagerState : public GUI::eWindowState {
  public:
   eBreedManagerState() : GUI::eWindowState("breed_manager") {}
   void DDA_Handle() override;
+  void ForgetForTests() override;
 
   std::string breeds;
 };

@@ -68,6 +68,14 @@ void eWindowState::SaveFrom(eDialog& window) {
   hasValues_ = true;
 }
 
+void eWindowState::ForgetForTests() {
+  opened = false;
+  location = {eDialog::kCentre, eDialog::kCentre};
+  size = {0, 0};
+  for (const std::unique_ptr<eEditorState>& editor : editors) editor->state = eDDAEditor::eState();
+  hasValues_ = false;
+}
+
 void eWindowState::ApplyTo(eDialog& window) {
   ApplyLocation(window);
   ApplySize(window);

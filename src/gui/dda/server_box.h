@@ -43,6 +43,10 @@ class eWindowState : public DDA::eServer {
   // refreshed with its saved state.
   void ApplySize(eDialog& window);
   bool HasValues() const { return hasValues_; }
+  // Forgets what was saved, as a run starts: closed, centred, no size and
+  // no editor state; the next opening is a first one. For tests, which share
+  // the run's window states.
+  virtual void ForgetForTests();
 
   struct eEditorState {
     int32_t index = 0;

@@ -17,6 +17,7 @@
 #include "geometry/body_simulator.h"
 #include "geometry/interaction_info.h"
 #include "interaction/tests/interaction_test_support.h"
+#include "testsupport/core/state_guards.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ class Seams : public InteractionTests::RulesTest {
     for (const InteractionTests::eCaptured& captured : Captured()) texts.push_back(InteractionTests::Describe(captured));
     return texts;
   }
+
+  // The bodies' sample points and the places their hits report are drawn.
+  const CoreTests::eFreshRandom random_;
 };
 
 TEST_F(Seams, EachRaiserReachesTheBoundHandlerWithTheFieldsItSets) {

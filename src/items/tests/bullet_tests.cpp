@@ -125,6 +125,9 @@ TEST_F(Bullet, ARoundIsDroppedFifteenMetresBeyondItsTargetAndItsOwnerHears) {
   eBullet& bullet = Fire("round", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0));
   bullet.SetMissDistance(2000.0f);
   EXPECT_FLOAT_EQ(bullet.GetMaxDistance(), 2300.0f);
+  // The line names the bullet by its launch number, which counts on over
+  // every bullet launched since the game time was last reset.
+  const std::string expected = "BUL " + std::to_string(bullet.GetId()) + " [round]: out of scene (dist = 120m)";
   // 100 units a quant: past 2300 after the 24th.
   EXPECT_EQ(RunUntilGone(100), 24);
   pierce->SetInt(0);
@@ -132,9 +135,7 @@ TEST_F(Bullet, ARoundIsDroppedFifteenMetresBeyondItsTargetAndItsOwnerHears) {
   EXPECT_EQ(talks_[0].actor, owner_.Get());
   EXPECT_EQ(talks_[0].event, 25);
   bool logged = false;
-  for (const std::string& line : lines.Lines()) {
-    logged |= line.find("BUL 0 [round]: out of scene (dist = 120m)") != std::string::npos;
-  }
+  for (const std::string& line : lines.Lines()) logged |= line.find(expected) != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
@@ -331,10 +332,14 @@ TEST_F(BulletTracer, TracersFollowTheirFrequencyAndFadeByTheirSpeed) {
 }
 
 TEST_F(Bullet, SlotsAreReusedAndPoolsGrowBy512) {
+  // Pools live as long as the program: earlier bullets left free slots and
+  // part of the last pool unused, room for at most a pool more than the
+  // free slots.
   const size_t pools = Bullets::PoolCount();
+  const size_t room = Bullets::FreeSlotCount() + static_cast<size_t>(Bullets::kPoolSize);
   std::vector<eBullet*> made;
-  for (int i = 0; i < Bullets::kPoolSize + 1; ++i) made.push_back(Bullets::New(nullptr, nullptr));
-  EXPECT_GE(Bullets::PoolCount(), pools + 1);
+  for (size_t i = 0; i < room + 1; ++i) made.push_back(Bullets::New(nullptr, nullptr));
+  EXPECT_EQ(Bullets::PoolCount(), pools + 1) << "one pool of 512 more holds the rest";
   const eBullet* last = made.back();
   Bullets::Clear();
   eBullet* again = Bullets::New(nullptr, nullptr);

@@ -280,6 +280,16 @@ TEST_F(Waypoints, TheEditorDropsDanglingLinksAndRemapsPastedOnes) {
   EXPECT_EQ(Waypoint("a").GetLinks()[0].target, Name("b")) << "the originals keep theirs";
 }
 
+// Emptied, the collection forgets the highlighted link with its waypoints:
+// the next waypoints under the same names show no highlight.
+TEST_F(Waypoints, ClearingForgetsTheHighlightedLink) {
+  Load(R"({waypoints {"a" {transition "b"}} {"b"}})");
+  eWaypoints::Instance().SetHighlightedLink(Name("a"), Name("b"));
+  eWaypoints::Instance().Clear();
+  EXPECT_TRUE(eWaypoints::Instance().GetHighlightedFrom().IsEmpty());
+  EXPECT_TRUE(eWaypoints::Instance().GetHighlightedTo().IsEmpty());
+}
+
 // The table of link targets by slot against the links resolved by name,
 // after every step of a random run of edits: waypoints made, loaded under a
 // name links wait for, removed (slots move); links added, removed, cleared,

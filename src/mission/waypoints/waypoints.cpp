@@ -193,6 +193,10 @@ void eWaypoints::Clear() {
   waypoints_.clear();
   groups_.clear();
   currentGroup_ = eRemapableId();
+  // The names went with the waypoints: the next mission's waypoints of the
+  // same names must not show its link as highlighted.
+  highlightFrom_ = eRemapableId();
+  highlightTo_ = eRemapableId();
   view_ = nullptr;
   viewLooked_ = false;
   lines_ = nullptr;

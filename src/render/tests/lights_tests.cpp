@@ -407,7 +407,9 @@ class eLightConstantsTest : public RenderTests::eRenderTest {
     RenderTests::Variable("r_stateOptimize").SetInt(0);
   }
   void TearDown() override {
+    // The lights' indices go with them: the next test's first light is 0.
     sources_.clear();
+    Render::ClearLightRegistry();
     Render::RebuildActiveLights();
     Render::InitLights();
     eRenderTest::TearDown();

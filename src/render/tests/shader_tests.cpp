@@ -260,16 +260,19 @@ TEST_F(eShaderTest, TheCacheNeverLeadsOutsideTheGameFolderOrItsOwnFolder) {
     EXPECT_EQ(warnings.Count("is a link leading outside the game folder"), 1u);
   }
   // Names that climb out of the cache folder: into the shader folder, and out
-  // of the game folder.
-  for (const char* definition : {"/../../x", "/../../../../../../x"}) {
-    const eMacro climbing[] = {{"X", definition}, {nullptr, nullptr}};
+  // of the game folder. A name is told once in the whole process: each run
+  // of this test climbs with a name of its own.
+  static int runs = 0;
+  const std::string leaf = "x" + std::to_string(++runs);
+  for (const std::string& definition : {"/../../" + leaf, "/../../../../../../" + leaf}) {
+    const eMacro climbing[] = {{"X", definition.c_str()}, {nullptr, nullptr}};
     CoreTests::eWarnings warnings;
     for (int i = 0; i < 2; ++i) EXPECT_NE(Shader::GetVertexShader("simple", "VS", climbing, false), nullptr);
-    EXPECT_EQ(warnings.Count("Shader cache name \"//resource/shader/$$cache$$/simple$x#" + std::string(definition) +
+    EXPECT_EQ(warnings.Count("Shader cache name \"//resource/shader/$$cache$$/simple$x#" + definition +
                              ".vsh\" leaves the cache folder"),
               1u);
   }
-  EXPECT_FALSE(Platform::FileExists(folder_ / "resource/shader/x.vsh"));
+  EXPECT_FALSE(Platform::FileExists(folder_ / ("resource/shader/" + leaf + ".vsh")));
 }
 
 TEST_F(eShaderTest, AssemblyFilesAreFoundByTheirNames) {

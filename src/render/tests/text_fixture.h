@@ -10,6 +10,7 @@
 #include "render/tests/image_files.h"
 #include "render/text/font.h"
 #include "render/text/rich_text.h"
+#include "render/text/text_labels.h"
 
 namespace RenderTests {
 
@@ -31,9 +32,11 @@ class eTextTest : public eImageTest {
     Render::LoadFonts();
     Render::CreateTextLayers();
   }
+  // The labels' and dialog buffers' pages go with the layers and the fonts:
+  // their pictures belong to this test's device, and a page left in the
+  // pool would hand a later test on another device a buffer it cannot draw.
   void TearDown() override {
-    Render::ReleaseTextLayers();
-    Render::ReleaseFonts();
+    Render::ShutdownText();
     eImageTest::TearDown();
   }
 

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "bone/skeleton.h"
+#include "core/tags.h"
 #include "entity/extenders/mine_extender.h"
 #include "entity/game_entity/linker.h"
 #include "entity/game_entity/game_entity_volume.h"
 #include "entity/game_entity/game_entity_volumes.h"
 #include "rules/conditions/condition_registry.h"
 #include "rules/tests/rules_world.h"
+#include "script/ables.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -357,13 +359,18 @@ TEST_F(Conditions, AMineIgnoresOnlyOperatableActorsAlliedToItsMiner) {
 }
 
 TEST_F(Conditions, MineWordsOnAnEntityWithoutAMineAreFalseWithOneWarning) {
+  // The warning comes once per entity type in the whole process: each run of
+  // this test asks about a type of its own.
+  static int runs = 0;
+  const std::string type = "unmined_" + std::to_string(++runs);
+  eGameEntity& unmined = Make(type, R"({game_entity {Skeleton {Bone "body"}}})");
   CoreTests::eWarnings warnings;
-  eInfo info(prop_);
+  eInfo info(&unmined);
   info.SetEffector(enemy_);
   EXPECT_FALSE(Holds("mine_effector", info));
   EXPECT_FALSE(Holds("mined", info));
   EXPECT_FALSE(Holds("mine_effector", info));
-  EXPECT_EQ(warnings.Count("no mine property on crate"), 1u);
+  EXPECT_EQ(warnings.Count("no mine property on " + type), 1u);
   // A mine answers whether it is mined.
   eGameEntity& mine = Mine(1);
   eInfo mineInfo(&mine);
@@ -371,6 +378,13 @@ TEST_F(Conditions, MineWordsOnAnEntityWithoutAMineAreFalseWithOneWarning) {
 }
 
 TEST_F(Conditions, TheThirtyThirdAbilityNameIsFatal) {
+  // The ability names live as long as the program: the names this test fills
+  // the table with are taken out again, on every way out, so that the tests
+  // after it, in any order, find room.
+  struct eNamesPutBack {
+    eTags saved = Interaction::AbilityNames();
+    ~eNamesPutBack() { Actor::eAbles::RestoreNamesForTests(saved); }
+  } putBack;
   const size_t known = Interaction::AbilityNames().Size();
   for (size_t i = known; i < 32; ++i) {
     Interaction::GetAbilityIndex(eTag("ability_" + std::to_string(i)));

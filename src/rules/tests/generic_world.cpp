@@ -10,6 +10,8 @@ namespace RulesTests {
 
 void GenericWordsTest::SetUp() {
   DescriptionTest::SetUp();
+  // What the "note" actions of earlier tests wrote is not this test's.
+  Notes().clear();
   SpanSceneStorage();
   Entity::SceneCalls().registerEntity.Bind([this](eEntity* entity, bool) {
     spawned_.emplace_back(entity);

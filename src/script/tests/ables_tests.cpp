@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/tags.h"
 #include "dda/parameter_accessor.h"
 #include "dda/server.h"
 #include "script/ables.h"
@@ -17,7 +18,16 @@ namespace {
 
 using Actor::eAbles;
 
+// The names live as long as the program: a test that registers names takes
+// them out again on every way out, so it finds them new when it runs again
+// and the tests after it, in any order, find room.
+struct eAblesPutBack {
+  eTags saved = eAbles::Names();
+  ~eAblesPutBack() { eAbles::RestoreNamesForTests(saved); }
+};
+
 TEST(Ables, TheStartUpNamesComeFirstAndANewNameTakesTheNextNumber) {
+  eAblesPutBack putBack;
   EXPECT_EQ(eAbles::Find(eTag("crew")), eAbles::Crew);
   EXPECT_EQ(eAbles::Find(eTag("CREW")), 0);
   EXPECT_EQ(eAbles::Find(eTag("ally_crew")), eAbles::AllyCrew);
@@ -81,8 +91,8 @@ TEST(Ables, ThePropertyReadsAndWritesTheTextWithoutRegistering) {
   EXPECT_EQ(eAbles::Names().Size(), before);
 }
 
-// Last: it fills the registry for the rest of the binary's run.
 TEST(Ables, TheThirtyThirdNameIsFatal) {
+  eAblesPutBack putBack;
   for (int i = static_cast<int>(eAbles::Names().Size()); i < eAbles::kMaxFlags; ++i) {
     eAbles::Register(eTag("filler_" + std::to_string(i)));
   }

@@ -36,6 +36,18 @@ class eRandomState {
   eRandom* current_;
 };
 
+// Both generators at the state a run starts with while it lives, the current
+// one the interface's: for a test whose draws must not depend on what the
+// tests before it drew. What was there before is put back when it goes.
+class eFreshRandom : public eRandomState {
+ public:
+  eFreshRandom() {
+    Core::g_InterfaceRandom = eRandom();
+    Core::g_GameRandom = eRandom();
+    Core::g_CurrentRandom = &Core::g_InterfaceRandom;
+  }
+};
+
 // The game time and the quant step of the program's quant control.
 class eQuantControlState {
  public:
