@@ -19,6 +19,7 @@
 #include "dda/handlers.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity/entity_manager.h"
+#include "entity/services.h"
 #include "interaction/entity_handler.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "dda/dispatcher.h"
 #include "device/key_code.h"
 #include "device/sound/sound_manager.h"
 #include "editor/control/scene_control.h"
@@ -18,6 +19,7 @@
 #include "mission/objects/camera_paths.h"
 #include "mission/objects/tasks.h"
 #include "render/camera.h"
+#include "render/sprite/sprite.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/files/scene_manager.h"
 #include "scene/play/scenario_message.h"

@@ -18,6 +18,7 @@
 #include "editor/control/scene_control.h"
 #include "gui/device_state.h"
 #include "render/camera.h"
+#include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/render_device.h"
 #include "render/sprite/sprite.h"

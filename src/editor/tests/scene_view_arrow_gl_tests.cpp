@@ -20,6 +20,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "mission/objects/tasks.h"
 #include "render/camera.h"
+#include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/render_device.h"
 #include "render/sprite/sprite.h"
