@@ -1,6 +1,7 @@
 #include "gui/dda/server_box.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -116,8 +117,11 @@ void eDDAServerBox::Create() {
   eDialogBox::Create();
   Resize(desc.width, desc.height);
   if (!desc.title.empty()) SetTitle(desc.title);
-  editor = new eDDAEditor(&desc);
-  editor->Create();
+  // Held until it has a parent: a picture its controls cannot load raises
+  // an error out of Create, and the half-made editor must not be lost.
+  auto made = std::unique_ptr<eDDAEditor>(new eDDAEditor(&desc));
+  made->Create();
+  editor = made.release();
   editor->SetParent(this);
   const Rect client = GetClientRect();
   editor->SetLocation({client.left, client.top});

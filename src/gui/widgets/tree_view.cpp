@@ -1,6 +1,7 @@
 #include "gui/widgets/tree_view.h"
 
 #include <algorithm>
+#include <memory>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -1369,8 +1370,12 @@ void eTreeView::Paint(GUI::eDrawContext& context, int pass) {
 namespace GUI {
 
 eTreeView* CreateTreeView(eDialog* parent, const tPoint2<int>& size, int32_t rowHeight, const tPoint2<int>& location) {
-  auto* tree = new eTreeView();
-  tree->Create();
+  // Held until it has a parent: a picture of its scroll bar that cannot be
+  // loaded raises an error out of Create, and the half-made tree must not be
+  // lost.
+  auto made = std::make_unique<eTreeView>();
+  made->Create();
+  eTreeView* tree = made.release();
   tree->SetParent(parent);
   tree->SetLocation(location);
   tree->SetRowHeight(rowHeight);
