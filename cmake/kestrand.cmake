@@ -355,16 +355,54 @@ endfunction()
 
 # libFuzzer targets of an area, built only with KESTRAND_FUZZ (clang, which
 # then instruments every area library for the fuzzer's coverage, so a target
-# learns from every layer it reaches): each target fuzz/<target>.cpp links the area
-# whole.
+# learns from every layer it reaches). Every target fuzz/<target>.cpp of an
+# area goes into one binary, <area>_fuzzers, that links the area whole once:
+# a link of a whole area costs as much as all its targets' compiles, and an
+# area has up to ten targets. Each target's entry points are renamed
+# (<target>_TestOneInput, <target>_Initialize) and the binary's generated
+# entry points hand over to the target whose name it was started under: the
+# build puts a link named after each target beside the binary, so
+# build-asan/src/<folder>/<target> runs as a binary of its own did (build
+# the target <area>_fuzzers to get them).
 function(kestrand_fuzz_targets area)
   if(NOT KESTRAND_FUZZ)
     return()
   endif()
-  foreach(target ${ARGN})
-    add_executable(${target} fuzz/${target}.cpp)
-    target_compile_options(${target} PRIVATE ${KESTRAND_FUZZ_FLAGS})
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    kestrand_link_whole(${target} ${area})
+  get_property(known DIRECTORY PROPERTY KESTRAND_FUZZ_TARGETS)
+  if(NOT known)
+    # The binary is made once the folder's list is read, with every target
+    # its calls named (a deferred call's arguments are read when it runs, so
+    # the area waits in a property too).
+    set_property(DIRECTORY PROPERTY KESTRAND_FUZZ_AREA ${area})
+    cmake_language(DEFER CALL _kestrand_fuzz_binary)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY KESTRAND_FUZZ_TARGETS ${ARGN})
+endfunction()
+
+function(_kestrand_fuzz_binary)
+  get_property(area DIRECTORY PROPERTY KESTRAND_FUZZ_AREA)
+  get_property(targets DIRECTORY PROPERTY KESTRAND_FUZZ_TARGETS)
+  set(binary ${area}_fuzzers)
+  set(main ${CMAKE_CURRENT_BINARY_DIR}/${binary}_main.cpp)
+  set(declarations "")
+  set(rows "")
+  set(sources "")
+  foreach(target IN LISTS targets)
+    list(APPEND sources fuzz/${target}.cpp)
+    set_source_files_properties(fuzz/${target}.cpp PROPERTIES COMPILE_DEFINITIONS
+      "LLVMFuzzerTestOneInput=${target}_TestOneInput;LLVMFuzzerInitialize=${target}_Initialize")
+    string(APPEND declarations "extern \"C\" int ${target}_TestOneInput(const uint8_t* data, size_t size);\n")
+    string(APPEND declarations "extern \"C\" __attribute__((weak)) int ${target}_Initialize(int* argc, char*** argv);\n")
+    string(APPEND rows "    {\"${target}\", &${target}_TestOneInput, &${target}_Initialize},\n")
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/fuzz_main.cpp.in ${main} @ONLY)
+  add_executable(${binary} ${sources} ${main})
+  target_compile_options(${binary} PRIVATE ${KESTRAND_FUZZ_FLAGS})
+  target_link_options(${binary} PRIVATE -fsanitize=fuzzer)
+  kestrand_link_whole(${binary} ${area})
+  foreach(target IN LISTS targets)
+    add_custom_command(TARGET ${binary} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${binary} ${target}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} VERBATIM)
   endforeach()
 endfunction()
