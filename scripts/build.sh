@@ -12,6 +12,7 @@
 # libFuzzer, and it builds the fuzz targets beside the tests (scripts/fuzz.sh
 # runs them).
 # KESTRAND_JOBS sets how many compiles run at once (default: every core).
+# KESTRAND_BENCH=OFF builds the normal build without the benchmarks.
 # Usage: scripts/build.sh [--sanitize] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,8 @@ dir=build
 label=normal
 flags=(-DKESTRAND_WERROR=ON)
 if [ "${1:-}" != "--sanitize" ]; then
+  # KESTRAND_BENCH=OFF leaves the benchmarks out (CI never runs them).
+  flags+=("-DKESTRAND_BENCH=${KESTRAND_BENCH:-ON}")
   flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 else
   shift

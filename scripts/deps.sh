@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libminizip-dev libsdl2-dev libx11-dev libgl-dev libopenal-dev libmpg123-dev libmp3lame-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzip-dev libccd-dev rapidjson-dev libsimdjson-dev libjpeg62-turbo-dev
   libbullet-dev libsquish-dev libturbojpeg0-dev libimgui-dev
-  clang libclang-rt-14-dev xvfb xauth xdotool
+  clang libclang-rt-14-dev lld xvfb xauth xdotool
 )
 
 missing=()
