@@ -2,9 +2,9 @@
 # Runs every libFuzzer target of the sanitizer build (scripts/build.sh
 # --sanitize builds them) briefly from its seeds: the total budget
 # (KESTRAND_FUZZ_SECONDS, default 180) is shared evenly between the targets,
-# and each prints its last status line and its time. A crash prints the
-# target's whole log and fails the run; the input that caused it is left in
-# build-asan/.
+# which run side by side, one per core, and each prints its last status line
+# and its time. A crash prints the target's whole log and fails the run; the
+# input that caused it is left in build-asan/.
 # Usage: scripts/fuzz.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -435,7 +435,22 @@ fuzz_one() {
 
 share=$((budget / ${#targets[@]}))
 [ "$share" -ge 1 ] || share=1
+# A target runs on one core: as many run at once as there are cores
+# (KESTRAND_JOBS), each for its share of the budget.
+lanes=${KESTRAND_JOBS:-$(nproc)}
+running=0
+failed=0
 for entry in "${targets[@]}"; do
   read -r folder target dict <<<"$entry"
-  stage "fuzz $target" fuzz_one "$folder" "$target" "$dict"
+  if [ "$running" -ge "$lanes" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  stage "fuzz $target" fuzz_one "$folder" "$target" "$dict" &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+[ "$failed" -eq 0 ]
