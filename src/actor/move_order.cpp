@@ -1,5 +1,6 @@
 #include "actor/move_order.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -66,7 +67,8 @@ class eCrowdDepth {
 };
 
 // The humans among the entities whose bodies lie within the radius of the
-// point, the actor itself left out.
+// point, each once (an entity may have several body zones), the actor
+// itself left out.
 void CollectNeighbours(const eActor& self, const Vec2& at, std::vector<eActor*>& out) {
   eBoundingCircle2 circle(at, kCrowdRadius);
   eSpatialStorage::eHandle query;
@@ -78,7 +80,7 @@ void CollectNeighbours(const eActor& self, const Vec2& at, std::vector<eActor*>&
     eGameEntity* owner = static_cast<Entity::eZoneHandle*>(handle)->owner;
     if (!owner || !(owner->GetKind() & eEntity::KindHuman)) continue;
     eActor* actor = Actor::FromEntity(owner);
-    if (actor && actor != &self) out.push_back(actor);
+    if (actor && actor != &self && std::find(out.begin(), out.end(), actor) == out.end()) out.push_back(actor);
   }
   handles.clear();
 }
