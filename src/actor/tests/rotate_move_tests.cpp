@@ -298,6 +298,27 @@ TEST_F(Movement, AnIdleNeighbourStepsAsideByTheSideVectorsSign) {
   }
 }
 
+// A neighbour whose machine knows no step-aside request is only moved: an
+// unknown request would be a fatal error.
+TEST_F(Movement, ANeighbourWithoutStepAsideRequestsIsOnlyMovedAside) {
+  const tRef<eActor> prototype = ActorTests::ReadDescription(R"({actor
+      {Fsm "test" {state "stand" {tag "stand"} {to "stand"}} {start "stand"} {request "stand"}}})");
+  chassis_->speed = 2.0f;
+  tRef<eActor> neighbour = world_.NewHuman(false);
+  neighbour->CopyFrom(*prototype, eResource::CopyFlag);
+  neighbour->SetState(eEntity::StatePrototype, false);
+  neighbour->Refresh();
+  ASSERT_TRUE(neighbour->HasRealFsm());
+  tRef<eScriptedChassis> standing = world_.GiveChassis(*neighbour);
+  world_.Place(*neighbour, Vec3(290, 305, 0));
+  world_.Place(*actor_, Vec3(280, 300, 0));
+  eMove& move = Own(eMove::Create(Straight(*actor_, Vec2(280, 300), Vec2(400, 300)), 0));
+  EXPECT_EQ(move.Update(), 0);
+  EXPECT_NEAR(standing->position.y, 306.0f, 1e-4f);
+  move.Stop();
+  neighbour.Reset();
+}
+
 }  // namespace
 
 }  // namespace RotateMoveTests
