@@ -11,8 +11,10 @@
 #include "actor/fsm.h"
 #include "actor/move_order.h"
 #include "actor/rotate_order.h"
+#include "actor/services.h"
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
+#include "core/service.h"
 #include "core/tag.h"
 #include "order/complex_order.h"
 
@@ -317,6 +319,30 @@ TEST_F(Movement, ANeighbourWithoutStepAsideRequestsIsOnlyMovedAside) {
   EXPECT_NEAR(standing->position.y, 306.0f, 1e-4f);
   move.Stop();
   neighbour.Reset();
+}
+
+// No actor has a chassis while the locomotion is unbound: its stand-in takes
+// every turn and move and arrives at once, so orders end done. Bound, an
+// actor without a chassis is refused with a warning instead.
+TEST(MovementWithoutChassis, TheUnboundLocomotionArrivesAtOnceAndTheBoundOneRefusesAnActorWithoutOne) {
+  eFakeWorld world;
+  const tRef<eActor> actor = world.NewHuman();
+  eTarget target;
+  target.SetPoint(Vec3(0, 0, 0));
+  std::vector<tRef<Order::eOrder>> orders;
+  const auto run = [&](tRef<Order::eOrder> order) {
+    order->SetOwner(actor.Get());
+    orders.push_back(order);
+    return order->Update();
+  };
+  for (const Core::eServiceBase* call : Actor::ChassisCalls().Services()) const_cast<Core::eServiceBase*>(call)->Unbind();
+  EXPECT_EQ(run(Order::eRotate::Create(target, 0.1f)), 1);
+  EXPECT_EQ(run(eMove::Create(Straight(*actor, Vec2(100, 100), Vec2(200, 100)), 0)), 1);
+
+  eFakeWorld bound;
+  EXPECT_EQ(run(Order::eRotate::Create(target, 0.1f)), 2);
+  EXPECT_EQ(run(eMove::Create(Straight(*actor, Vec2(100, 100), Vec2(200, 100)), 0)), 2);
+  for (const tRef<Order::eOrder>& order : orders) order->Stop();
 }
 
 }  // namespace
