@@ -55,7 +55,7 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
   });
   sensor.releaseExternalTarget.Bind([](eResource* part) { SensorOf(part).externalTarget = false; });
   sensor.hasExternalTarget.Bind([](const eResource* part) { return SensorOf(part).externalTarget; });
-  sensor.memory.Bind([](const eResource* part, int32_t stage) -> std::span<const Actor::eMemoryRecord> {
+  sensor.memory.Bind([](const eResource* part, int32_t stage) -> std::span<const Actor::Sensor::eEntry> {
     if (stage < 0 || stage > 3) return {};
     return SensorOf(part).memory[static_cast<size_t>(stage)];
   });

@@ -57,7 +57,7 @@ class eScriptedChassis : public eResource {
 class eFakeSensor : public eResource {
  public:
   bool think = false;
-  std::array<std::vector<Actor::eMemoryRecord>, 4> memory;
+  std::array<std::vector<Actor::Sensor::eEntry>, 4> memory;
   bool externalTarget = false;
   bool hiddenByOccluder = false;
   std::function<void()> onUpdate;

@@ -1,0 +1,126 @@
+// Target selection: which of the units an actor's sensor remembers it
+// engages, in which order. The brains hand Target::Select the candidate
+// records of an actor and get them back filtered and ordered by the first
+// selector (target_selector.h) that applies to the actor; each chosen
+// record's status word receives its rank (n for the first of n, down to 1)
+// in bits 8-15.
+//
+// A selection is a run object (eSelectRun) of the call: the selecting
+// actor, the candidates with their term caches and sort keys, the pool and
+// the lists the groups fill. Its buffers are kept per thread and reused, so
+// a selection allocates nothing once they have grown; a sort key may ask the
+// brain for its weapon, which may select again: that nested run takes
+// buffers of its own and never refills the lists its caller walks.
+//
+// The selectors and the ammunition table (target_ammo.h) live from
+// Target::LoadSelection, at mission start and when the scene is set up, to
+// the next one or Target::ClearSelection.
+//
+// Quant step (selection); loading on the main thread at mission start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actor/services.h"
+#include "actor/target_selector.h"
+#include "core/tag.h"
+#include "math/vec3.h"
+
+class eActor;
+class eSDLReader;
+
+namespace Target {
+
+// The subject's target class: its class tag and tag list, or none.
+struct eClass {
+  const eTag* tag = nullptr;
+  const std::vector<eTag>* tags = nullptr;
+  explicit operator bool() const { return tag != nullptr; }
+};
+
+class eSelectRun {
+ public:
+  // One subject of the run, with its cached sort keys (bits 0 and 1 of its
+  // cache).
+  struct eCandidate {
+    Actor::Sensor::eEntry* subject = nullptr;
+    float keys[2] = {0.0f, 0.0f};
+  };
+  // The lists a run fills, kept per thread between runs.
+  struct eBuffers {
+    std::vector<eCandidate> candidates;
+    std::vector<uint64_t> bits;
+    std::vector<size_t> pool;
+    std::vector<size_t> scratch;
+    std::vector<size_t> result;
+  };
+
+  // The candidates, in list order, with empty caches sized for the
+  // selector's ids: the subjects strictly closer to the actor than the
+  // engagement range when at least one is, else all of them.
+  eSelectRun(eActor& actor, const eTargetSelector& selector, const std::vector<Actor::Sensor::eEntry*>& subjects,
+             float range);
+  // The buffers go back to the thread's spares.
+  ~eSelectRun();
+  eSelectRun(const eSelectRun&) = delete;
+  eSelectRun& operator=(const eSelectRun&) = delete;
+
+  eActor& GetActor() const { return actor_; }
+  const Vec3& GetActorPosition() const { return position_; }
+  size_t Size() const { return buffers_->candidates.size(); }
+  Actor::Sensor::eEntry& Subject(size_t candidate) const { return *buffers_->candidates[candidate].subject; }
+  // The cache bit of the id: whether it was computed, and its answer.
+  bool IsEvaluated(size_t candidate, int32_t id) const { return Test(candidate * 2 * words_ + words_, id); }
+  bool GetResult(size_t candidate, int32_t id) const { return Test(candidate * 2 * words_, id); }
+  void Store(size_t candidate, int32_t id, bool value);
+  // The sort key (0 time to aim, 1 distance), computed once per candidate.
+  float Key(size_t candidate, int32_t key);
+
+  std::vector<size_t>& Pool() { return buffers_->pool; }
+  std::vector<size_t>& Scratch() { return buffers_->scratch; }
+  std::vector<size_t>& Result() { return buffers_->result; }
+
+  // The term and key computations of the run so far.
+  uint64_t GetEvaluations() const { return evaluations_; }
+  void CountEvaluation() { ++evaluations_; }
+
+ private:
+  bool Test(size_t base, int32_t id) const {
+    return (buffers_->bits[base + static_cast<size_t>(id) / 64] >> (static_cast<uint32_t>(id) % 64)) & 1u;
+  }
+  float ComputeKey(size_t candidate, int32_t key) const;
+
+  eActor& actor_;
+  Vec3 position_;
+  size_t words_ = 1;
+  std::unique_ptr<eBuffers> buffers_;
+  uint64_t evaluations_ = 0;
+};
+
+// The selectors in file order.
+const std::vector<std::unique_ptr<eTargetSelector>>& GetSelectors();
+// Deletes every selector and empties the ammunition table.
+void ClearSelection();
+// ClearSelection, the ammunition table read, then "/set/target/select.set"
+// (signature "selectors") read with LoadSelectors.
+void LoadSelection();
+// The body of a selectors file: `selector` blocks only, appended.
+void LoadSelectors(eSDLReader& reader);
+
+// The first selector, in file order, that applies to the actor, or null.
+const eTargetSelector* FindSelector(const eActor& actor);
+// Replaces the list by the selected subjects in order, ranked (see the
+// file's comment); empty when no selector applies.
+void Select(std::vector<Actor::Sensor::eEntry*>& list, eActor& actor);
+
+// Recognised: its actor's class (none without an actor); not recognised
+// with a known position: the default class "unknown"; else none.
+eClass GetClass(const Actor::Sensor::eEntry& subject);
+// Appends the actor's class tag and, with a tag list, " (tags)".
+void GetClassText(std::string& text, const eActor& actor);
+
+}  // namespace Target

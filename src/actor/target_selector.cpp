@@ -1,0 +1,275 @@
+#include "actor/target_selector.h"
+
+#include <algorithm>
+#include <string>
+
+#include "actor/actor.h"
+#include "actor/services.h"
+#include "actor/target_select.h"
+#include "core/error.h"
+#include "core/string_helpers.h"
+#include "entity/game_entity/game_entity.h"
+#include "io/sdl_reader.h"
+#include "items/manager.h"
+#include "items/stuff.h"
+#include "items/weapons/stuff_weapon.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weaponry.h"
+
+namespace {
+
+constexpr const char* kSelectorSource = "eTargetSelector";
+constexpr const char* kTermSource = "eTargetSelectTerm";
+
+// The file's distances are in metres.
+constexpr float kWorldScale = 20.0f;
+
+constexpr uint32_t kRecognised = 0x1;
+constexpr uint32_t kThreatening = 0x80;
+constexpr uint32_t kAttacking = 0x100;
+constexpr uint32_t kInRange = 0x40000;
+constexpr uint32_t kVisible = 0x20000000;
+
+const char* const kTermNames[eTargetSelectTerm::kKinds] = {
+    "class", "entity", "weapon", "attacking", "threating", "invisible", "out_of_range", "in_ik_range", "in_range"};
+
+eTag TermTag(std::string text) {
+  Core::ToLower(text);
+  return text.empty() ? eTag() : eTag(text);
+}
+
+int32_t TermKind(const std::string& name) {
+  for (int32_t kind = 0; kind < eTargetSelectTerm::kKinds; ++kind) {
+    if (name == kTermNames[kind]) return kind;
+  }
+  Error::Report(kTermSource, __LINE__, "Invalid term name");
+}
+
+// Whether the list holds every tag of the term's list.
+bool HasAll(const std::vector<eTag>& list, const eTags& wanted) {
+  for (const eTag& tag : wanted) {
+    if (std::find(list.begin(), list.end(), tag) == list.end()) return false;
+  }
+  return true;
+}
+
+bool EvaluateWeapon(const eTargetSelectTerm& term, const Actor::Sensor::eEntry& subject) {
+  const Target::eClass record = Target::GetClass(subject);
+  if (record && !record.tags->empty()) return HasAll(*record.tags, term.tags);
+  const eStuff* stuff =
+      (subject.relation & kRecognised) && subject.unit ? Inventory::GetRightHandStuff(subject.unit) : subject.weapon;
+  return stuff && stuff->GetAllTags().ContainsAll(term.tags);
+}
+
+}  // namespace
+
+// --- Terms ------------------------------------------------------------------------------
+
+bool eTargetSelectTerm::SameAs(const eTargetSelectTerm& other) const {
+  if (kind != other.kind || negated != other.negated || tag != other.tag || range != other.range) return false;
+  if (tags.Size() != other.tags.Size()) return false;
+  for (size_t i = 0; i < tags.Size(); ++i) {
+    if (tags[i] != other.tags[i]) return false;
+  }
+  return true;
+}
+
+bool eTargetSelectTerm::Evaluate(const Target::eSelectRun& run, size_t candidate) const {
+  const Actor::Sensor::eEntry& subject = run.Subject(candidate);
+  switch (kind) {
+    case KindClass: {
+      const Target::eClass record = Target::GetClass(subject);
+      return record && *record.tag == tag;
+    }
+    case KindEntity:
+      return (subject.relation & kRecognised) && subject.unit && subject.unit->GetDescName() == tag.GetText();
+    case KindWeapon:
+      return EvaluateWeapon(*this, subject);
+    case KindAttacking:
+      return (subject.relation & kAttacking) != 0;
+    case KindThreating:
+      return (subject.relation & kThreatening) != 0;
+    case KindInvisible:
+      return (subject.status & kVisible) == 0;
+    case KindOutOfRange:
+      return (subject.status & kInRange) == 0;
+    case KindInRange: {
+      return Vec3::DistanceSquared(run.GetActorPosition(), subject.point) < range * range;
+    }
+    default:  // in_ik_range never holds
+      return false;
+  }
+}
+
+bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) const {
+  if (run.IsEvaluated(candidate, id)) return run.GetResult(candidate, id);
+  run.CountEvaluation();
+  const bool truth = Evaluate(run, candidate) != negated;
+  run.Store(candidate, id, truth);
+  return truth;
+}
+
+bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
+  for (const eTargetSelectTerm& term : rule) {
+    if (!term.Holds(run, candidate)) return false;
+  }
+  return true;
+}
+
+void eTargetTermInterning::Intern(eTargetSelectTerm& term) {
+  for (const eTargetSelectTerm& known : terms_) {
+    if (known.SameAs(term)) {
+      term.id = known.id;
+      return;
+    }
+  }
+  term.id = eTargetSelectTerm::kFirstId + static_cast<int32_t>(terms_.size());
+  terms_.push_back(term);
+}
+
+void LoadTermList(eSDLReader& reader, eTargetSelectRule& rule, eTargetTermInterning& interning) {
+  rule.clear();
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    eTargetSelectTerm term;
+    std::string name = reader.GetIdent(true);
+    if (name == "not") {
+      term.negated = true;
+      name = reader.GetIdent(true);
+    }
+    term.kind = TermKind(name);
+    switch (term.kind) {
+      case eTargetSelectTerm::KindClass:
+      case eTargetSelectTerm::KindEntity:
+        term.tag = TermTag(reader.Peek(eSDLToken::String) ? reader.GetString() : reader.GetIdent());
+        break;
+      case eTargetSelectTerm::KindWeapon:
+        if (reader.Peek(eSDLToken::String)) term.tags.FromString(reader.GetString(), ' ');
+        break;
+      case eTargetSelectTerm::KindInRange:
+        term.range = reader.GetFloat() * kWorldScale;
+        break;
+      default:
+        break;
+    }
+    reader.ExpectBlockEnd();
+    interning.Intern(term);
+    rule.push_back(std::move(term));
+  }
+}
+
+// --- Sorting and groups ---------------------------------------------------------------------
+
+bool eTargetSelector::eSort::Less(Target::eSelectRun& run, size_t p, size_t q) const {
+  for (const eTargetSelectRule& criterion : criteria) {
+    const bool forQ = AllHold(criterion, run, q);
+    const bool forP = AllHold(criterion, run, p);
+    if (forP != forQ) return forP;
+  }
+  if (key == KeyNone) return false;
+  return run.Key(p, key) < run.Key(q, key);
+}
+
+void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& list) const {
+  if (IsEmpty() || list.size() < 2) return;
+  std::sort(list.begin(), list.end(), [&](size_t p, size_t q) { return Less(run, p, q); });
+}
+
+void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t>& pool,
+                                     std::vector<size_t>& out) const {
+  const auto takeAll = [&] {
+    out.insert(out.end(), pool.begin(), pool.end());
+    pool.clear();
+  };
+  if (select.empty() && ignore.empty()) return takeAll();
+  for (const eTargetSelectRule& rule : ignore) {
+    std::erase_if(pool, [&](size_t candidate) { return AllHold(rule, run, candidate); });
+  }
+  if (select.empty()) return takeAll();
+  for (const eTargetSelectRule& rule : select) {
+    std::erase_if(pool, [&](size_t candidate) {
+      if (!AllHold(rule, run, candidate)) return false;
+      out.push_back(candidate);
+      return true;
+    });
+  }
+}
+
+// --- The selector -------------------------------------------------------------------------
+
+bool eTargetSelector::Applies(const eActor& actor) const {
+  if (unitTags_.IsEmpty()) return type_ == actor.GetTargetSelector();
+  if (!actor.GetTags().ContainsAll(unitTags_)) return false;
+  if (weaponTags_.IsEmpty()) return true;
+  const Actor::eWeaponry* weaponry = actor.GetWeaponry();
+  const Actor::eWeapon* weapon = weaponry ? weaponry->GetCurrentWeapon() : nullptr;
+  return weapon && weapon->GetStuff() && weapon->GetStuff()->GetAllTags().ContainsAll(weaponTags_);
+}
+
+void eTargetSelector::Run(Target::eSelectRun& run) const {
+  std::vector<size_t>& result = run.Result();
+  std::vector<size_t>& scratch = run.Scratch();
+  result.clear();
+  for (const std::unique_ptr<eGroup>& group : groups_) {
+    scratch.clear();
+    group->Filter(run, run.Pool(), scratch);
+    group->sort.Sort(run, scratch);
+    result.insert(result.end(), scratch.begin(), scratch.end());
+  }
+}
+
+void eTargetSelector::Read(eSDLReader& reader, eTargetTermInterning& interning) {
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const std::string name = reader.GetIdent(true);
+    if (name == "type") {
+      type_ = TermTag(reader.GetString());
+    } else if (name == "unit") {
+      unitTags_.FromString(reader.GetString(), ' ');
+      if (reader.Peek(eSDLToken::String)) weaponTags_.FromString(reader.GetString(), ' ');
+    } else if (name == "group") {
+      groups_.push_back(std::make_unique<eGroup>());
+      ReadGroup(reader, *groups_.back(), interning);
+    } else {
+      Error::Report(kSelectorSource, __LINE__, "unexpected token");
+    }
+    reader.ExpectBlockEnd();
+  }
+  cacheBits_ = eTargetSelectTerm::kFirstId + static_cast<int32_t>(interning.Size());
+}
+
+void eTargetSelector::ReadGroup(eSDLReader& reader, eGroup& group, eTargetTermInterning& interning) {
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const std::string name = reader.GetIdent(true);
+    if (name == "select") {
+      group.select.emplace_back();
+      LoadTermList(reader, group.select.back(), interning);
+    } else if (name == "ignore") {
+      group.ignore.emplace_back();
+      LoadTermList(reader, group.ignore.back(), interning);
+    } else if (name == "sort") {
+      ReadSort(reader, group.sort, interning);
+    } else {
+      Error::Report(kSelectorSource, __LINE__, "unexpected token");
+    }
+    reader.ExpectBlockEnd();
+  }
+}
+
+void eTargetSelector::ReadSort(eSDLReader& reader, eSort& sort, eTargetTermInterning& interning) {
+  if (reader.Peek(eSDLToken::BlockStart)) {
+    sort.criteria.emplace_back();
+    LoadTermList(reader, sort.criteria.back(), interning);
+  }
+  if (reader.Peek(eSDLToken::Ident)) {
+    const std::string key = reader.GetIdent(true);
+    if (key == "time_to_aim") {
+      sort.key = KeyTimeToAim;
+    } else if (key == "distance") {
+      sort.key = KeyDistance;
+    } else {
+      Error::Report(kTermSource, __LINE__, "Invalid term name");
+    }
+  }
+}
