@@ -156,7 +156,8 @@ void AimAtSubject(eTarget& target, bool noCheck, const Actor::eWeapon& weapon, c
   const float scatter = std::max(subject.radius, kLeastScatter);
   if (target.GetKind() == eTarget::kNone && entity) {
     const float owner2 = Vec3::DistanceSquared(OwnerPosition(weapon), subject.point);
-    if (owner2 > kNearOwner * kNearOwner && Vec3::DistanceSquared(entity->GetPosition(), subject.point) < 16.0f * owner2) {
+    if (owner2 > kNearOwner * kNearOwner &&
+        Vec3::DistanceSquared(entity->GetPosition(), subject.point) < 16.0f * owner2) {
       AimAtPoint(target, noCheck, weapon, entity, subject.point, height, scatter);
     }
   }

@@ -64,7 +64,8 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
   std::vector<eCandidate>& candidates = buffers_->candidates;
   candidates.clear();
   for (Actor::Sensor::eEntry* subject : subjects) {
-    if (!near || Vec3::DistanceSquared(position_, subject->point) < range2) candidates.push_back({subject, {0.0f, 0.0f}});
+    if (!near || Vec3::DistanceSquared(position_, subject->point) < range2)
+      candidates.push_back({subject, {0.0f, 0.0f}});
   }
   buffers_->bits.assign(candidates.size() * 2 * words_, 0);
   std::vector<size_t>& pool = buffers_->pool;

@@ -65,8 +65,8 @@ class eTargetSelectTerm {
   int32_t kind = KindClass;
   int32_t id = kFirstId;
   bool negated = false;
-  eTag tag;    // `class` and `entity`
-  eTags tags;  // `weapon`
+  eTag tag;            // `class` and `entity`
+  eTags tags;          // `weapon`
   float range = 0.0f;  // `in_range`, world units
 };
 

@@ -14,7 +14,7 @@ eFakeCover& CoverOf(const eResource* part) { return *static_cast<eFakeCover*>(co
 
 // Every entry of the groups the fake world binds.
 std::vector<Core::eServiceGroup*> BoundGroups() {
-  return {&Actor::ChassisCalls(),      &Actor::SensorCalls(), &Actor::CoverCalls(),    &Actor::GameControlCalls(),
+  return {&Actor::ChassisCalls(),     &Actor::SensorCalls(), &Actor::CoverCalls(),    &Actor::GameControlCalls(),
           &Actor::PathfindingCalls(), &Actor::HumanCalls(),  &Actor::InterfaceCalls()};
 }
 
@@ -76,9 +76,8 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
   Actor::eGameControlCalls& control = Actor::GameControlCalls();
   control.exists.Bind([this] { return gameControl; });
   control.activeUnit.Bind([this] { return activeUnit; });
-  control.isSelected.Bind([this](const eActor* actor) {
-    return std::find(selection.begin(), selection.end(), actor) != selection.end();
-  });
+  control.isSelected.Bind(
+      [this](const eActor* actor) { return std::find(selection.begin(), selection.end(), actor) != selection.end(); });
   control.setSelected.Bind([this](eActor* actor, bool on) {
     selection.erase(std::remove(selection.begin(), selection.end(), actor), selection.end());
     if (on) selection.push_back(actor);
@@ -92,6 +91,20 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
     return 0xFFFFFFFFu;
   });
   control.markerScale.Bind([](const std::string& name) { return name == "squad_member" ? 0.8f : 1.0f; });
+
+  // Target selection.
+  chassis.kindTag.Bind([](const eResource* part) { return ChassisOf(part).kind; });
+  sensor.externalSubject.Bind([](const eResource* part) { return SensorOf(part).external; });
+  Actor::CoverCalls().status.Bind([](const eResource* part) { return CoverOf(part).status; });
+  Actor::CoverCalls().shields.Bind([](const eResource* part, const Vec3&) { return CoverOf(part).shields; });
+  Actor::CoverCalls().searchPositions.Bind([](eActor* actor, const Vec3&, float, std::vector<Vec3>& out) {
+    eFakeCover* cover = static_cast<eFakeCover*>(actor->GetCover());
+    out.clear();
+    if (!cover) return false;
+    ++cover->searches;
+    out = cover->spots;
+    return !out.empty();
+  });
 }
 
 eFakeWorld::~eFakeWorld() {
