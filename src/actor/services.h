@@ -118,9 +118,9 @@ struct eChassisCalls : Core::eServiceGroup {
   // Its moving bit and current movement mode (Actor::eMovementMode).
   Core::tService<bool(const eResource* chassis)> isMoving{*this, "Actor::eChassis::IsMoving"};
   Core::tService<int32_t(const eResource* chassis)> getMovementMode{*this, "Actor::eChassis::GetMovementMode",
-                                                                    [](const eResource*) { return -1; }};
-  Core::tService<void(eResource* chassis, int32_t limit)> setMovementModeLimit{*this,
-                                                                               "Actor::eChassis::SetMovementModeLimit"};
+                                                                     [](const eResource*) { return -1; }};
+  Core::tService<void(eResource* chassis, int32_t limit)> setMovementModeLimit{
+      *this, "Actor::eChassis::SetMovementModeLimit"};
 
   // --- Target selection ------------------------------------------------------------------
   // The tag of the chassis kind ("airborne" for an aircraft in flight).
@@ -181,8 +181,8 @@ struct eSensorCalls : Core::eServiceGroup {
   Core::tService<std::span<const Sensor::eEntry>(const eResource* sensor, int32_t stage)> memory{
       *this, "Actor::eSensor::GetMemory", "sensors remember nobody"};
   // Whether the sensor's record of the unit has the visible bit.
-  Core::tService<bool(const eResource* sensor, const eActor* unit)> hasVisibleRecordOf{*this,
-                                                                                       "Actor::eSensor::FindSubject"};
+  Core::tService<bool(const eResource* sensor, const eActor* unit)> hasVisibleRecordOf{
+      *this, "Actor::eSensor::FindSubject"};
   // The scene's perception record of the player, made when missing.
   Core::tService<void(uint8_t player)> ensurePlayerRecord{*this, "Visibility::GetPlayerRecord",
                                                           "players keep no perception records"};
@@ -201,8 +201,8 @@ struct eSensorCalls : Core::eServiceGroup {
   Core::tService<std::vector<std::string>()> unmaskProfileNames{*this, "Visibility::GetUnmaskProfileNames",
                                                                 "there are no unmask profiles"};
   Core::tService<std::string(const eResource* sensor)> getUnmaskProfile{*this, "Actor::eSensor::GetUnmaskProfile"};
-  Core::tService<void(eResource* sensor, const std::string& name)> setUnmaskProfile{*this,
-                                                                                    "Actor::eSensor::SetUnmaskProfile"};
+  Core::tService<void(eResource* sensor, const std::string& name)> setUnmaskProfile{
+      *this, "Actor::eSensor::SetUnmaskProfile"};
   Core::tService<void(eResource* sensor, bool on)> setSenseless{*this, "Actor::eSensor::SetSenseless"};
   Core::tService<void(eResource* sensor)> onReset{*this, "Actor::eSensor::OnReset"};
 
@@ -280,8 +280,9 @@ struct eHumanCalls : Core::eServiceGroup {
   // The factor of the human's breed ability ("Health", "Power"); 1 for
   // other actors.
   Core::tService<float(const eActor* actor, const char* ability)> abilityFactor{
-      *this, "Human::eAbilities::ModifyParams", "breeds change no parameter",
-      [](const eActor*, const char*) { return 1.0f; }};
+      *this, "Human::eAbilities::ModifyParams", "breeds change no parameter", [](const eActor*, const char*) {
+        return 1.0f;
+      }};
 };
 eHumanCalls& HumanCalls();
 

@@ -14,7 +14,7 @@ eFakeCover& CoverOf(const eResource* part) { return *static_cast<eFakeCover*>(co
 
 // Every entry of the groups the fake world binds.
 std::vector<Core::eServiceGroup*> BoundGroups() {
-  return {&Actor::ChassisCalls(),     &Actor::SensorCalls(), &Actor::CoverCalls(),    &Actor::GameControlCalls(),
+  return {&Actor::ChassisCalls(),      &Actor::SensorCalls(), &Actor::CoverCalls(),    &Actor::GameControlCalls(),
           &Actor::PathfindingCalls(), &Actor::HumanCalls(),  &Actor::InterfaceCalls()};
 }
 
@@ -76,8 +76,9 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
   Actor::eGameControlCalls& control = Actor::GameControlCalls();
   control.exists.Bind([this] { return gameControl; });
   control.activeUnit.Bind([this] { return activeUnit; });
-  control.isSelected.Bind(
-      [this](const eActor* actor) { return std::find(selection.begin(), selection.end(), actor) != selection.end(); });
+  control.isSelected.Bind([this](const eActor* actor) {
+    return std::find(selection.begin(), selection.end(), actor) != selection.end();
+  });
   control.setSelected.Bind([this](eActor* actor, bool on) {
     selection.erase(std::remove(selection.begin(), selection.end(), actor), selection.end());
     if (on) selection.push_back(actor);
