@@ -52,7 +52,7 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
                        const std::vector<Actor::Sensor::eEntry*>& subjects, float range)
     : actor_(actor), buffers_(TakeBuffers()) {
   actor.GetPosition(position_);
-  words_ = (static_cast<size_t>(selector.GetCacheBits()) + 63) / 64;
+  extraWords_ = (static_cast<size_t>(selector.GetCacheBits()) + 63) / 64 - 1;
   const float range2 = range * range;
   bool near = false;
   for (const Actor::Sensor::eEntry* subject : subjects) {
@@ -61,48 +61,43 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
       break;
     }
   }
+  // The candidates with the distance key had already (bit 1 evaluated).
+  const uint64_t distanceBit = uint64_t{1} << eTargetSelector::KeyDistance;
   std::vector<eCandidate>& candidates = buffers_->candidates;
   candidates.clear();
   for (Actor::Sensor::eEntry* subject : subjects) {
-    if (!near || Vec3::DistanceSquared(position_, subject->point) < range2)
-      candidates.push_back({subject, {0.0f, 0.0f}});
+    const float distance = Vec3::DistanceSquared(position_, subject->point);
+    if (!near || distance < range2) candidates.push_back({subject, {0.0f, distance}, 0, distanceBit});
   }
-  buffers_->bits.assign(candidates.size() * 2 * words_, 0);
+  std::vector<uint64_t>& bits = buffers_->bits;
+  bits.assign(candidates.size() * 2 * extraWords_, 0);
   std::vector<size_t>& pool = buffers_->pool;
   pool.clear();
   for (size_t i = 0; i < candidates.size(); ++i) pool.push_back(i);
+  candidates_ = candidates.data();
+  bits_ = bits.data();
 }
 
 eSelectRun::~eSelectRun() { t_spare.push_back(std::move(buffers_)); }
 
-void eSelectRun::Store(size_t candidate, int32_t id, bool value) {
-  const size_t word = static_cast<size_t>(id) / 64;
-  const uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(id) % 64);
-  const size_t base = candidate * 2 * words_;
-  if (value) buffers_->bits[base + word] |= bit;
-  buffers_->bits[base + words_ + word] |= bit;
-}
-
-float eSelectRun::Key(size_t candidate, int32_t key) {
-  if (IsEvaluated(candidate, key)) return buffers_->candidates[candidate].keys[key];
+float eSelectRun::ComputeKey(size_t candidate, int32_t key) {
   ++evaluations_;
-  // Computed before the slot is taken: the brain may select again, and
-  // that run's buffers are its own.
-  const float value = ComputeKey(candidate, key);
-  buffers_->candidates[candidate].keys[key] = value;
+  // The brain may select again: that run's buffers are its own, and this
+  // run's are read again only once the answer is had.
+  const Actor::Sensor::eEntry& subject = Subject(candidate);
+  float value = kNoKey;
+  if (key == eTargetSelector::KeyDistance) {
+    value = Vec3::DistanceSquared(position_, subject.point);
+  } else {
+    const Actor::eBrain* brain = actor_.GetBrain();
+    Actor::eWeapon* weapon = brain ? brain->SelectWeapon(subject) : nullptr;
+    Actor::Weapon::eAimer* aimer = weapon ? weapon->GetAimer() : nullptr;
+    const float ms = aimer ? aimer->EstimateAimTime(subject.point) : kNoKey;
+    value = ms >= kNoKey ? kNoKey : ms / 1000.0f;
+  }
+  candidates_[candidate].keys[key] = value;
   Store(candidate, key, false);
   return value;
-}
-
-float eSelectRun::ComputeKey(size_t candidate, int32_t key) const {
-  const Actor::Sensor::eEntry& subject = Subject(candidate);
-  if (key == eTargetSelector::KeyDistance) return Vec3::DistanceSquared(position_, subject.point);
-  const Actor::eBrain* brain = actor_.GetBrain();
-  Actor::eWeapon* weapon = brain ? brain->SelectWeapon(subject) : nullptr;
-  Actor::Weapon::eAimer* aimer = weapon ? weapon->GetAimer() : nullptr;
-  if (!aimer) return kNoKey;
-  const float ms = aimer->EstimateAimTime(subject.point);
-  return ms >= kNoKey ? kNoKey : ms / 1000.0f;
 }
 
 // --- Selection -----------------------------------------------------------------------------

@@ -44,14 +44,26 @@ struct eClass {
 
 class eSelectRun {
  public:
-  // One subject of the run, with its cached sort keys (bits 0 and 1 of its
-  // cache).
+  // One subject of the run with its cache: the first cache word (ids 0 to
+  // 63: the keys' bits and the first 62 terms) beside it, the rest, for a
+  // selector of more terms, in the run's further words; and the cached
+  // sort keys.
   struct eCandidate {
     Actor::Sensor::eEntry* subject = nullptr;
     float keys[2] = {0.0f, 0.0f};
+    uint64_t result = 0;
+    uint64_t evaluated = 0;
+  };
+  // A candidate as a sort sees it: its criteria's answers (the first
+  // criterion in the highest bit) and its key.
+  struct eSortEntry {
+    uint64_t criteria = 0;
+    float key = 0.0f;
+    uint32_t candidate = 0;
   };
   // The lists a run fills, kept per thread between runs.
   struct eBuffers {
+    std::vector<eSortEntry> sorting;
     std::vector<eCandidate> candidates;
     std::vector<uint64_t> bits;
     std::vector<size_t> pool;
@@ -72,34 +84,65 @@ class eSelectRun {
   eActor& GetActor() const { return actor_; }
   const Vec3& GetActorPosition() const { return position_; }
   size_t Size() const { return buffers_->candidates.size(); }
-  Actor::Sensor::eEntry& Subject(size_t candidate) const { return *buffers_->candidates[candidate].subject; }
+  Actor::Sensor::eEntry& Subject(size_t candidate) const { return *candidates_[candidate].subject; }
   // The cache bit of the id: whether it was computed, and its answer.
-  bool IsEvaluated(size_t candidate, int32_t id) const { return Test(candidate * 2 * words_ + words_, id); }
-  bool GetResult(size_t candidate, int32_t id) const { return Test(candidate * 2 * words_, id); }
-  void Store(size_t candidate, int32_t id, bool value);
-  // The sort key (0 time to aim, 1 distance), computed once per candidate.
-  float Key(size_t candidate, int32_t key);
+  bool IsEvaluated(size_t candidate, int32_t id) const {
+    if (id < 64) return (candidates_[candidate].evaluated >> id) & 1u;
+    return Test(candidate, id, 1);
+  }
+  bool GetResult(size_t candidate, int32_t id) const {
+    if (id < 64) return (candidates_[candidate].result >> id) & 1u;
+    return Test(candidate, id, 0);
+  }
+  void Store(size_t candidate, int32_t id, bool value) {
+    const uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(id) % 64);
+    uint64_t* result = &candidates_[candidate].result;
+    uint64_t* evaluated = &candidates_[candidate].evaluated;
+    if (id >= 64) {
+      uint64_t* words = bits_ + candidate * 2 * extraWords_;
+      result = words + (id / 64 - 1);
+      evaluated = result + extraWords_;
+    }
+    if (value) *result |= bit;
+    *evaluated |= bit;
+  }
+  // The sort key (0 time to aim, 1 distance), computed once per candidate;
+  // the distance is had with the engagement range's test.
+  float Key(size_t candidate, int32_t key) {
+    if (IsEvaluated(candidate, key)) return candidates_[candidate].keys[key];
+    return ComputeKey(candidate, key);
+  }
 
   std::vector<size_t>& Pool() { return buffers_->pool; }
   std::vector<size_t>& Scratch() { return buffers_->scratch; }
   std::vector<size_t>& Result() { return buffers_->result; }
+  std::vector<eSortEntry>& Sorting() { return buffers_->sorting; }
 
   // The term and key computations of the run so far.
   uint64_t GetEvaluations() const { return evaluations_; }
   void CountEvaluation() { ++evaluations_; }
 
  private:
-  bool Test(size_t base, int32_t id) const {
-    return (buffers_->bits[base + static_cast<size_t>(id) / 64] >> (static_cast<uint32_t>(id) % 64)) & 1u;
+  // A bit of the further words (which: 0 results, 1 evaluated).
+  bool Test(size_t candidate, int32_t id, size_t which) const {
+    const uint64_t* words = bits_ + candidate * 2 * extraWords_ + which * extraWords_;
+    return (words[id / 64 - 1] >> (static_cast<uint32_t>(id) % 64)) & 1u;
   }
-  float ComputeKey(size_t candidate, int32_t key) const;
+  float ComputeKey(size_t candidate, int32_t key);
 
   eActor& actor_;
   Vec3 position_;
-  size_t words_ = 1;
+  // The cache words past the first.
+  size_t extraWords_ = 0;
   std::unique_ptr<eBuffers> buffers_;
+  // The buffers' candidates and cache words, which the run does not
+  // resize once made.
+  eCandidate* candidates_ = nullptr;
+  uint64_t* bits_ = nullptr;
   uint64_t evaluations_ = 0;
 };
+
+
 
 // The selectors in file order.
 const std::vector<std::unique_ptr<eTargetSelector>>& GetSelectors();
@@ -124,3 +167,36 @@ eClass GetClass(const Actor::Sensor::eEntry& subject);
 void GetClassText(std::string& text, const eActor& actor);
 
 }  // namespace Target
+
+// A term's answer through the candidate's cache: a term that tests one
+// bit answers from the word here, where every filter and sort sees it
+// (a switch over the kinds cost a jump that was seldom foreseen); the
+// others are EvaluateOther's.
+inline bool eTargetSelectTerm::Evaluate(const Target::eSelectRun& run, size_t candidate) const {
+  if (!bitTest_) return EvaluateOther(run, candidate);
+  const Actor::Sensor::eEntry& subject = run.Subject(candidate);
+  const uint32_t word = inStatus_ ? subject.status : subject.relation;
+  return ((word & mask_) == 0) == (holdsWhenClear_ != negated);
+}
+
+inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) const {
+  if (run.IsEvaluated(candidate, id)) return run.GetResult(candidate, id);
+  run.CountEvaluation();
+  bool truth;
+  if (bitTest_) {
+    const Actor::Sensor::eEntry& subject = run.Subject(candidate);
+    const uint32_t word = inStatus_ ? subject.status : subject.relation;
+    truth = ((word & mask_) == 0) == holdsWhenClear_;
+  } else {
+    truth = EvaluateOther(run, candidate) != negated;
+  }
+  run.Store(candidate, id, truth);
+  return truth;
+}
+
+inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
+  for (const eTargetSelectTerm& term : rule) {
+    if (!term.Holds(run, candidate)) return false;
+  }
+  return true;
+}

@@ -25,10 +25,6 @@ constexpr const char* kTermSource = "eTargetSelectTerm";
 constexpr float kWorldScale = 20.0f;
 
 constexpr uint32_t kRecognised = 0x1;
-constexpr uint32_t kThreatening = 0x80;
-constexpr uint32_t kAttacking = 0x100;
-constexpr uint32_t kInRange = 0x40000;
-constexpr uint32_t kVisible = 0x20000000;
 
 const char* const kTermNames[eTargetSelectTerm::kKinds] = {
     "class", "entity", "weapon", "attacking", "threating", "invisible", "out_of_range", "in_ik_range", "in_range"};
@@ -74,7 +70,40 @@ bool eTargetSelectTerm::SameAs(const eTargetSelectTerm& other) const {
   return true;
 }
 
-bool eTargetSelectTerm::Evaluate(const Target::eSelectRun& run, size_t candidate) const {
+void eTargetSelectTerm::Prepare() {
+  struct eBit {
+    bool inStatus;
+    uint32_t mask;
+    bool holdsWhenSet;
+  };
+  eBit bit{};
+  switch (kind) {
+    case KindAttacking:
+      bit = {false, 0x100, true};
+      break;
+    case KindThreating:
+      bit = {false, 0x80, true};
+      break;
+    case KindInvisible:
+      bit = {true, 0x20000000, false};
+      break;
+    case KindOutOfRange:
+      bit = {true, 0x40000, false};
+      break;
+    case KindInIkRange:  // never holds: no bit is ever set
+      bit = {true, 0, true};
+      break;
+    default:
+      bitTest_ = false;
+      return;
+  }
+  bitTest_ = true;
+  inStatus_ = bit.inStatus;
+  mask_ = bit.mask;
+  holdsWhenClear_ = !bit.holdsWhenSet != negated;
+}
+
+bool eTargetSelectTerm::EvaluateOther(const Target::eSelectRun& run, size_t candidate) const {
   const Actor::Sensor::eEntry& subject = run.Subject(candidate);
   switch (kind) {
     case KindClass: {
@@ -85,35 +114,11 @@ bool eTargetSelectTerm::Evaluate(const Target::eSelectRun& run, size_t candidate
       return (subject.relation & kRecognised) && subject.unit && subject.unit->GetDescName() == tag.GetText();
     case KindWeapon:
       return EvaluateWeapon(*this, subject);
-    case KindAttacking:
-      return (subject.relation & kAttacking) != 0;
-    case KindThreating:
-      return (subject.relation & kThreatening) != 0;
-    case KindInvisible:
-      return (subject.status & kVisible) == 0;
-    case KindOutOfRange:
-      return (subject.status & kInRange) == 0;
-    case KindInRange: {
+    case KindInRange:
       return Vec3::DistanceSquared(run.GetActorPosition(), subject.point) < range * range;
-    }
-    default:  // in_ik_range never holds
+    default:
       return false;
   }
-}
-
-bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) const {
-  if (run.IsEvaluated(candidate, id)) return run.GetResult(candidate, id);
-  run.CountEvaluation();
-  const bool truth = Evaluate(run, candidate) != negated;
-  run.Store(candidate, id, truth);
-  return truth;
-}
-
-bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
-  for (const eTargetSelectTerm& term : rule) {
-    if (!term.Holds(run, candidate)) return false;
-  }
-  return true;
 }
 
 void eTargetTermInterning::Intern(eTargetSelectTerm& term) {
@@ -153,6 +158,7 @@ void LoadTermList(eSDLReader& reader, eTargetSelectRule& rule, eTargetTermIntern
         break;
     }
     reader.ExpectBlockEnd();
+    term.Prepare();
     interning.Intern(term);
     rule.push_back(std::move(term));
   }
@@ -172,7 +178,33 @@ bool eTargetSelector::eSort::Less(Target::eSelectRun& run, size_t p, size_t q) c
 
 void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& list) const {
   if (IsEmpty() || list.size() < 2) return;
-  std::sort(list.begin(), list.end(), [&](size_t p, size_t q) { return Less(run, p, q); });
+  if (criteria.size() > 64) {
+    std::sort(list.begin(), list.end(), [&](size_t p, size_t q) { return Less(run, p, q); });
+    return;
+  }
+  // Each candidate's criteria and key are had once (the caches would give
+  // the same answers at every comparison) and the comparisons read them
+  // from one small record: with the first criterion in the highest bit,
+  // the first criterion that tells two candidates apart is their highest
+  // differing bit, and the one for which it holds has the greater word.
+  // The same ordering as Less, at the cost of a plain loop's sort.
+  std::vector<Target::eSelectRun::eSortEntry>& entries = run.Sorting();
+  entries.clear();
+  for (size_t candidate : list) {
+    Target::eSelectRun::eSortEntry entry;
+    entry.candidate = static_cast<uint32_t>(candidate);
+    for (const eTargetSelectRule& criterion : criteria) {
+      entry.criteria = (entry.criteria << 1) | (AllHold(criterion, run, candidate) ? 1u : 0u);
+    }
+    if (key != KeyNone) entry.key = run.Key(candidate, key);
+    entries.push_back(entry);
+  }
+  const auto before = [](const Target::eSelectRun::eSortEntry& p, const Target::eSelectRun::eSortEntry& q) {
+    if (p.criteria != q.criteria) return p.criteria > q.criteria;
+    return p.key < q.key;
+  };
+  std::sort(entries.begin(), entries.end(), before);
+  for (size_t i = 0; i < entries.size(); ++i) list[i] = entries[i].candidate;
 }
 
 void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t>& pool,

@@ -57,10 +57,19 @@ class eTargetSelectTerm {
 
   // The same term: kind, negation, tag, tag list (in order) and range.
   bool SameAs(const eTargetSelectTerm& other) const;
-  // The answer before negation for the run's candidate.
-  bool Evaluate(const Target::eSelectRun& run, size_t candidate) const;
-  // The answer through the candidate's cache (evaluated once per run).
-  bool Holds(Target::eSelectRun& run, size_t candidate) const;
+  // The answer before negation for the run's candidate (target_select.h).
+  inline bool Evaluate(const Target::eSelectRun& run, size_t candidate) const;
+  // That of `class`, `entity`, `weapon` and `in_range`.
+  bool EvaluateOther(const Target::eSelectRun& run, size_t candidate) const;
+  // The answer through the candidate's cache, evaluated once per run
+  // (target_select.h).
+  inline bool Holds(Target::eSelectRun& run, size_t candidate) const;
+
+  // The word tests the kinds that test one bit come to (set by Prepare):
+  // the status word's bits or the relation word's, and whether the term
+  // (negation included) holds when the bits are clear.
+  void Prepare();
+  bool IsBitTest() const { return bitTest_; }
 
   int32_t kind = KindClass;
   int32_t id = kFirstId;
@@ -68,6 +77,12 @@ class eTargetSelectTerm {
   eTag tag;            // `class` and `entity`
   eTags tags;          // `weapon`
   float range = 0.0f;  // `in_range`, world units
+
+ private:
+  bool bitTest_ = false;
+  bool inStatus_ = false;
+  bool holdsWhenClear_ = false;
+  uint32_t mask_ = 0;
 };
 
 // A rule: terms that must all hold (an empty rule holds).
@@ -85,8 +100,9 @@ class eTargetTermInterning {
   std::vector<eTargetSelectTerm> terms_;
 };
 
-// Every term of the rule holds, in order, stopping at the first that fails.
-bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate);
+// Every term of the rule holds, in order, stopping at the first that fails
+// (target_select.h).
+inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate);
 // Clears the rule, then reads every following block as one term.
 void LoadTermList(eSDLReader& reader, eTargetSelectRule& rule, eTargetTermInterning& interning);
 

@@ -16,6 +16,7 @@
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
+#include "items/stuff.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 
@@ -265,9 +266,9 @@ TEST_F(TargetSelection, KeysAreCachedAndAPlainBrainNeverAims) {
   const std::vector<eEntry*> list = Pointers(records);
   Target::eSelectRun run(*shooter_, *Target::GetSelectors()[0], list, 1e38f);
   for (size_t i = 0; i < run.Size(); ++i) EXPECT_EQ(run.Key(i, eTargetSelector::KeyTimeToAim), 1e38f);
+  (void)run.Key(1, eTargetSelector::KeyTimeToAim);
   EXPECT_EQ(run.Key(2, eTargetSelector::KeyDistance), 400.0f) << "the squared distance";
-  (void)run.Key(2, eTargetSelector::KeyDistance);
-  EXPECT_EQ(run.GetEvaluations(), 4u) << "each key once per candidate";
+  EXPECT_EQ(run.GetEvaluations(), 3u) << "time to aim once per candidate; the distance came with the range test";
   EXPECT_EQ(Selected(records).size(), 3u) << "equal keys: all kept, in no promised order";
 }
 
