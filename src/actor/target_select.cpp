@@ -1,5 +1,6 @@
 #include "actor/target_select.h"
 
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -64,16 +65,20 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
   // The candidates with the distance key had already (bit 1 evaluated).
   const uint64_t distanceBit = uint64_t{1} << eTargetSelector::KeyDistance;
   std::vector<eCandidate>& candidates = buffers_->candidates;
-  candidates.clear();
+  candidates.resize(subjects.size());
+  size_t count = 0;
   for (Actor::Sensor::eEntry* subject : subjects) {
     const float distance = Vec3::DistanceSquared(position_, subject->point);
-    if (!near || distance < range2) candidates.push_back({subject, {0.0f, distance}, 0, distanceBit});
+    if (!near || distance < range2) {
+      candidates[count++] = {subject, {0.0f, distance}, 0, distanceBit, subject->status, subject->relation};
+    }
   }
+  candidates.resize(count);
   std::vector<uint64_t>& bits = buffers_->bits;
-  bits.assign(candidates.size() * 2 * extraWords_, 0);
+  bits.assign(count * 2 * extraWords_, 0);
   std::vector<size_t>& pool = buffers_->pool;
-  pool.clear();
-  for (size_t i = 0; i < candidates.size(); ++i) pool.push_back(i);
+  pool.resize(count);
+  std::iota(pool.begin(), pool.end(), size_t{0});
   candidates_ = candidates.data();
   bits_ = bits.data();
 }
@@ -148,13 +153,12 @@ void Select(std::vector<Actor::Sensor::eEntry*>& list, eActor& actor) {
   eSelectRun run(actor, *selector, list, range);
   selector->Run(run);
   const std::vector<size_t>& result = run.Result();
-  list.clear();
+  list.resize(result.size());
   uint32_t rank = static_cast<uint32_t>(result.size());
-  for (size_t candidate : result) {
-    Actor::Sensor::eEntry& subject = run.Subject(candidate);
+  for (size_t i = 0; i < result.size(); ++i, --rank) {
+    Actor::Sensor::eEntry& subject = run.Subject(result[i]);
     subject.status = (subject.status & ~kRankMask) | ((rank & 0xFFu) << kRankShift);
-    --rank;
-    list.push_back(&subject);
+    list[i] = &subject;
   }
 }
 

@@ -48,11 +48,16 @@ class eSelectRun {
   // 63: the keys' bits and the first 62 terms) beside it, the rest, for a
   // selector of more terms, in the run's further words; and the cached
   // sort keys.
+  // The subject's status and relation words are copied in as the run
+  // starts (a run changes neither; a nested run writes only ranks), so
+  // that the terms that test their bits read the candidate's own line.
   struct eCandidate {
     Actor::Sensor::eEntry* subject = nullptr;
     float keys[2] = {0.0f, 0.0f};
     uint64_t result = 0;
     uint64_t evaluated = 0;
+    uint32_t status = 0;
+    uint32_t relation = 0;
   };
   // A candidate as a sort sees it: its criteria's answers (the first
   // criterion in the highest bit) and its key.
@@ -90,12 +95,16 @@ class eSelectRun {
     if (id < 64) return (candidates_[candidate].evaluated >> id) & 1u;
     return Test(candidate, id, 1);
   }
+  uint32_t GetStatus(size_t candidate) const { return candidates_[candidate].status; }
+  uint32_t GetRelation(size_t candidate) const { return candidates_[candidate].relation; }
   bool GetResult(size_t candidate, int32_t id) const {
     if (id < 64) return (candidates_[candidate].result >> id) & 1u;
     return Test(candidate, id, 0);
   }
+  // Without a branch on the answer: answers are the data's, and a branch
+  // on them is foreseen no better than a coin.
   void Store(size_t candidate, int32_t id, bool value) {
-    const uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(id) % 64);
+    const uint32_t shift = static_cast<uint32_t>(id) % 64;
     uint64_t* result = &candidates_[candidate].result;
     uint64_t* evaluated = &candidates_[candidate].evaluated;
     if (id >= 64) {
@@ -103,8 +112,8 @@ class eSelectRun {
       result = words + (id / 64 - 1);
       evaluated = result + extraWords_;
     }
-    if (value) *result |= bit;
-    *evaluated |= bit;
+    *result |= static_cast<uint64_t>(value) << shift;
+    *evaluated |= uint64_t{1} << shift;
   }
   // The sort key (0 time to aim, 1 distance), computed once per candidate;
   // the distance is had with the engagement range's test.
@@ -174,8 +183,7 @@ void GetClassText(std::string& text, const eActor& actor);
 // others are EvaluateOther's.
 inline bool eTargetSelectTerm::Evaluate(const Target::eSelectRun& run, size_t candidate) const {
   if (!bitTest_) return EvaluateOther(run, candidate);
-  const Actor::Sensor::eEntry& subject = run.Subject(candidate);
-  const uint32_t word = inStatus_ ? subject.status : subject.relation;
+  const uint32_t word = inStatus_ ? run.GetStatus(candidate) : run.GetRelation(candidate);
   return ((word & mask_) == 0) == (holdsWhenClear_ != negated);
 }
 
@@ -184,8 +192,7 @@ inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) 
   run.CountEvaluation();
   bool truth;
   if (bitTest_) {
-    const Actor::Sensor::eEntry& subject = run.Subject(candidate);
-    const uint32_t word = inStatus_ ? subject.status : subject.relation;
+    const uint32_t word = inStatus_ ? run.GetStatus(candidate) : run.GetRelation(candidate);
     truth = ((word & mask_) == 0) == holdsWhenClear_;
   } else {
     truth = EvaluateOther(run, candidate) != negated;
@@ -194,7 +201,10 @@ inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) 
   return truth;
 }
 
-inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
+// Forced inline: the filters' loops call it for every candidate and rule,
+// and as a call (six registers saved and restored) a group's filter took
+// a fifth longer in the benchmark (bench/target_select_bench.cpp).
+[[gnu::always_inline]] inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
   for (const eTargetSelectTerm& term : rule) {
     if (!term.Holds(run, candidate)) return false;
   }

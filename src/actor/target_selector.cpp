@@ -199,11 +199,20 @@ void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& 
     if (key != KeyNone) entry.key = run.Key(candidate, key);
     entries.push_back(entry);
   }
-  const auto before = [](const Target::eSelectRun::eSortEntry& p, const Target::eSelectRun::eSortEntry& q) {
-    if (p.criteria != q.criteria) return p.criteria > q.criteria;
-    return p.key < q.key;
-  };
-  std::sort(entries.begin(), entries.end(), before);
+  using eEntry = Target::eSelectRun::eSortEntry;
+  // A sort of a key alone, or of criteria alone, compares only that: the
+  // same order for fewer branches.
+  if (criteria.empty()) {
+    std::sort(entries.begin(), entries.end(), [](const eEntry& p, const eEntry& q) { return p.key < q.key; });
+  } else if (key == KeyNone) {
+    std::sort(entries.begin(), entries.end(),
+              [](const eEntry& p, const eEntry& q) { return p.criteria > q.criteria; });
+  } else {
+    std::sort(entries.begin(), entries.end(), [](const eEntry& p, const eEntry& q) {
+      if (p.criteria != q.criteria) return p.criteria > q.criteria;
+      return p.key < q.key;
+    });
+  }
   for (size_t i = 0; i < entries.size(); ++i) list[i] = entries[i].candidate;
 }
 
