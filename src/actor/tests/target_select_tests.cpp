@@ -292,6 +292,31 @@ TEST_F(TargetSelection, FortyTermsKeepTheirAnswersApartAndAreEachEvaluatedOnce) 
   EXPECT_EQ(Selected(records), (std::vector<size_t>{1, 0}));
 }
 
+TEST_F(TargetSelection, TermsPastTheFirstCacheWordKeepTheirAnswers) {
+  // 70 distinct terms: `attacking` has id 2, `not attacking` id 66 and
+  // `threating` id 71, in the second cache word.
+  std::string fill;
+  for (int r = 1001; r < 1064; ++r) fill += "{in_range " + std::to_string(r) + "} ";
+  LoadText("{selector {type \"wide\"} {group {select {attacking}} {select " + fill +
+           "{not attacking} {in_range 2000} {in_range 2001} {in_range 2002} {in_range 2003} {threating}}}}");
+  const eTargetSelector& wide = *Target::GetSelectors()[0];
+  EXPECT_EQ(wide.GetCacheBits(), 72);
+  SetSelectorType(*shooter_, "wide");
+  std::vector<eEntry> records = {Record(nullptr, 20.0f, kPositionKnown, kRecognised | kThreatening),
+                                 Record(nullptr, 10.0f, kPositionKnown, kRecognised | kAttacking),
+                                 Record(nullptr, 30.0f, kPositionKnown, kRecognised)};
+  std::vector<eEntry*> list = Pointers(records);
+  Target::eSelectRun run(*shooter_, wide, list, 1e38f);
+  wide.Run(run);
+  EXPECT_EQ(run.Result(), (std::vector<size_t>{1, 0})) << "the one that neither attacks nor threatens is left";
+  EXPECT_TRUE(run.IsEvaluated(0, 71));
+  EXPECT_TRUE(run.GetResult(0, 71));
+  EXPECT_TRUE(run.IsEvaluated(2, 71));
+  EXPECT_FALSE(run.GetResult(2, 71));
+  EXPECT_FALSE(run.IsEvaluated(1, 66)) << "the attacker was taken by the first rule";
+  EXPECT_EQ(run.GetEvaluations(), 3u + 2u * 69u);
+}
+
 TEST_F(TargetSelection, ANestedRunKeepsItsOwnLists) {
   LoadText("{selector {type \"nearest\"} {group {sort distance}}}");
   SetSelectorType(*shooter_, "nearest");
