@@ -184,19 +184,13 @@ void GetClassText(std::string& text, const eActor& actor);
 inline bool eTargetSelectTerm::Evaluate(const Target::eSelectRun& run, size_t candidate) const {
   if (!bitTest_) return EvaluateOther(run, candidate);
   const uint32_t word = inStatus_ ? run.GetStatus(candidate) : run.GetRelation(candidate);
-  return ((word & mask_) == 0) == (holdsWhenClear_ != negated);
+  return ((word & mask_) != 0) == whenSet_;
 }
 
 inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) const {
   if (run.IsEvaluated(candidate, id)) return run.GetResult(candidate, id);
   run.CountEvaluation();
-  bool truth;
-  if (bitTest_) {
-    const uint32_t word = inStatus_ ? run.GetStatus(candidate) : run.GetRelation(candidate);
-    truth = ((word & mask_) == 0) == holdsWhenClear_;
-  } else {
-    truth = EvaluateOther(run, candidate) != negated;
-  }
+  const bool truth = Evaluate(run, candidate) != negated;
   run.Store(candidate, id, truth);
   return truth;
 }

@@ -100,7 +100,7 @@ void eTargetSelectTerm::Prepare() {
   bitTest_ = true;
   inStatus_ = bit.inStatus;
   mask_ = bit.mask;
-  holdsWhenClear_ = !bit.holdsWhenSet != negated;
+  whenSet_ = bit.holdsWhenSet;
 }
 
 bool eTargetSelectTerm::EvaluateOther(const Target::eSelectRun& run, size_t candidate) const {

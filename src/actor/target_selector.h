@@ -66,8 +66,8 @@ class eTargetSelectTerm {
   inline bool Holds(Target::eSelectRun& run, size_t candidate) const;
 
   // The word tests the kinds that test one bit come to (set by Prepare):
-  // the status word's bits or the relation word's, and whether the term
-  // (negation included) holds when the bits are clear.
+  // the status word's bits or the relation word's, and the answer (before
+  // negation) when one is set.
   void Prepare();
   bool IsBitTest() const { return bitTest_; }
 
@@ -81,7 +81,7 @@ class eTargetSelectTerm {
  private:
   bool bitTest_ = false;
   bool inStatus_ = false;
-  bool holdsWhenClear_ = false;
+  bool whenSet_ = false;
   uint32_t mask_ = 0;
 };
 
