@@ -25,6 +25,8 @@ targets=(
   "actor order_queue_fuzz src/io/fuzz/sdl_reader.dict"
   "actor fsm_definition_fuzz src/io/fuzz/sdl_reader.dict"
   "actor actor_blocks_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor select_set_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor ammo_set_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -154,6 +156,8 @@ seeds_order_queue_fuzz() { copy_seeds "$1" src/actor/fuzz/order_queue_seeds/*; }
 # extension machines and one broken description per loading error and
 # closing check.
 seeds_fsm_definition_fuzz() { copy_seeds "$1" src/actor/tests/data/fsm/*.def; }
+seeds_select_set_fuzz() { copy_seeds "$1" src/actor/tests/data/target/select*.set; }
+seeds_ammo_set_fuzz() { copy_seeds "$1" src/actor/tests/data/target/ammo*.set; }
 seeds_actor_blocks_fuzz() {
   local blocks=src/actor/tests/data/blocks
   selector_seeds "$1" 000 "$blocks"/*.def

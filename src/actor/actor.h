@@ -8,7 +8,9 @@
 // orders, state order and pass; the brain states' base and registry
 // (brain_state.h); the actor's own waypoint route (waypoint_follower.h);
 // and the parts later texts fill in (squad.h, vitality.h, talk.h,
-// components.h). It calls every library below
+// components.h); target and ammunition selection with the aiming at a
+// chosen target (target_select.h, target_selector.h, target_ammo.h,
+// target_aim.h). It calls every library below
 // it directly (the entities, the scene, the mission logic and its commands,
 // the interaction rules, the items, the rules' words, the editor, the order
 // framework) and binds the entries those declare for the actors

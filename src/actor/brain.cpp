@@ -420,14 +420,14 @@ void eBrain::OnSeenByEnemy(const eActor* enemy) {
   if (sensor && SensorCalls().hasVisibleRecordOf(sensor, enemy)) seenByEnemy_ = Core::GetTime();
 }
 
-const eMemoryRecord* eBrain::FindEnemyNearSquadTarget() const {
+const Sensor::eEntry* eBrain::FindEnemyNearSquadTarget() const {
   Vec3 target;
   if (!squad_ || !squad_->GetSharedTarget(target)) return nullptr;
   const eResource* sensor = actor_ ? actor_->GetSensor() : nullptr;
   if (!sensor) return nullptr;
-  const eMemoryRecord* nearest = nullptr;
+  const Sensor::eEntry* nearest = nullptr;
   float best = 200.0f * 200.0f;
-  for (const eMemoryRecord& record : SensorCalls().memory(sensor, 1)) {
+  for (const Sensor::eEntry& record : SensorCalls().memory(sensor, 1)) {
     if (!(record.status & 0x10000000u) || (record.relation & 0x10u)) continue;
     const float dx = record.point.x - target.x;
     const float dy = record.point.y - target.y;

@@ -52,7 +52,10 @@ struct eSignalInfo;
 namespace Actor {
 
 class eSquad;
-struct eMemoryRecord;
+class eWeapon;
+namespace Sensor {
+struct eEntry;
+}
 
 // The "ai_move" setting: whether the AI moves the unit (1, the default; 0
 // disabled; -1 only while being reset) and, while disabled, what enables it
@@ -239,6 +242,19 @@ class eBrain : public eResource, public DDA::eServer {
   // The brain pass.
   virtual void Update();
 
+  // --- Target selection (target_candidate.cpp) ---------------------------------------
+  // The weapon the brain would use against a sensed unit; the base, the
+  // human and the airborne brains answer none.
+  virtual eWeapon* SelectWeapon(const Sensor::eEntry& subject) const {
+    (void)subject;
+    return nullptr;
+  }
+  // Whether the sensed unit may be engaged at all: the sensor's external
+  // subject always; nothing last seen more than 20 s ago (10 s under user
+  // control); a recognised unit when hostile; otherwise one that fired at
+  // the owner or was seen with a weapon less than 5 s ago.
+  bool IsTargetCandidate(const Sensor::eEntry& subject) const;
+
   // --- Modes ---------------------------------------------------------------------------------
   uint32_t GetModes() const { return modes_; }
   void SetModes(uint32_t modes) { modes_ = modes; }
@@ -290,7 +306,7 @@ class eBrain : public eResource, public DDA::eServer {
   void OnSeenByEnemy(const eActor* enemy);
   // Of the sensor's stage-1 records, the position-known one of a threat
   // nearest to the squad's shared target within 10 m, or null.
-  const eMemoryRecord* FindEnemyNearSquadTarget() const;
+  const Sensor::eEntry* FindEnemyNearSquadTarget() const;
 
   // --- Orders -------------------------------------------------------------------------------
   // Takes an order with its flags: reset first when asked, then at once or

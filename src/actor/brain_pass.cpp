@@ -87,7 +87,7 @@ void eBrain::Update() {
 }
 
 void eBrain::ReadSensor(const eResource& sensor) {
-  for (const eMemoryRecord& record : SensorCalls().memory(&sensor, 1)) {
+  for (const Sensor::eEntry& record : SensorCalls().memory(&sensor, 1)) {
     const uint32_t relation = record.relation;
     if (relation & kRelationAttacking) status_ |= StatusSensorAttacking;
     if (relation & kRelationThreat) status_ |= StatusSensorThreat;
@@ -114,7 +114,7 @@ void eBrain::ShareCorpseSightings(bool sharing) {
   if (!sharing) return;
   const eResource* sensor = actor_->GetSensor();
   const uint32_t bit = 1u << actor_->GetPlayer();
-  for (const eMemoryRecord& record : SensorCalls().memory(sensor, 0)) {
+  for (const Sensor::eEntry& record : SensorCalls().memory(sensor, 0)) {
     eActor* unit = record.unit;
     if (!unit || (record.status & (kRecordFresh | kRecordVisible)) != (kRecordFresh | kRecordVisible)) continue;
     if (!(record.relation & kRelationOwnSide) || unit->GetPlayer() != actor_->GetPlayer()) continue;

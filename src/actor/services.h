@@ -27,6 +27,7 @@
 #include "actor/route.h"
 #include "actor/route_cursor.h"
 #include "core/service.h"
+#include "core/tag.h"
 #include "io/resource.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
@@ -36,6 +37,7 @@ class eActor;
 class eChecksum;
 class eGameEntity;
 class eResource;
+class eStuff;
 class eSDLReader;
 class eSDLWriter;
 
@@ -190,6 +192,10 @@ struct eChassisCalls : Core::eServiceGroup {
   // (world units).
   Core::tService<float(const eResource* chassis)> lookAheadDistance{*this, "Actor::eChassis::GetLookAhead"};
 
+  // --- Target selection ------------------------------------------------------------------
+  // The tag of the chassis kind ("airborne" for an aircraft in flight).
+  Core::tService<eTag(const eResource* chassis)> kindTag{*this, "Actor::eChassis::GetKindTag"};
+
  private:
   static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };
@@ -201,17 +207,32 @@ eChassisCalls& ChassisCalls();
 // locomotion bound, an actor without a chassis is moved by nothing.
 bool TakesMovementOrders(const eActor& actor);
 
+namespace Sensor {
+
 // One memory record of a sensor: the unit, the point where it was, its
 // status word (0x20000, 0x40000 in range, 0x10000000 position known,
-// 0x20000000 visible) and its relation word (0x1 recognised, 0x2 hostile,
-// 0x4 own side, 0x10 no longer a threat, 0x80 threatening, 0x100
-// attacking, 0x200 injured the owner, 0x400 fired at the owner).
-struct eMemoryRecord {
+// 0x20000000 visible; bits 8-15 receive the target selection's rank) and
+// its relation word (0x1 recognised, 0x2 hostile, 0x4 own side, 0x10 no
+// longer a threat, 0x80 threatening, 0x100 attacking, 0x200 injured the
+// owner, 0x400 fired at the owner).
+struct eEntry {
   eActor* unit = nullptr;
   Vec3 point;
   uint32_t status = 0;
   uint32_t relation = 0;
+  // --- What target selection reads ---------------------------------------------------
+  // The unit's game entity (an actor's own, or a unit that is no actor).
+  eGameEntity* entity = nullptr;
+  // The uncertainty radius of the point (world units).
+  float radius = 0.0f;
+  // The weapon seen with the unit, or null.
+  const eStuff* weapon = nullptr;
+  // Game ms: the point's last update, and the last event of the unit.
+  int32_t updated = 0;
+  int32_t event = 0;
 };
+
+}  // namespace Sensor
 
 // Subsystem 23: the actor's sensor.
 struct eSensorCalls : Core::eServiceGroup {
@@ -236,7 +257,7 @@ struct eSensorCalls : Core::eServiceGroup {
   Core::tService<void(eResource* sensor)> wake{*this, "Actor::eSensor::SetResting"};
   // The memory records of a stage (0 to 3; a unit starts in stage 1 when
   // it is perceived); empty for another stage.
-  Core::tService<std::span<const eMemoryRecord>(const eResource* sensor, int32_t stage)> memory{
+  Core::tService<std::span<const Sensor::eEntry>(const eResource* sensor, int32_t stage)> memory{
       *this, "Actor::eSensor::GetMemory", "sensors remember nobody"};
   // Whether the sensor's record of the unit has the visible bit.
   Core::tService<bool(const eResource* sensor, const eActor* unit)> hasVisibleRecordOf{
@@ -263,6 +284,11 @@ struct eSensorCalls : Core::eServiceGroup {
       *this, "Actor::eSensor::SetUnmaskProfile"};
   Core::tService<void(eResource* sensor, bool on)> setSenseless{*this, "Actor::eSensor::SetSenseless"};
   Core::tService<void(eResource* sensor)> onReset{*this, "Actor::eSensor::OnReset"};
+
+  // --- Target selection ------------------------------------------------------------------
+  // The unit designated to the sensor from outside (its `External`
+  // block, a forced attack), or null.
+  Core::tService<Sensor::eEntry*(const eResource* sensor)> externalSubject{*this, "Actor::eSensor::GetExternal"};
 };
 eSensorCalls& SensorCalls();
 
@@ -275,6 +301,18 @@ struct eCoverCalls : Core::eServiceGroup {
   Core::tService<void(eResource* cover)> leave{*this, "Actor::eCover::Clear"};
   Core::tService<bool(const eResource* cover)> hasSpot{*this, "Actor::eCover::HasSpot"};
   Core::tService<tRef<eResource>(eResource* cover, eActor* owner)> instance{*this, "Actor::eCover::Instance"};
+
+  // --- Target and ammunition selection ---------------------------------------------------
+  // The cover status: 0 none, 3 in a bush, others in cover.
+  Core::tService<int32_t(const eResource* cover)> status{*this, "Actor::eCover::GetStatus"};
+  // Whether the cover shields its owner from the point.
+  Core::tService<bool(const eResource* cover, const Vec3& from)> shields{*this, "Actor::eCover::Shields"};
+  // The positions of the cover spots a search round the centre finds for
+  // the actor, with the search's result sorting and both of its further
+  // filter passes off, into the caller's list (emptied first); false when
+  // none was found.
+  Core::tService<bool(eActor* actor, const Vec3& centre, float radius, std::vector<Vec3>& out)> searchPositions{
+      *this, "Cover::eRequest::Find"};
 };
 eCoverCalls& CoverCalls();
 

@@ -370,7 +370,7 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
   });
   sensor.releaseExternalTarget.Bind([](eResource* part) { SensorOf(part).externalTarget = false; });
   sensor.hasExternalTarget.Bind([](const eResource* part) { return SensorOf(part).externalTarget; });
-  sensor.memory.Bind([](const eResource* part, int32_t stage) -> std::span<const Actor::eMemoryRecord> {
+  sensor.memory.Bind([](const eResource* part, int32_t stage) -> std::span<const Actor::Sensor::eEntry> {
     if (stage < 0 || stage > 3) return {};
     return SensorOf(part).memory[static_cast<size_t>(stage)];
   });
@@ -407,6 +407,20 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
     return 0xFFFFFFFFu;
   });
   control.markerScale.Bind([](const std::string& name) { return name == "squad_member" ? 0.8f : 1.0f; });
+
+  // Target selection.
+  chassis.kindTag.Bind([](const eResource* part) { return ChassisOf(part).kindTag; });
+  sensor.externalSubject.Bind([](const eResource* part) { return SensorOf(part).external; });
+  Actor::CoverCalls().status.Bind([](const eResource* part) { return CoverOf(part).status; });
+  Actor::CoverCalls().shields.Bind([](const eResource* part, const Vec3&) { return CoverOf(part).shields; });
+  Actor::CoverCalls().searchPositions.Bind([](eActor* actor, const Vec3&, float, std::vector<Vec3>& out) {
+    eFakeCover* cover = static_cast<eFakeCover*>(actor->GetCover());
+    out.clear();
+    if (!cover) return false;
+    ++cover->searches;
+    out = cover->spots;
+    return !out.empty();
+  });
 }
 
 void eFakeWorld::Place(eActor& actor, const Vec3& at) {

@@ -6,7 +6,8 @@
 //   and marker states, whether it can take a driver and needs quants).
 // - A sensor with editable memory lists (four stages), its think answer, an
 //   external target and the occluder test.
-// - A cover that holds a spot or not.
+// - A cover that holds a spot or not (for target selection: its status,
+//   whether it shields, the spots a search finds).
 // - The path network kinds "foot" (0) and "wheels" (1).
 // - Game control with an active unit, a selection list, an open exchange,
 //   the replay flag and the marker settings.
@@ -59,6 +60,8 @@ class eScriptedChassis : public eResource {
   bool takesDriver = true;
   bool needsQuants = false;
   bool terrainEffects = false;
+  // Target selection: the chassis kind's tag.
+  eTag kindTag;
   // Runs inside the chassis' movement (a part that deactivates the actor).
   std::function<void()> onMove;
 
@@ -108,15 +111,23 @@ class eScriptedChassis : public eResource {
 class eFakeSensor : public eResource {
  public:
   bool think = false;
-  std::array<std::vector<Actor::eMemoryRecord>, 4> memory;
+  std::array<std::vector<Actor::Sensor::eEntry>, 4> memory;
   bool externalTarget = false;
   bool hiddenByOccluder = false;
+  // Target selection: the external subject (null: none).
+  Actor::Sensor::eEntry* external = nullptr;
   std::function<void()> onUpdate;
 };
 
 class eFakeCover : public eResource {
  public:
   bool spot = false;
+  // Target and ammunition selection: the status, whether it shields the
+  // owner, the spot positions a search finds, and the searches made.
+  int32_t status = 0;
+  bool shields = false;
+  std::vector<Vec3> spots;
+  int32_t searches = 0;
 };
 
 class eFakeWorld {

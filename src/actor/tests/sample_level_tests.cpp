@@ -428,6 +428,16 @@ constexpr char kValleyMission[] = R"({mission
 }
 )";
 
+// Target selection's tables, read at every scene set-up: none yet.
+constexpr char kTargetSelectors[] = R"(; The target selectors: which sensed units each kind of actor engages and
+; in which order. None yet: no unit selects a target.
+{selectors}
+)";
+constexpr char kAmmoTable[] = R"(; The ammunition table: which ammunition suits each target class and how
+; it is aimed. None yet.
+{select_ammo}
+)";
+
 std::filesystem::path SampleRoot() { return std::filesystem::path(KESTRAND_SAMPLE_DATA) / "resource"; }
 
 class SampleLevel : public IoTests::GameFolderTest {
@@ -506,6 +516,8 @@ const char* const kSampleFiles[] = {
     "entity/sample/unit_tank.ply",
     "texture/sample/uniform.tga",
     "texture/sample/steel.tga",
+    "set/target/select.set",
+    "set/target/ammo.set",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -524,6 +536,8 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("entity/sample/unit_tank.ply", TankModel());
   Write("texture/sample/uniform.tga", GrainTexture(0x2C3E8A));
   Write("texture/sample/steel.tga", GrainTexture(0x4A5A80));
+  Write("set/target/select.set", kTargetSelectors);
+  Write("set/target/ammo.set", kAmmoTable);
   Write("map/valley/map.net", GroundHeightmap());
   Write("map/valley/map.ply", GroundMesh());
   Write("entity/sample/tuft.def", kTuftDef);

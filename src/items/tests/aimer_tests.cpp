@@ -752,3 +752,30 @@ TEST_F(HoldBack, OnceArmedOffAStrictLineBlockedWhileAimingForMoreThanAFifthOfASe
 }
 
 }  // namespace
+
+namespace {
+
+class AimerEstimate : public ItemsTests::WeaponsTest {};
+
+// The time to aim: the angle still to turn over the chain's slowest joint,
+// and nothing once aimed at the very point.
+TEST_F(AimerEstimate, TheAngleLeftOverTheSlowestJointAndNothingOnceAimed) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})", "", "{Speed2 45}");
+  eWeapon& gun = *WeaponryOf(*actor).GetCurrentWeapon();
+  eAimer& aimer = *gun.GetAimer();
+  // A quarter turn to the left of the sight, which faces x.
+  const Vec3 point(0.0f, 1000.0f, 10.0f);
+  const Vec3 axis = aimer.GetAimAxis();
+  const Vec3 to = Difference(point, aimer.GetAimPosition());
+  const float angle = std::acos(DotProduct(axis, to) / std::sqrt(axis.LengthSquared() * to.LengthSquared()));
+  const float radiansPerSecond = 45.0f * 3.14159265f / 180.0f;
+  EXPECT_NEAR(aimer.EstimateAimTime(point), angle * 1000.0f / radiansPerSecond, 1.0f);
+  EXPECT_GT(aimer.EstimateAimTime(point), 1900.0f) << "about two seconds at 45 degrees a second";
+  gun.Aim(PointAt(point));
+  for (int i = 0; i < 60 && aimer.GetState() != eAimer::StateAimed; ++i) RunQuants(*actor, 1);
+  ASSERT_EQ(aimer.GetState(), eAimer::StateAimed);
+  EXPECT_EQ(aimer.EstimateAimTime(point), 0.0f);
+  EXPECT_GT(aimer.EstimateAimTime(Vec3(1000.0f, 0.0f, 10.0f)), 1000.0f) << "another point: the turn back";
+}
+
+}  // namespace

@@ -181,6 +181,13 @@ class eAimer {
   // fire) otherwise; 3 when the target is hit or the path passes within 10
   // units of its aim point; 2 when nothing is hit; else 5.
   int32_t ClassifyShot(const eTarget& target, uint32_t flags, Scene::eTraceHit* hit = nullptr) const;
+  // The time the aimer needs to aim at the point, in ms (aim_estimate.cpp):
+  // 1e38 when it cannot aim there (TestShot answers no bone, or a joint's
+  // limit holds the chain short of it); 0 when it is aimed (state 3 or 4)
+  // at that very point; otherwise the angle between the aim bone's axis
+  // and the direction to the point over the chain's turn speed (its
+  // slowest revolute joint's, π rad/s without one).
+  float EstimateAimTime(const Vec3& point);
 
  protected:
   // The solve of Update's steps 3 to 9: the chain solved towards the goal

@@ -1,0 +1,316 @@
+#include "actor/target_selector.h"
+
+#include <algorithm>
+#include <string>
+
+#include "actor/actor.h"
+#include "actor/services.h"
+#include "actor/target_select.h"
+#include "core/error.h"
+#include "core/string_helpers.h"
+#include "entity/game_entity/game_entity.h"
+#include "io/sdl_reader.h"
+#include "items/manager.h"
+#include "items/stuff.h"
+#include "items/weapons/stuff_weapon.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weaponry.h"
+
+namespace {
+
+constexpr const char* kSelectorSource = "eTargetSelector";
+constexpr const char* kTermSource = "eTargetSelectTerm";
+
+// The file's distances are in metres.
+constexpr float kWorldScale = 20.0f;
+
+constexpr uint32_t kRecognised = 0x1;
+
+const char* const kTermNames[eTargetSelectTerm::kKinds] = {
+    "class", "entity", "weapon", "attacking", "threating", "invisible", "out_of_range", "in_ik_range", "in_range"};
+
+eTag TermTag(std::string text) {
+  Core::ToLower(text);
+  return text.empty() ? eTag() : eTag(text);
+}
+
+int32_t TermKind(const std::string& name) {
+  for (int32_t kind = 0; kind < eTargetSelectTerm::kKinds; ++kind) {
+    if (name == kTermNames[kind]) return kind;
+  }
+  Error::Report(kTermSource, __LINE__, "Invalid term name");
+}
+
+// Whether the list holds every tag of the term's list.
+bool HasAll(const std::vector<eTag>& list, const eTags& wanted) {
+  for (const eTag& tag : wanted) {
+    if (std::find(list.begin(), list.end(), tag) == list.end()) return false;
+  }
+  return true;
+}
+
+bool EvaluateWeapon(const eTargetSelectTerm& term, const Actor::Sensor::eEntry& subject) {
+  const Target::eClass record = Target::GetClass(subject);
+  if (record && !record.tags->empty()) return HasAll(*record.tags, term.tags);
+  const eStuff* stuff =
+      (subject.relation & kRecognised) && subject.unit ? Inventory::GetRightHandStuff(subject.unit) : subject.weapon;
+  return stuff && stuff->GetAllTags().ContainsAll(term.tags);
+}
+
+}  // namespace
+
+// --- Terms ------------------------------------------------------------------------------
+
+bool eTargetSelectTerm::SameAs(const eTargetSelectTerm& other) const {
+  if (kind != other.kind || negated != other.negated || tag != other.tag || range != other.range) return false;
+  if (tags.Size() != other.tags.Size()) return false;
+  for (size_t i = 0; i < tags.Size(); ++i) {
+    if (tags[i] != other.tags[i]) return false;
+  }
+  return true;
+}
+
+void eTargetSelectTerm::Prepare() {
+  struct eBit {
+    bool inStatus;
+    uint32_t mask;
+    bool holdsWhenSet;
+  };
+  eBit bit{};
+  switch (kind) {
+    case KindAttacking:
+      bit = {false, 0x100, true};
+      break;
+    case KindThreating:
+      bit = {false, 0x80, true};
+      break;
+    case KindInvisible:
+      bit = {true, 0x20000000, false};
+      break;
+    case KindOutOfRange:
+      bit = {true, 0x40000, false};
+      break;
+    case KindInIkRange:  // never holds: no bit is ever set
+      bit = {true, 0, true};
+      break;
+    default:
+      bitTest_ = false;
+      return;
+  }
+  bitTest_ = true;
+  inStatus_ = bit.inStatus;
+  mask_ = bit.mask;
+  whenSet_ = bit.holdsWhenSet;
+}
+
+bool eTargetSelectTerm::EvaluateOther(const Target::eSelectRun& run, size_t candidate) const {
+  const Actor::Sensor::eEntry& subject = run.Subject(candidate);
+  switch (kind) {
+    case KindClass: {
+      const Target::eClass record = Target::GetClass(subject);
+      return record && *record.tag == tag;
+    }
+    case KindEntity:
+      return (subject.relation & kRecognised) && subject.unit && subject.unit->GetDescName() == tag.GetText();
+    case KindWeapon:
+      return EvaluateWeapon(*this, subject);
+    case KindInRange:
+      return Vec3::DistanceSquared(run.GetActorPosition(), subject.point) < range * range;
+    default:
+      return false;
+  }
+}
+
+void eTargetTermInterning::Intern(eTargetSelectTerm& term) {
+  for (const eTargetSelectTerm& known : terms_) {
+    if (known.SameAs(term)) {
+      term.id = known.id;
+      return;
+    }
+  }
+  term.id = eTargetSelectTerm::kFirstId + static_cast<int32_t>(terms_.size());
+  terms_.push_back(term);
+}
+
+void LoadTermList(eSDLReader& reader, eTargetSelectRule& rule, eTargetTermInterning& interning) {
+  rule.clear();
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    eTargetSelectTerm term;
+    std::string name = reader.GetIdent(true);
+    if (name == "not") {
+      term.negated = true;
+      name = reader.GetIdent(true);
+    }
+    term.kind = TermKind(name);
+    switch (term.kind) {
+      case eTargetSelectTerm::KindClass:
+      case eTargetSelectTerm::KindEntity:
+        term.tag = TermTag(reader.Peek(eSDLToken::String) ? reader.GetString() : reader.GetIdent());
+        break;
+      case eTargetSelectTerm::KindWeapon:
+        if (reader.Peek(eSDLToken::String)) term.tags.FromString(reader.GetString(), ' ');
+        break;
+      case eTargetSelectTerm::KindInRange:
+        term.range = reader.GetFloat() * kWorldScale;
+        break;
+      default:
+        break;
+    }
+    reader.ExpectBlockEnd();
+    term.Prepare();
+    interning.Intern(term);
+    rule.push_back(std::move(term));
+  }
+}
+
+// --- Sorting and groups ---------------------------------------------------------------------
+
+bool eTargetSelector::eSort::Less(Target::eSelectRun& run, size_t p, size_t q) const {
+  for (const eTargetSelectRule& criterion : criteria) {
+    const bool forQ = AllHold(criterion, run, q);
+    const bool forP = AllHold(criterion, run, p);
+    if (forP != forQ) return forP;
+  }
+  if (key == KeyNone) return false;
+  return run.Key(p, key) < run.Key(q, key);
+}
+
+void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& list) const {
+  if (IsEmpty() || list.size() < 2) return;
+  if (criteria.size() > 64) {
+    std::sort(list.begin(), list.end(), [&](size_t p, size_t q) { return Less(run, p, q); });
+    return;
+  }
+  // Each candidate's criteria and key are had once (the caches would give
+  // the same answers at every comparison) and the comparisons read them
+  // from one small record: with the first criterion in the highest bit,
+  // the first criterion that tells two candidates apart is their highest
+  // differing bit, and the one for which it holds has the greater word.
+  // The same ordering as Less, at the cost of a plain loop's sort.
+  std::vector<Target::eSelectRun::eSortEntry>& entries = run.Sorting();
+  entries.clear();
+  for (size_t candidate : list) {
+    Target::eSelectRun::eSortEntry entry;
+    entry.candidate = static_cast<uint32_t>(candidate);
+    for (const eTargetSelectRule& criterion : criteria) {
+      entry.criteria = (entry.criteria << 1) | (AllHold(criterion, run, candidate) ? 1u : 0u);
+    }
+    if (key != KeyNone) entry.key = run.Key(candidate, key);
+    entries.push_back(entry);
+  }
+  using eEntry = Target::eSelectRun::eSortEntry;
+  // A sort of a key alone, or of criteria alone, compares only that: the
+  // same order for fewer branches.
+  if (criteria.empty()) {
+    std::sort(entries.begin(), entries.end(), [](const eEntry& p, const eEntry& q) { return p.key < q.key; });
+  } else if (key == KeyNone) {
+    std::sort(entries.begin(), entries.end(),
+              [](const eEntry& p, const eEntry& q) { return p.criteria > q.criteria; });
+  } else {
+    std::sort(entries.begin(), entries.end(), [](const eEntry& p, const eEntry& q) {
+      if (p.criteria != q.criteria) return p.criteria > q.criteria;
+      return p.key < q.key;
+    });
+  }
+  for (size_t i = 0; i < entries.size(); ++i) list[i] = entries[i].candidate;
+}
+
+void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t>& pool,
+                                     std::vector<size_t>& out) const {
+  const auto takeAll = [&] {
+    out.insert(out.end(), pool.begin(), pool.end());
+    pool.clear();
+  };
+  if (select.empty() && ignore.empty()) return takeAll();
+  for (const eTargetSelectRule& rule : ignore) {
+    std::erase_if(pool, [&](size_t candidate) { return AllHold(rule, run, candidate); });
+  }
+  if (select.empty()) return takeAll();
+  for (const eTargetSelectRule& rule : select) {
+    std::erase_if(pool, [&](size_t candidate) {
+      if (!AllHold(rule, run, candidate)) return false;
+      out.push_back(candidate);
+      return true;
+    });
+  }
+}
+
+// --- The selector -------------------------------------------------------------------------
+
+bool eTargetSelector::Applies(const eActor& actor) const {
+  if (unitTags_.IsEmpty()) return type_ == actor.GetTargetSelector();
+  if (!actor.GetTags().ContainsAll(unitTags_)) return false;
+  if (weaponTags_.IsEmpty()) return true;
+  const Actor::eWeaponry* weaponry = actor.GetWeaponry();
+  const Actor::eWeapon* weapon = weaponry ? weaponry->GetCurrentWeapon() : nullptr;
+  return weapon && weapon->GetStuff() && weapon->GetStuff()->GetAllTags().ContainsAll(weaponTags_);
+}
+
+void eTargetSelector::Run(Target::eSelectRun& run) const {
+  std::vector<size_t>& result = run.Result();
+  std::vector<size_t>& scratch = run.Scratch();
+  result.clear();
+  for (const std::unique_ptr<eGroup>& group : groups_) {
+    scratch.clear();
+    group->Filter(run, run.Pool(), scratch);
+    group->sort.Sort(run, scratch);
+    result.insert(result.end(), scratch.begin(), scratch.end());
+  }
+}
+
+void eTargetSelector::Read(eSDLReader& reader, eTargetTermInterning& interning) {
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const std::string name = reader.GetIdent(true);
+    if (name == "type") {
+      type_ = TermTag(reader.GetString());
+    } else if (name == "unit") {
+      unitTags_.FromString(reader.GetString(), ' ');
+      if (reader.Peek(eSDLToken::String)) weaponTags_.FromString(reader.GetString(), ' ');
+    } else if (name == "group") {
+      groups_.push_back(std::make_unique<eGroup>());
+      ReadGroup(reader, *groups_.back(), interning);
+    } else {
+      Error::Report(kSelectorSource, __LINE__, "unexpected token");
+    }
+    reader.ExpectBlockEnd();
+  }
+  cacheBits_ = eTargetSelectTerm::kFirstId + static_cast<int32_t>(interning.Size());
+}
+
+void eTargetSelector::ReadGroup(eSDLReader& reader, eGroup& group, eTargetTermInterning& interning) {
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const std::string name = reader.GetIdent(true);
+    if (name == "select") {
+      group.select.emplace_back();
+      LoadTermList(reader, group.select.back(), interning);
+    } else if (name == "ignore") {
+      group.ignore.emplace_back();
+      LoadTermList(reader, group.ignore.back(), interning);
+    } else if (name == "sort") {
+      ReadSort(reader, group.sort, interning);
+    } else {
+      Error::Report(kSelectorSource, __LINE__, "unexpected token");
+    }
+    reader.ExpectBlockEnd();
+  }
+}
+
+void eTargetSelector::ReadSort(eSDLReader& reader, eSort& sort, eTargetTermInterning& interning) {
+  if (reader.Peek(eSDLToken::BlockStart)) {
+    sort.criteria.emplace_back();
+    LoadTermList(reader, sort.criteria.back(), interning);
+  }
+  if (reader.Peek(eSDLToken::Ident)) {
+    const std::string key = reader.GetIdent(true);
+    if (key == "time_to_aim") {
+      sort.key = KeyTimeToAim;
+    } else if (key == "distance") {
+      sort.key = KeyDistance;
+    } else {
+      Error::Report(kTermSource, __LINE__, "Invalid term name");
+    }
+  }
+}
