@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/service.h"
+#include "core/tag.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
@@ -195,6 +196,14 @@ struct eCoverCalls : Core::eServiceGroup {
   Core::tService<void(eResource* cover)> leave{*this, "Actor::eCover::Clear"};
   Core::tService<bool(const eResource* cover)> hasSpot{*this, "Actor::eCover::HasSpot"};
   Core::tService<tRef<eResource>(eResource* cover, eActor* owner)> instance{*this, "Actor::eCover::Instance"};
+
+  // The actor's position inside its cover: the kind it holds (an index of
+  // the cover position table), the kind it is asked to take, and the state
+  // machine's state of a kind's table record.
+  Core::tService<int32_t(const eResource* cover)> positionKind{*this, "Actor::eCover::GetPositionKind"};
+  Core::tService<void(eResource* cover, int32_t kind)> requestPositionKind{*this,
+                                                                           "Actor::eCover::SetRequestedPositionKind"};
+  Core::tService<eTag(int32_t kind)> positionState{*this, "Cover::GetPositionInfo"};
 };
 eCoverCalls& CoverCalls();
 
@@ -244,6 +253,11 @@ struct eHumanCalls : Core::eServiceGroup {
       *this, "Human::eAbilities::ModifyParams", "breeds change no parameter", [](const eActor*, const char*) {
         return 1.0f;
       }};
+
+  // The animation the human's state-machine handler plays in its state
+  // "animation", at the speed (the empty name: none, at 1.0).
+  Core::tService<void(eActor* human, const eTag& animation, float speed)> setStateAnimation{
+      *this, "Human::eFsmHandler::SetOrderAnimation"};
 };
 eHumanCalls& HumanCalls();
 
