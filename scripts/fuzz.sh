@@ -148,8 +148,8 @@ seeds_file_set_journal_fuzz() {
   printf 'file set 1\nR 18:resource/map/a/map 0:\n' >"$1/cut"
 }
 # Saved queues of the test orders (the round-trip fixtures, nested complex
-# orders and a block of an unknown class) and of the actors' orders.
-seeds_order_queue_fuzz() { copy_seeds "$1" src/order/fuzz/order_queue_seeds/* src/actor/fuzz/order_queue_seeds/*; }
+# orders, a block of an unknown class) and of each registered actor order.
+seeds_order_queue_fuzz() { copy_seeds "$1" src/actor/fuzz/order_queue_seeds/*; }
 # The state machine tests' fixtures: the soldiers of basic, split and
 # extension machines and one broken description per loading error and
 # closing check.
