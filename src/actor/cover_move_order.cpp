@@ -5,6 +5,7 @@
 #include "actor/fsm_records.h"
 #include "actor/services.h"
 #include "bone/skeleton.h"
+#include "core/tag.h"
 
 namespace Order {
 
@@ -23,7 +24,7 @@ int32_t eCoverMove::Step(int32_t phase) {
     case 1: {
       Actor::eFsm* fsm = actor ? actor->GetFsm() : nullptr;
       if (!fsm) return Done;
-      return fsm->Request(Actor::eFsm::KindRepeated, Actor::CoverCalls().positionState(kind_), 2,
+      return fsm->Request(Actor::eFsm::KindRepeated, eTag(Actor::CoverCalls().positionState(kind_)), 2,
                           Actor::Fsm::kOwnerNone)
                  ? Done
                  : Running;

@@ -291,7 +291,7 @@ TEST_F(AnimationOrders, ACoverMoveAsksTheCoverForItsKindAndWaitsForTheKindsState
   cover.requestPositionKind.Bind([](eResource* part, int32_t kind) {
     static_cast<ePositionCover*>(part)->requested.push_back(kind);
   });
-  cover.positionState.Bind([](int32_t kind) { return eTag(kind == 1 ? "sit" : "kneel"); });
+  cover.positionState.Bind([](int32_t kind) { return std::string(kind == 1 ? "sit" : "kneel"); });
   // Without a cover part of its own the actor cannot move in cover.
   EXPECT_EQ(Own(Order::eCoverMove::Create(1))->Update(), Order::eOrder::Failed);
   const tRef<ePositionCover> part(new ePositionCover(), kAdoptRef);
