@@ -139,7 +139,11 @@ void eBrain::SetState(std::unique_ptr<eBrainState> state) {
 }
 
 void eBrain::SetStateOrder(tRef<Order::eComplexOrder> order) {
-  StopAndReleaseState(stateOrder_);
+  // The old order goes last: a notify order it drops tells its state, which
+  // may hand over new work at once and must find the brain as this call
+  // leaves it.
+  const tRef<Order::eComplexOrder> old = std::move(stateOrder_);
+  if (old) old->Stop();
   installedKey_ = 0;
   if (!order) {
     status_ |= StatusQueueRuns;

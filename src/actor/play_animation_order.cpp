@@ -36,6 +36,7 @@ tRef<ePlayAnimation> NewPlayAnimation(const std::string& name, float speed, uint
 
 void ePlayAnimation::Load(eSDLReader& reader) {
   name_ = reader.GetString();
+  tag_ = eTag(name_);
   speed_ = reader.GetFloat();
   flags_ = static_cast<uint32_t>(reader.GetInt());
 }
@@ -56,15 +57,14 @@ int32_t ePlayAnimation::Step(int32_t phase) {
     started_ = false;
     if (actor && (actor->GetKind() & eEntity::KindHuman)) {
       if (flags_ & HandToHandler) {
-        Actor::HumanCalls().setStateAnimation(actor, eTag(name_), speed_);
+        Actor::HumanCalls().setStateAnimation(actor, tag_, speed_);
       } else {
         Actor::HumanCalls().setStateAnimation(actor, eTag(), 1.0f);
       }
     }
   }
-  const eTag name(name_);
   if (phase == 2) {
-    if (actor) actor->GetAnimationSystem().Stop(name);
+    if (actor) actor->GetAnimationSystem().Stop(tag_);
     return Done;
   }
   if (!RequestAnimationState(actor)) return started_ ? Done : Running;
@@ -74,9 +74,9 @@ int32_t ePlayAnimation::Step(int32_t phase) {
   if (!started_) {
     started_ = true;
     SetFlag(FlagActive, true);
-    animations.Animate(name, flags_, speed_, 0);
+    animations.Animate(tag_, flags_, speed_, 0);
   }
-  const Bone::eAnimator* animator = animations.FindAnimator(name);
+  const Bone::eAnimator* animator = animations.FindAnimator(tag_);
   return animator && animator->IsActive() ? Running : Done;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/tag.h"
 #include "order/single_order.h"
 #include "platform/counted_ref.h"
 
@@ -33,7 +34,7 @@ class ePlayAnimation : public eSingleOrder {
   ePlayAnimation() = default;
   // The animation player's command flags (and HandToHandler).
   ePlayAnimation(std::string name, float speed, uint32_t flags)
-      : speed_(speed), flags_(flags), name_(std::move(name)) {}
+      : speed_(speed), flags_(flags), name_(std::move(name)), tag_(name_) {}
 
   const char* GetClassName() const override { return "ePlayAnimation"; }
   void Load(eSDLReader& reader) override;
@@ -50,6 +51,8 @@ class ePlayAnimation : public eSingleOrder {
   float speed_ = 1.0f;
   uint32_t flags_ = 0;
   std::string name_;
+  // The name interned once, for the animation player's commands.
+  eTag tag_;
   bool started_ = false;
 };
 

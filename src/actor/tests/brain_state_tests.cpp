@@ -34,6 +34,7 @@ class eRecordingState : public Actor::eBrainState {
  public:
   void HandleEvent(const Actor::eBrainEvent& event) override {
     StateJournal().push_back(GetName() + ":" + std::to_string(event.kind) + "." + std::to_string(event.a));
+    if (onEvent) onEvent(event);
   }
   void Tick() override {
     if (onTick) onTick();
@@ -41,6 +42,7 @@ class eRecordingState : public Actor::eBrainState {
   void Think() override { StateJournal().push_back(GetName() + ":think"); }
 
   std::function<void()> onTick;
+  std::function<void(const Actor::eBrainEvent&)> onEvent;
 };
 
 // Names itself "R" and adopts "S" and "U" when it enters the tree.
@@ -208,6 +210,20 @@ TEST_F(BrainStates, ANotifyOrderTellsItsStateOnceWhetherItRanOrWasDropped) {
   EXPECT_TRUE(Take().empty());
   brain_->DropStateOrder();
   EXPECT_EQ(Take(), (std::vector<std::string>{"S:13.0"}));
+  // A state told of its dropped order may hand over new work at once: the
+  // brain keeps it, and the queue stays stopped.
+  root_->s->onEvent = [this](const Actor::eBrainEvent& event) {
+    if (event.kind == 16 && event.a == 0) root_->s->NewStateOrder()->Push(Running(), 0);
+  };
+  order = root_->s->NewStateOrder();
+  order->Push(Running(), 0);
+  order->Push(Order::eNotifyState::Create(root_->s, 16), 0);
+  brain_->DropStateOrder();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"S:16.0"}));
+  ASSERT_NE(brain_->GetStateOrder(), nullptr);
+  EXPECT_NE(brain_->GetStateOrder(), order);
+  EXPECT_FALSE(brain_->HasStatus(Actor::eBrain::StatusQueueRuns));
+  root_->s->onEvent = nullptr;
   // Replacing the root drops the state order first, so the old tree hears
   // of it while it is still there.
   root_->s->NewStateOrder()->Push(Order::eNotifyState::Create(root_->s, 14), 0);
