@@ -120,6 +120,12 @@ class DesignersDay : public eDisplayTest {
     fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data_, fs::copy_options::recursive);
   }
 
+  // Waits until the program has run whole frames since the last input, so
+  // that the window or menu the input opens is there for the next one however
+  // slowly the machine runs. Only where a window opens: elsewhere the waits
+  // are part of what a step measures (how far the view scrolls at an edge).
+  void Settle() { ASSERT_TRUE(program_->Sync()) << program_->Output(); }
+
   fs::path Map(const std::string& name) const { return data_ / "resource" / "map" / name; }
   // What the log holds now: the next wait counts only what follows.
   size_t LogMark() const { return ReadBytes(Log()).size(); }
@@ -292,12 +298,16 @@ class DesignersDay : public eDisplayTest {
   void SaveAs() {
     const size_t mark = LogMark();
     Press("key Escape");
+    Settle();
     Click(kMenuSaveAs.x, kMenuSaveAs.y);
+    Settle();
     // The map is saved without its mission: the question first.
     Click(kYes.x, kYes.y);
+    Settle();
     // The map picker, its name field holding "valley".
     for (int i = 0; i < 6; ++i) Press("key BackSpace");
     TypeKeys("meadow");
+    Settle();
     Click(kPickerOk.x, kPickerOk.y);
     ASSERT_TRUE(WaitForLog("Map saved as 'meadow'", mark)) << program_->Output();
     std::this_thread::sleep_for(1s);  // the reload
@@ -464,8 +474,9 @@ class DesignersDay : public eDisplayTest {
 
     const size_t mark = LogMark();
     Press("key Escape");
+    Settle();
     Click(kMenuLoad.x, kMenuLoad.y);
-    std::this_thread::sleep_for(500ms);
+    Settle();
     Click(kOpenPickerOk.x, kOpenPickerOk.y);  // its name field holds "meadow"
     ASSERT_TRUE(WaitForLog("Loading map 'meadow'...ok", mark)) << program_->Output();
     Press("mousemove 600 450");
@@ -483,6 +494,7 @@ class DesignersDay : public eDisplayTest {
 
   void New() {
     Press("key Escape");
+    Settle();
     // The map is unchanged since it was saved: no question.
     Click(kMenuNew.x, kMenuNew.y);
     std::this_thread::sleep_for(1s);
