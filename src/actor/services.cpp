@@ -1,5 +1,8 @@
 #include "actor/services.h"
 
+#include <cmath>
+
+#include "actor/actor.h"
 #include "core/checksum.h"
 #include "io/resource.h"
 #include "io/sdl_reader.h"
@@ -51,6 +54,52 @@ eHumanCalls& HumanCalls() {
 eInterfaceCalls& InterfaceCalls() {
   static auto* group = new eInterfaceCalls;
   return *group;
+}
+
+// --- The movement orders' stand-ins: straight and free ways -------------------------------
+
+ePatherUnit ePathfindingCalls::StandInUnit(const eActor& actor, uint32_t flags) {
+  ePatherUnit unit;
+  unit.actor = &actor;
+  unit.flags = flags;
+  unit.radius = actor.GetRadius();
+  unit.profileRadii[0] = unit.profileRadii[1] = unit.radius;
+  return unit;
+}
+
+bool ePathfindingCalls::StandInPath(const ePatherUnit& unit, const ePathTask& task, const Vec3& start, eRoute& out) {
+  out.Clear();
+  out.unit = unit;
+  const Vec2 goal = task.Accepts(Vec2(start.x, start.y)) && !task.IsPoint() ? Vec2(start.x, start.y) : task.point;
+  out.points = {Vec3(goal.x, goal.y, start.z), start};
+  out.found = true;
+  out.cost = out.Length();
+  return true;
+}
+
+void ePathfindingCalls::StandInAppend(eRoute& route, const eRoute& other) {
+  // Goal first: the other route's points go in front, its last point (this
+  // route's goal) once.
+  if (other.points.empty()) return;
+  std::vector<Vec3> joined(other.points.begin(), other.points.end());
+  if (!route.points.empty()) joined.insert(joined.end(), route.points.begin() + 1, route.points.end());
+  route.points = std::move(joined);
+  route.cost += other.cost;
+  route.found = route.found && other.found;
+}
+
+ePathfindingCalls::eStraightPath ePathfindingCalls::StandInStraight(const ePatherUnit&, const Vec2& start,
+                                                                    const Vec2& end, const eGameEntity*) {
+  eStraightPath path;
+  path.length = std::sqrt((end.x - start.x) * (end.x - start.x) + (end.y - start.y) * (end.y - start.y));
+  path.cost = path.length;
+  path.end = end;
+  return path;
+}
+
+bool ePathfindingCalls::StandInTouch(const ePatherUnit& unit, const eGameEntity& entity, const Vec3& start,
+                                     eRoute& out) {
+  return StandInPath(unit, ePathTask::ToPoint(Vec2(entity.GetPosition().x, entity.GetPosition().y)), start, out);
 }
 
 namespace {

@@ -24,6 +24,10 @@
 #include <vector>
 
 #include "actor/cover_spot.h"
+#include "actor/path_task.h"
+#include "actor/pather_unit.h"
+#include "actor/route.h"
+#include "actor/route_cursor.h"
 #include "core/service.h"
 #include "math/mat34.h"
 #include "math/vec2.h"
@@ -33,9 +37,14 @@
 class eActor;
 class eChecksum;
 class eEntity;
+class eGameEntity;
 class eResource;
 class eSDLReader;
 class eSDLWriter;
+
+namespace Order {
+class eOrder;
+}
 
 namespace Scene {
 struct eSignalInfo;
@@ -122,6 +131,72 @@ struct eChassisCalls : Core::eServiceGroup {
                                                                      [](const eResource*) { return -1; }};
   Core::tService<void(eResource* chassis, int32_t limit)> setMovementModeLimit{
       *this, "Actor::eChassis::SetMovementModeLimit"};
+
+  // --- The movement orders ------------------------------------------------------------------
+  // These take the actor's chassis, null for the shared empty one (the
+  // movement orders answer for that one themselves). Unbound, every chassis
+  // arrives at once: the move and rotate commands answer 6, so the orders
+  // finish without motion.
+  //
+  // The movement state: 0 idle, 1 rotating, 2 following, 3 stopping, 4
+  // waiting (the rotate and move orders set it).
+  Core::tService<int32_t(const eResource* chassis)> getMovementState{*this, "Actor::eChassis::GetMovementState"};
+  Core::tService<void(eResource* chassis, int32_t state)> setMovementState{*this,
+                                                                          "Actor::eChassis::SetMovementState"};
+  // Path following for a move order (command 0 start, 1 stop, 2 hold, 3
+  // continue, 4 stop and wait) and turning for a rotate order (0 start, 3
+  // continue, 1 stop); the chassis reads the order (a move's route, cursor
+  // and side offset through its query of kind 2) and answers 0 to 7 (6
+  // arrived; 0, 1 and 5 failures; 2, 3, 4 and 7 still moving).
+  Core::tService<int32_t(eResource* chassis, Order::eOrder& order, int32_t command)> orderMove{
+      *this, "Actor::eChassis::OrderMove", "no unit moves: every move arrives at once",
+      [](eResource*, Order::eOrder&, int32_t) { return 6; }};
+  Core::tService<int32_t(eResource* chassis, Order::eOrder& order, int32_t command)> orderRotate{
+      *this, "Actor::eChassis::OrderRotate", "no unit turns: every turn ends at once",
+      [](eResource*, Order::eOrder&, int32_t) { return 6; }};
+  // The option byte (bit 2 a collision track is inserted, 0x10 the
+  // path-following mark, bits 3-7 the wait bits), and its bits set or
+  // cleared.
+  Core::tService<uint8_t(const eResource* chassis)> optionByte{*this, "Actor::eChassis::GetOptions"};
+  Core::tService<void(eResource* chassis, uint8_t bits, bool on)> setOptionBits{*this,
+                                                                               "Actor::eChassis::SetOptions"};
+  // The chassis kind (4 follows routes directly, without path checks).
+  Core::tService<int32_t(const eResource* chassis)> kind{*this, "Actor::eChassis::GetKind"};
+  // Works, its owner is not linked and its driver-place set is valid.
+  Core::tService<bool(const eResource* chassis)> isUsable{*this, "Actor::eChassis::IsUsable",
+                                                          [](const eResource*) { return true; }};
+  // Works and every driver place is manned.
+  Core::tService<bool(const eResource* chassis)> canDrive{*this, "Actor::eChassis::CanDrive",
+                                                          [](const eResource*) { return true; }};
+  // The driver places reserved in the owner's placer, and released.
+  Core::tService<void(eResource* chassis)> reserveDriverPlaces{*this, "Actor::eChassis::ReserveDriverPlaces"};
+  Core::tService<void(eResource* chassis)> releaseDriverPlaces{*this, "Actor::eChassis::ReleaseDriverPlaces"};
+  // The locomotion path built from a route (direct: followed without path
+  // checks), with the cursor put at its start; null when none is built. The
+  // path is the chassis' own object, held by the move that follows it and
+  // released with the handle. Unbound: an empty stand-in object, the cursor
+  // over the route's length.
+  Core::tService<tRef<eResource>(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor)>
+      createLocomotionPath{*this, "Actor::eChassis::CreateLocomotionPath",
+                           [](eResource*, const eRoute& route, bool, eRouteCursor& cursor) {
+                             cursor = eRouteCursor();
+                             cursor.length = route.Length();
+                             return tRef<eResource>(new eResource(), kAdoptRef);
+                           }};
+  // The chassis' planned track from the cursor put into the pather's
+  // collision tracks (the option byte's bit 2 then set).
+  Core::tService<void(eResource* chassis, const eRouteCursor& cursor)> insertCollisionTrack{
+      *this, "Actor::eChassis::InsertCollisionTrack"};
+  Core::tService<void(eResource* chassis)> zeroTargetVelocity{*this, "Actor::eChassis::ZeroTargetVelocity"};
+  // The movement type asked for last and the one the chassis moves with
+  // (Actor::eMovementType; a chassis that ignores types keeps 0).
+  Core::tService<int32_t(const eResource* chassis)> requestedMovementType{
+      *this, "Actor::eChassis::GetRequestedMovementType"};
+  Core::tService<int32_t(const eResource* chassis)> currentMovementType{*this,
+                                                                       "Actor::eChassis::GetMovementType"};
+  // How far ahead of its cursor a following chassis has the route checked
+  // (world units).
+  Core::tService<float(const eResource* chassis)> lookAheadDistance{*this, "Actor::eChassis::GetLookAhead"};
 };
 eChassisCalls& ChassisCalls();
 
@@ -269,6 +344,62 @@ struct ePathfindingCalls : Core::eServiceGroup {
   // The index of the path network kind of that name, -1 when unknown.
   Core::tService<int32_t(const std::string& name)> findPatherKind{
       *this, "Pather::GetKindIndex", "every path network kind is kind 0", [](const std::string&) { return 0; }};
+
+  // --- The movement orders ------------------------------------------------------------------
+  // Unbound: nothing is blocked, every search gives the straight two-point
+  // route with its cost the length, every place is free.
+  //
+  // The actor's pather unit with the flags added: its radius, its profile
+  // (flag 4 infantry) and the profile's two radii. Unbound: the entity's
+  // radius, no profile flag.
+  Core::tService<ePatherUnit(const eActor& actor, uint32_t flags)> makeUnit{
+      *this, "Pather::eUnit::InitFromActor", "no path network: every way is straight and free", &StandInUnit};
+  // Whether the point is impassable for the unit.
+  Core::tService<bool(const ePatherUnit& unit, const Vec2& point)> isBlocked{*this, "Pather::IsBlocked"};
+  // A route for the unit from the start by the request (points goal first,
+  // the found flag and the cost); false, the route empty, when none.
+  Core::tService<bool(const ePatherUnit& unit, const ePathTask& task, const Vec3& start, eRoute& out)> findPath{
+      *this, "Pather::Task::ePointTask::FindPath", &StandInPath};
+  // The route smoothed in place, and another joined onto its goal end (the
+  // other route starts where this one ends).
+  Core::tService<void(eRoute& route)> smooth{*this, "Pather::ePathBuffer::Smooth"};
+  Core::tService<void(eRoute& route, const eRoute& other)> append{*this, "Pather::ePathBuffer::Append",
+                                                                  &StandInAppend};
+  // A route out of a blocked spot (tries so far, the search depth).
+  Core::tService<bool(const ePatherUnit& unit, eRoute& out, int32_t tries, int32_t depth)> findEscapeRoute{
+      *this, "Pather::FindEscapeRoute"};
+  // The actor's place among the moving units (0 free, 1 blocked for now, 2
+  // blocked for good), and the same after its time stamp is refreshed.
+  Core::tService<int32_t(const eActor& actor)> checkOccupancy{*this, "Pather::CheckOccupancy"};
+  Core::tService<int32_t(const eActor& actor)> touchOccupancy{*this, "Pather::TouchOccupancy"};
+  // The route's cost integrated over the distance ahead of the cursor: 0
+  // free, 1 or 2 blocked.
+  Core::tService<int32_t(const ePatherUnit& unit, const eRoute& route, const eRouteCursor& cursor, float distance)>
+      checkPathAhead{*this, "Pather::CheckPathAhead"};
+  // The straight way from start to end for the unit, its end moved back to
+  // the first contact with the entity's areas when one is given: its cost
+  // (100000 impassable), its plane length and its end.
+  struct eStraightPath {
+    float cost = 0.0f;
+    float length = 0.0f;
+    Vec2 end;
+  };
+  Core::tService<eStraightPath(const ePatherUnit& unit, const Vec2& start, const Vec2& end, const eGameEntity* clip)>
+      straightPath{*this, "Pather::eStraightPath", &StandInStraight};
+  // A route that ends where the unit touches the compound of the entity's
+  // obstacle areas. Unbound: the straight route to the entity's position.
+  Core::tService<bool(const ePatherUnit& unit, const eGameEntity& entity, const Vec3& start, eRoute& out)>
+      findTouchPath{*this, "Pather::Goal::eTouchArea", &StandInTouch};
+  // The actor counts as a pather obstacle, or no longer.
+  Core::tService<void(eActor& actor, bool on)> setObstacle{*this, "eGameEntity::SetPatherObstacle"};
+
+ private:
+  static ePatherUnit StandInUnit(const eActor& actor, uint32_t flags);
+  static bool StandInPath(const ePatherUnit& unit, const ePathTask& task, const Vec3& start, eRoute& out);
+  static void StandInAppend(eRoute& route, const eRoute& other);
+  static eStraightPath StandInStraight(const ePatherUnit& unit, const Vec2& start, const Vec2& end,
+                                       const eGameEntity* clip);
+  static bool StandInTouch(const ePatherUnit& unit, const eGameEntity& entity, const Vec3& start, eRoute& out);
 };
 ePathfindingCalls& PathfindingCalls();
 

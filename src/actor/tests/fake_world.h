@@ -17,6 +17,15 @@
 // - A journal of every call and actor step, in order; Journal() gives the
 //   entries that begin with one of the given prefixes.
 //
+// - For the movement orders: the chassis' movement state, option byte,
+//   kind, usability, movement types and look-ahead, scripted answers per
+//   quant to the move and rotate commands (or a walk along the order's
+//   route at a speed), its pather unit (radius, profile, the two profile
+//   radii) and occupancy; a pather over a 64 x 64 grid of 16-unit cells
+//   (the world from (0, 0) to (1024, 1024)) with one obstacle block,
+//   cells 28 to 35 in x and y (world 448 to 576), searched with costs that
+//   are the lengths walked.
+//
 // Later texts grow it.
 #pragma once
 
@@ -55,6 +64,45 @@ class eScriptedChassis : public eResource {
   bool terrainEffects = false;
   // Runs inside the chassis' movement (a part that deactivates the actor).
   std::function<void()> onMove;
+
+  // --- The movement orders ------------------------------------------------------------------
+  int32_t movementState = 0;
+  uint8_t options = 0;
+  int32_t kind = 0;
+  bool usable = true;
+  bool drives = true;
+  // Movement types: a set type becomes the requested one when accepted
+  // (else the request stays), and the current one follows the request
+  // after `typeDelay` reads of it.
+  bool acceptsTypes = true;
+  int32_t typeDelay = 0;
+  int32_t requestedType = 0;
+  int32_t currentType = 0;
+  int32_t movementMode = 1;
+  float lookAhead = 100.0f;
+  // The answer to the n-th move (rotate) command is answers[n], the last
+  // repeating; without a table, a move answers by its walk (2 while
+  // walking, 6 at the end; 3 to a hold or a stop-and-wait, 6 to a stop) and
+  // a rotation 6.
+  std::vector<int32_t> moveAnswers;
+  std::vector<int32_t> rotateAnswers;
+  // Every command received, in order.
+  std::vector<int32_t> moveCommands;
+  std::vector<int32_t> rotateCommands;
+  // Units walked per quant along the order's route and side offset while
+  // following (0: the chassis stands; the moving bit stays as set).
+  float speed = 0.0f;
+  bool buildsPath = true;
+  int32_t driverReservations = 0;
+  int32_t trackInserts = 0;
+  bool obstacle = false;
+  // The pather unit made from the actor.
+  float unitRadius = 8.0f;
+  uint32_t profile = Actor::ePatherUnit::ProfileInfantry;
+  float profileRadii[2] = {8.0f, 8.0f};
+  // The occupancy check's answer (and the refresh's), and the look-ahead's.
+  int32_t occupancy = 0;
+  int32_t pathAhead = 0;
 };
 
 class eFakeSensor : public eResource {
@@ -95,6 +143,19 @@ class eFakeWorld {
   void SetCurrentPlayer(uint8_t player);
   void SetRelation(uint8_t a, uint8_t b, int32_t relation);
 
+  // --- The pather's grid --------------------------------------------------------------------
+  static constexpr int kGrid = 64;
+  static constexpr float kCell = 16.0f;
+  bool IsCellBlocked(int x, int y) const;
+  void SetCellBlocked(int x, int y, bool on) { blocked_[static_cast<size_t>(y * kGrid + x)] = on ? 1 : 0; }
+  // Outside the grid counts as blocked.
+  bool IsPointBlocked(const Vec2& point) const;
+  // The centre of the cell a point lies in.
+  static Vec2 CellCentre(const Vec2& point);
+  // Searches and escape routes asked for so far.
+  int32_t pathSearches = 0;
+  int32_t escapeSearches = 0;
+
   // Game control.
   bool gameControl = false;
   eActor* activeUnit = nullptr;
@@ -130,6 +191,7 @@ class eFakeWorld {
   void BindCoverBase();
 
   std::vector<std::string> journal_;
+  std::vector<uint8_t> blocked_;
   CoreTests::eRandomState random_;
   CoreTests::eQuantControlState quant_;
   Scene::ePlayersState savedPlayers_;
