@@ -28,7 +28,7 @@ const eRegistration g_bindForBoard(eBindForBoard::kClassName, &Create<eBindForBo
 constexpr int kRings = 4;
 constexpr float kPi = 3.14159265358979323846f;
 
-eGameEntity* GameEntityOf(eEntity* entity) {
+eGameEntity* BoardingEntityOf(eEntity* entity) {
   return entity && (entity->GetKind() & eEntity::KindGameEntity) ? static_cast<eGameEntity*>(entity) : nullptr;
 }
 
@@ -44,7 +44,7 @@ tRef<eOrder> eBindForBoard::Create(eGameEntity* target, const eTag& place) {
 eBindForBoard::~eBindForBoard() { graphOwner_.Set(nullptr); }
 
 Entity::eBoarder* eBindForBoard::DoorBoarder() const {
-  eGameEntity* owner = GameEntityOf(graphOwner_.Get());
+  eGameEntity* owner = BoardingEntityOf(graphOwner_.Get());
   return owner && !owner->GetBoarder().IsSharedEmpty() ? &owner->GetBoarder() : nullptr;
 }
 

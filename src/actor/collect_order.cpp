@@ -24,11 +24,6 @@ const eRegistration g_collect(eCollect::kClassName, &Create<eCollect>);
 const Core::tBinding g_newCollect(Helper::OrderMakerCalls().newCollect,
                                   [](eGameEntity* target) { return NewCollect(target).Detach(); });
 
-eGameEntity* GameEntityOf(const SoftLink<eEntity>& link) {
-  eEntity* entity = link.Get();
-  return entity && (entity->GetKind() & eEntity::KindGameEntity) ? static_cast<eGameEntity*>(entity) : nullptr;
-}
-
 // An item lying armed: a thrown grenade, a primed charge.
 bool IsArmedItem(eGameEntity& target) {
   const auto* holder = dynamic_cast<Entity::eStuffExtender*>(target.GetExtenders().GetQuickSlot(1));
@@ -52,7 +47,7 @@ int32_t eCollect::Step(int32_t phase) {
   // Once the pick-up runs its end is the order's end: the item's entity is
   // held by the actor then, or gone.
   if (phase != 0 && stage_ == StagePickingUp) return Inventory::IsOperationDone(actor, operation_) ? Done : Running;
-  eGameEntity* target = GameEntityOf(target_);
+  eGameEntity* target = LinkedGameEntity(target_);
   if (!target || target->GetLinker().GetParent()) return Failed;
   if (phase == 0) {
     // Hand reach: twice the actor's radius, half as far again at a run.

@@ -7,10 +7,11 @@
 #include "actor/services.h"
 #include "actor/talk.h"
 #include "actor/vitality.h"
-#include "actor/movement_orders_link.h"
+#include "actor/rotate_order.h"
 #include "core/tag.h"
 #include "entity/entity_type_tags.h"
 #include "entity/game_entity/game_entity.h"
+#include "items/targets/target.h"
 #include "order/order_flags.h"
 #include "order/order_registry.h"
 
@@ -21,11 +22,6 @@ namespace {
 const eRegistration g_examine(eExamine::kClassName, &Create<eExamine>);
 
 constexpr const char* kRefused = "examine failed";
-
-eGameEntity* GameEntityOf(const SoftLink<eEntity>& link) {
-  eEntity* entity = link.Get();
-  return entity && (entity->GetKind() & eEntity::KindGameEntity) ? static_cast<eGameEntity*>(entity) : nullptr;
-}
 
 // The actor is the entity or one of the entities it is linked to (it
 // carries or holds it).
@@ -60,7 +56,7 @@ int32_t eExamine::Step(int32_t phase) {
   if (phase == 2) return Done;
   if (phase != 0 && phase != 1) return Failed;
   eActor* actor = GetActor();
-  eGameEntity* target = GameEntityOf(target_);
+  eGameEntity* target = LinkedGameEntity(target_);
   if (!actor || !target) return Failed;
   if (phase == 0) {
     if (IsSelfOrCarried(*actor, *target)) {
@@ -95,7 +91,9 @@ int32_t eExamine::Examine(eActor& actor, eGameEntity& target) {
         if (creature && IsCreature(*creature) &&
             (Actor::GetVitalityState(*creature) & Actor::VitalityIncapable) == 0) {
           // It turns to face the one who examines it, after what it does now.
-          (void)creature->AddOrder(NewRotateTowards(actor.GetChassisPosition()), eOrderFlags(eOrderFlags::Queue));
+          eOperationTarget examiner;
+          examiner.SetPoint(actor.GetChassisPosition());
+          (void)creature->AddOrder(eRotate::Create(examiner, 0.0f), eOrderFlags(eOrderFlags::Queue));
           state_ = StateWaitForTarget;
         } else {
           state_ = StateBindAgain;

@@ -4,11 +4,17 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "entity/game_entity/game_entity.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "scene/id_registries.h"
 
 namespace Order {
+
+eGameEntity* LinkedGameEntity(const SoftLink<eEntity>& link) {
+  eEntity* entity = link.Get();
+  return entity && (entity->GetKind() & eEntity::KindGameEntity) ? static_cast<eGameEntity*>(entity) : nullptr;
+}
 
 void WriteEntityId(eSDLWriter& writer, const SoftLink<eEntity>& target) {
   const eEntity* entity = target.Get();

@@ -9,10 +9,14 @@
 #include "core/soft_link.h"
 #include "entity/entity.h"
 
+class eGameEntity;
 class eSDLReader;
 class eSDLWriter;
 
 namespace Order {
+
+// The linked entity when it is a game entity, else null.
+eGameEntity* LinkedGameEntity(const SoftLink<eEntity>& link);
 
 void WriteEntityId(eSDLWriter& writer, const SoftLink<eEntity>& target);
 void ReadEntityId(eSDLReader& reader, SoftLink<eEntity>& target, const char* source, const char* orderClass);
