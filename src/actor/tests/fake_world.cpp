@@ -449,7 +449,7 @@ std::vector<std::string> eFakeWorld::Journal(std::initializer_list<const char*> 
 // --- The cover base and the exchange ---------------------------------------------------------
 
 void eFakeWorld::BindCoverBase() {
-  for (const Vec3& at : {Vec3(100.0f, 0.0f, 0.0f), Vec3(0.0f, 100.0f, 0.0f), Vec3(-100.0f, -100.0f, 0.0f)}) {
+  for (const Vec3& at : {Vec3(100.0f, 100.0f, 0.0f), Vec3(300.0f, 100.0f, 0.0f), Vec3(100.0f, 300.0f, 0.0f)}) {
     eFakeSpot record;
     record.spot.type = 1;
     record.spot.position = at;

@@ -169,7 +169,7 @@ class eFakeWorld {
     Cover::eSpot spot;
     eActor* reservedBy = nullptr;
   };
-  // Three spots of type 1 at (100, 0), (0, 100) and (-100, -100).
+  // Three spots of type 1 at (100, 100), (300, 100) and (100, 300).
   std::vector<eFakeSpot> spots;
   // The exchange the orders open: its player and parties.
   struct eExchange {
