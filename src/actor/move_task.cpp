@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "actor/actor.h"
+#include "actor/brain.h"
+#include "actor/squad.h"
 #include "actor/move_order.h"
 #include "actor/services.h"
 #include "core/error.h"
@@ -33,9 +35,72 @@ tRef<eMoveTask> eMoveTask::CreateToArea(const eBoundingArea& area) {
 
 bool eMoveTask::IsRegistered() const { return task_.IsPoint() && eSingleOrder::IsRegistered(); }
 
-int32_t eMoveTask::Step(int32_t) { return Done; }
+int32_t eMoveTask::Step(int32_t phase) {
+  eActor* actor = GetActor();
+  if (!actor) return Failed;
+  eResource* chassis = actor->GetChassis();
+  Actor::eChassisCalls& calls = Actor::ChassisCalls();
+  if (phase == 2) {
+    if (chassis) calls.releaseDriverPlaces(chassis);
+    return Done;
+  }
+  if (phase == 0) {
+    // The shared empty chassis drives nothing.
+    if (!chassis || !calls.canDrive(chassis)) return Failed;
+    SetFlag(FlagActive, true);
+    return Plan(*actor);
+  }
+  if (phase != 1) return Failed;
 
-int32_t eMoveTask::Plan(eActor&) { return Failed; }
+  int32_t result = Done;
+  if (eOrder* child = GetChild()) {
+    result = child->Update();
+    if (result == Running) return Running;
+    SetChild(nullptr);
+  }
+  if (stage_ == StageUnblocking) return Plan(*actor);
+  if (stage_ == StageMoving && result == Failed) {
+    Vec3 at;
+    actor->GetPosition(at);
+    // Progress: the move failed somewhere else than where it began, so a
+    // new route is planned from there.
+    if (std::fabs(at.x - startX_) > 0.00001f || std::fabs(at.y - startY_) > 0.00001f) return Plan(*actor);
+    return Failed;
+  }
+  if (Actor::eBrain* brain = actor->GetBrain(); brain && brain->IsCommander()) brain->GetSquad()->ClearWaiting();
+  return result;
+}
+
+int32_t eMoveTask::Plan(eActor& actor) {
+  eResource* chassis = actor.GetChassis();
+  Actor::eChassisCalls& calls = Actor::ChassisCalls();
+  Actor::ePathfindingCalls& pather = Actor::PathfindingCalls();
+  calls.reserveDriverPlaces(chassis);
+  stage_ = StagePlanning;
+  SetFlag(FlagActive, true);
+  SetChild(nullptr);
+  if (!calls.isUsable(chassis)) return Failed;
+
+  const Actor::ePatherUnit unit = pather.makeUnit(actor, 0x2 | 0x8);
+  Vec3 at;
+  actor.GetPosition(at);
+  if (pather.isBlocked(unit, Vec2(at.x, at.y))) {
+    stage_ = StageUnblocking;
+    if (unblockTries_ >= kMaxUnblockTries) return Failed;
+    ++unblockTries_;
+    if (tRef<eMove> escape = NewUnblockMove(unit, unblockTries_)) SetChild(std::move(escape));
+    return Running;
+  }
+  unblockTries_ = 0;
+  Actor::eRoute route;
+  if (!pather.findPath(unit, task_, at, route)) return Failed;
+  route.unit = unit;
+  startX_ = at.x;
+  startY_ = at.y;
+  stage_ = StageMoving;
+  SetChild(eMove::Create(route, 0));
+  return Running;
+}
 
 void eMoveTask::Load(eSDLReader& reader) {
   Vec2 point;

@@ -31,6 +31,8 @@ class eSquad {
   void RemoveMember(eActor* actor) { (void)actor; }
   // The commander's pending destination is dropped.
   void DropCommanderDestination() {}
+  // The squad's waiting word is cleared: its commander's move ended.
+  void ClearWaiting() {}
 };
 
 }  // namespace Actor

@@ -10,10 +10,15 @@
 #include <string>
 
 #include "math/vec2.h"
+#include "platform/counted_ref.h"
 #include "mission/remapable_id.h"
 #include "mission/waypoints/waypoint_iterator.h"
 
 class eActor;
+
+namespace Order {
+class eOrder;
+}
 
 namespace Actor {
 
@@ -21,6 +26,8 @@ class eWaypointFollower {
  public:
   // The engine's invalid point: no path attempt was made yet.
   static constexpr float kUnset = 3.4e38f;
+  // Failed path attempts towards a waypoint before the route gives it up.
+  static constexpr int32_t kMaxTries = 6;
 
   // The route starts at the named waypoint for the owner.
   void Start(const Helper::eRemapableId& name, eActor* owner, bool skipMove);
@@ -31,6 +38,16 @@ class eWaypointFollower {
   bool IsWaypointStopped() const { return iterator.IsSuspended(); }
   // "waypoint [<name>]", or "waypoint [??]" without a current waypoint.
   std::string GetWaypointText() const;
+  // The next piece of work on the route for the actor, which the caller
+  // takes over; null when the route gives none (the chassis does not work,
+  // the route is stopped or at its end). A waypoint is taken up with a
+  // move task (one point ahead) or a smooth move (two or three) and counts
+  // as reached within its radius (at once with skip move), which runs its
+  // arrival commands for the actor and goes on to the next. Not there yet:
+  // a new move after the actor moved, else a wait of 1.5^tries x (0.5 to
+  // 1.5) seconds; after six failed tries the warning "Actor %s cannot move
+  // to waypoint %s" and the route goes on without the waypoint's commands.
+  tRef<Order::eOrder> NextOrder(eActor& actor);
 
   Helper::eWaypointIterator iterator;
   int32_t tries = 0;

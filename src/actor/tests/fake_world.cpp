@@ -5,6 +5,11 @@
 #include <queue>
 
 #include "core/random.h"
+#include "entity/game_entity/game_entity_zone.h"
+#include "geometry/bounding_volume.h"
+#include "geometry/spatial_storage.h"
+#include "math/box3.h"
+#include "scene/scene_storage.h"
 #include "order/order.h"
 
 namespace ActorTests {
@@ -69,7 +74,12 @@ int32_t Walk(eScriptedChassis& chassis, Order::eOrder& order, int32_t command) {
     left -= length;
     ++cursor.segment;
   }
-  chassis.position = Vec3(at.x + side.x, at.y + side.y, at.z);
+  const Vec3 to(at.x + side.x, at.y + side.y, at.z);
+  if (chassis.placed) {
+    chassis.placed->MoveTo(&to, nullptr);
+  } else {
+    chassis.position = to;
+  }
   if (cursor.travelled >= cursor.length) {
     chassis.motion &= ~0x10u;
     return 6;
@@ -219,8 +229,14 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
   chassis.kind.Bind([](const eResource* part) { return ChassisOf(part).kind; });
   chassis.isUsable.Bind([](const eResource* part) { return ChassisOf(part).usable; });
   chassis.canDrive.Bind([](const eResource* part) { return ChassisOf(part).drives; });
-  chassis.reserveDriverPlaces.Bind([](eResource* part) { ++ChassisOf(part).driverReservations; });
-  chassis.releaseDriverPlaces.Bind([](eResource* part) { --ChassisOf(part).driverReservations; });
+  chassis.reserveDriverPlaces.Bind([](eResource* part) { ChassisOf(part).driversReserved = true; });
+  chassis.releaseDriverPlaces.Bind([](eResource* part) { ChassisOf(part).driversReserved = false; });
+  chassis.constrain.Bind([](eResource* part, Mat34& out, const Vec3* position, const Vec3*) {
+    eScriptedChassis& c = ChassisOf(part);
+    if (!c.placed || !position) return;
+    out.T = *position;
+    c.position = *position;
+  });
   chassis.createLocomotionPath.Bind(
       [](eResource* part, const Actor::eRoute& route, bool, Actor::eRouteCursor& cursor) -> tRef<eResource> {
         if (!ChassisOf(part).buildsPath) return {};
@@ -400,7 +416,29 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
   BindCoverBase();
 }
 
+void eFakeWorld::Place(eActor& actor, const Vec3& at) {
+  if (!storage_) {
+    Scene::GetSpatialStorage(0).Init(Box3(Vec3(-64, -64, -1000), Vec3(kGrid * kCell + 64, kGrid * kCell + 64, 1000)));
+    storage_ = true;
+  }
+  eScriptedChassis& chassis = ChassisOf(actor.GetChassis());
+  // A body of its own: a bare actor's built-in body is not listed among
+  // the zones that follow the entity.
+  auto body = std::make_unique<eGameEntityZone>();
+  body->SetKind(eGameEntityZone::KindArea)
+      .SetMotion(eGameEntityZone::MotionMove)
+      .SetMasks(eGameEntityZone::MaskBody, 0)
+      .SetBounding(std::make_unique<eBoundingSphere3>(chassis.unitRadius, Vec3()))
+      .Attach(&actor);
+  actor.AddZone(std::move(body));
+  chassis.placed = &actor;
+  chassis.position = at;
+  actor.SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+  actor.NotifyTransform();
+}
+
 eFakeWorld::~eFakeWorld() {
+  if (storage_) Scene::GetSpatialStorage(0).Clear();
   Core::SetJournal({});
   for (Core::eServiceGroup* group : BoundGroups()) {
     for (const Core::eServiceBase* call : group->Services()) const_cast<Core::eServiceBase*>(call)->Unbind();
@@ -410,6 +448,22 @@ eFakeWorld::~eFakeWorld() {
 
 tRef<eActor> eFakeWorld::NewActor(bool brain) {
   tRef<eActor> actor(new eActor(), kAdoptRef);
+  actor->SetState(eEntity::StatePrototype, false);
+  if (brain) actor->SetBrain(tRef<Actor::eBrain>(new Actor::eBrain(), kAdoptRef));
+  return actor;
+}
+
+namespace {
+
+class eTestHuman : public eActor {
+ public:
+  eTestHuman() { SetKind(KindGameEntity | KindActor | KindHuman); }
+};
+
+}  // namespace
+
+tRef<eActor> eFakeWorld::NewHuman(bool brain) {
+  tRef<eActor> actor(new eTestHuman(), kAdoptRef);
   actor->SetState(eEntity::StatePrototype, false);
   if (brain) actor->SetBrain(tRef<Actor::eBrain>(new Actor::eBrain(), kAdoptRef));
   return actor;

@@ -93,7 +93,7 @@ class eScriptedChassis : public eResource {
   // following (0: the chassis stands; the moving bit stays as set).
   float speed = 0.0f;
   bool buildsPath = true;
-  int32_t driverReservations = 0;
+  bool driversReserved = false;
   int32_t trackInserts = 0;
   bool obstacle = false;
   // The pather unit made from the actor.
@@ -103,6 +103,9 @@ class eScriptedChassis : public eResource {
   // The occupancy check's answer (and the refresh's), and the look-ahead's.
   int32_t occupancy = 0;
   int32_t pathAhead = 0;
+  // Set by eFakeWorld::Place: the chassis places its owner (its position
+  // is the entity's), and its walk moves the entity.
+  eActor* placed = nullptr;
 };
 
 class eFakeSensor : public eResource {
@@ -129,9 +132,19 @@ class eFakeWorld {
 
   // A new actor in the world (no prototype), with a brain when asked.
   tRef<eActor> NewActor(bool brain = true);
+  // The same with the human kind flag (4), which the crowd handling of
+  // moves looks for.
+  tRef<eActor> NewHuman(bool brain = true);
   tRef<eScriptedChassis> GiveChassis(eActor& actor);
   tRef<eFakeSensor> GiveSensor(eActor& actor);
   tRef<eFakeCover> GiveCover(eActor& actor);
+
+  // Puts the actor (with a scripted chassis) into the world's area storage
+  // at the point, its body a sphere of its
+  // unit radius; from then on its chassis places it, and the chassis' walk
+  // and eEntity::MoveTo move it there. The storage spans the grid and is
+  // emptied when the world goes (the placed actors must go first).
+  void Place(eActor& actor, const Vec3& at);
 
   // The journal's entries that begin with one of the prefixes, in order.
   std::vector<std::string> Journal(std::initializer_list<const char*> prefixes) const;
@@ -192,6 +205,7 @@ class eFakeWorld {
 
   std::vector<std::string> journal_;
   std::vector<uint8_t> blocked_;
+  bool storage_ = false;
   CoreTests::eRandomState random_;
   CoreTests::eQuantControlState quant_;
   Scene::ePlayersState savedPlayers_;
