@@ -544,6 +544,49 @@ TEST_F(Binds, ALostTargetFailsTheBind) {
   EXPECT_EQ(Own(Order::eBindTight::Create(nullptr, false, 0.0f))->Update(), 2);
 }
 
+TEST_F(Binds, ATargetThatMovesAwayDuringTheApproachIsPlannedFor) {
+  // The chassis keeps following: the approach runs until the target moves
+  // more than sqrt(32) and more than half its distance to the actor away.
+  chassis_->moveAnswers = {2};
+  const tRef<eGameEntity> target =
+      Entity(R"({Skeleton {Bone "root" {Bone "examine"}}})", Vec3(150.0f, 100.0f, 0.0f));
+  Place(Vec2(200.0f, 100.0f));
+  struct eCase {
+    float x;  // where the target goes
+    float actor;  // where the actor has walked meanwhile
+    bool plans;
+  };
+  const tRef<Order::eOrder> bind = Own(Order::CreateExamineBind(target.Get()));
+  ASSERT_EQ(bind->Update(), 0);
+  // 5 units (2 from the actor): not above sqrt(32); 7: not above half the
+  // distance; 40: both.
+  for (const eCase& c : {eCase{155.0f, 157.0f, false}, eCase{157.0f, 200.0f, false}, eCase{190.0f, 199.0f, true}}) {
+    const int32_t searches = world_.pathSearches;
+    Place(Vec2(c.actor, 100.0f));
+    const Vec3 at(c.x, 100.0f, 0.0f);
+    target->SetPlacement(&at, nullptr, eEntity::PlacePosition);
+    target->NotifyTransform();
+    EXPECT_EQ(bind->Update(), 0) << c.x;
+    EXPECT_EQ(world_.pathSearches > searches, c.plans) << c.x;
+  }
+  const Order::eMove* move = ChildMove(*bind);
+  ASSERT_NE(move, nullptr);
+  EXPECT_NEAR(move->GetRoute().Goal().x, 190.0f, 0.01f) << "the new plan goes to where the bone is now";
+  bind->Stop();
+}
+
+TEST_F(Binds, APositionBindWalksTheActorOntoItsPoint) {
+  chassis_->moveAnswers.clear();
+  chassis_->speed = 10.0f;
+  Place(Vec2(100.0f, 100.0f));
+  const tRef<Order::eOrder> bind = Own(Order::eBindPosition::Create(Vec3(300.0f, 200.0f, 0.0f)));
+  int32_t result = 0;
+  for (int i = 0; i < 200 && result == 0; ++i) result = bind->Update();
+  EXPECT_EQ(result, 1);
+  EXPECT_NEAR(chassis_->position.x, 300.0f, 16.0f);
+  EXPECT_NEAR(chassis_->position.y, 200.0f, 16.0f);
+}
+
 // --- Saved binds --------------------------------------------------------------------------------
 
 TEST_F(Binds, SavedBindsOfEveryKindReadBackAsWritten) {
