@@ -22,7 +22,11 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/linker.h"
 #include "entity/tests/entity_test_support.h"
+#include "items/item.h"
 #include "items/location.h"
+#include "items/manager.h"
+#include "items/stuff.h"
+#include "items/stuff_object.h"
 #include "items/operations/operation.h"
 #include "items/services.h"
 #include "mission/commands/services.h"
@@ -264,6 +268,40 @@ TEST_F(BasicOrders, CollectingWalksUpAndPicksTheItemUpIntoTheRightHand) {
   EXPECT_LT(chassis_->position.x, 200.0f);
   EXPECT_GT(chassis_->position.x, 200.0f - 2.0f * actor_->GetRadius() - 31.0f) << "within hand reach";
   Inventory::OperationCalls().create.Unbind();
+}
+
+TEST_F(BasicOrders, ABusyRightHandFailsTheCollectAtOnce) {
+  // A stuff without an entity shows nothing in the world: the hand only
+  // holds it.
+  prototypes_ = EntityTests::ParseGameEntity(
+      R"({actor {Skeleton {Bone "right_hand"}} {Extender "inventory" {hand_right}}})");
+  ASSERT_NE(prototypes_, nullptr);
+  const tRef<eGameEntity> copy = EntityTests::GameCopyOf(*prototypes_);
+  eActor* soldier = Actor::FromEntity(copy.Get());
+  ASSERT_NE(soldier, nullptr);
+  const tRef<eScriptedChassis> legs = world_.GiveChassis(*soldier);
+  Place(*legs, Vec2(100.0f, 100.0f));
+  Inventory::eHolder* hand = Inventory::GetRightHand(soldier);
+  ASSERT_NE(hand, nullptr);
+  const tRef<eStuff> pistol(new eStuff(), kAdoptRef);
+  auto held = std::make_unique<Inventory::eItem>(eStuffObject{pistol.Get(), 1});
+  held->AttachToHolder(hand);
+  ASSERT_EQ(hand->GetItem(), held.get());
+  // Within reach already: the bind is done in the first step, and the hand
+  // fails the collect there.
+  const tRef<eGameEntity> rifle = Thing(Vec3(110.0f, 100.0f, 0.0f));
+  bool created = false;
+  Inventory::OperationCalls().create.Bind(
+      [&](const char*, eGameEntity*, const Inventory::eLocation&, const Inventory::eLocation&, Inventory::eParams*) {
+        created = true;
+        return static_cast<Inventory::eOperation*>(nullptr);
+      });
+  const tRef<Order::eOrder> collect = Order::NewCollect(rifle.Get());
+  collect->SetOwner(soldier);
+  EXPECT_EQ(collect->Update(), 2);
+  EXPECT_FALSE(created);
+  Inventory::OperationCalls().create.Unbind();
+  held->AttachToHolder(nullptr);
 }
 
 TEST_F(BasicOrders, AnItemHeldByAnotherCannotBeCollected) {
