@@ -22,7 +22,7 @@ targets=(
   "io sdl_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "io io_readers_fuzz"
   "io file_set_journal_fuzz"
-  "order order_queue_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor order_queue_fuzz src/io/fuzz/sdl_reader.dict"
   "actor fsm_definition_fuzz src/io/fuzz/sdl_reader.dict"
   "actor actor_blocks_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
@@ -147,9 +147,9 @@ seeds_file_set_journal_fuzz() {
   printf 'file set 1\nR 18:resource/map/a/map 18:resource/map/a/map\nD 22:resource/map/a/map.grs 0:\nend\n' >"$1/whole"
   printf 'file set 1\nR 18:resource/map/a/map 0:\n' >"$1/cut"
 }
-# Saved queues of the test orders: the round-trip fixtures, nested complex
-# orders and a block of an unknown class.
-seeds_order_queue_fuzz() { copy_seeds "$1" src/order/fuzz/order_queue_seeds/*; }
+# Saved queues of the test orders (the round-trip fixtures, nested complex
+# orders, a block of an unknown class) and of each registered actor order.
+seeds_order_queue_fuzz() { copy_seeds "$1" src/actor/fuzz/order_queue_seeds/*; }
 # The state machine tests' fixtures: the soldiers of basic, split and
 # extension machines and one broken description per loading error and
 # closing check.

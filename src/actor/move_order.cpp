@@ -270,7 +270,10 @@ void eMove::HandleCrowd(eActor& actor, const Actor::ePatherUnit& unit) {
         static const eTag kLeft("step-aside-left");
         static const eTag kRight("step-aside-right");
         static const eTag kNone("none");
-        fsm->Request(2, left ? kLeft : kRight, 2, kNone);
+        // A machine without the request is not asked: an unknown request is
+        // fatal, and a unit's description must not end the game.
+        const eTag& request = left ? kLeft : kRight;
+        if (fsm->FindRequest(request)) fsm->Request(2, request, 2, kNone);
       }
       Vec3 beside;
       neighbour->GetPosition(beside);

@@ -56,7 +56,13 @@ eInterfaceCalls& InterfaceCalls() {
   return *group;
 }
 
-// --- The movement orders' stand-ins: straight and free ways -------------------------------
+// --- The movement orders' stand-ins: instant arrivals, straight and free ways -------------
+
+tRef<eResource> eChassisCalls::StandInPath(eResource*, const eRoute& route, bool, eRouteCursor& cursor) {
+  cursor = eRouteCursor();
+  cursor.length = route.Length();
+  return tRef<eResource>(new eResource(), kAdoptRef);
+}
 
 ePatherUnit ePathfindingCalls::StandInUnit(const eActor& actor, uint32_t flags) {
   ePatherUnit unit;

@@ -29,6 +29,7 @@
 #include "actor/route.h"
 #include "actor/route_cursor.h"
 #include "core/service.h"
+#include "io/resource.h"
 #include "math/mat34.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
@@ -177,12 +178,7 @@ struct eChassisCalls : Core::eServiceGroup {
   // released with the handle. Unbound: an empty stand-in object, the cursor
   // over the route's length.
   Core::tService<tRef<eResource>(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor)>
-      createLocomotionPath{*this, "Actor::eChassis::CreateLocomotionPath",
-                           [](eResource*, const eRoute& route, bool, eRouteCursor& cursor) {
-                             cursor = eRouteCursor();
-                             cursor.length = route.Length();
-                             return tRef<eResource>(new eResource(), kAdoptRef);
-                           }};
+      createLocomotionPath{*this, "Actor::eChassis::CreateLocomotionPath", &StandInPath};
   // The chassis' planned track from the cursor put into the pather's
   // collision tracks (the option byte's bit 2 then set).
   Core::tService<void(eResource* chassis, const eRouteCursor& cursor)> insertCollisionTrack{
@@ -197,6 +193,9 @@ struct eChassisCalls : Core::eServiceGroup {
   // How far ahead of its cursor a following chassis has the route checked
   // (world units).
   Core::tService<float(const eResource* chassis)> lookAheadDistance{*this, "Actor::eChassis::GetLookAhead"};
+
+ private:
+  static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };
 eChassisCalls& ChassisCalls();
 

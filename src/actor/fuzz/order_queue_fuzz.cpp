@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes read as a saved order queue (the blocks
-// a brain's queue holds in a saved game) with the test orders registered,
-// run for a few quanta, saved, read again and saved again: the two saves
+// a brain's queue holds in a saved game) with the test orders and the
+// actors' order classes registered, run for a few quanta without an owner, saved, read again and saved again: the two saves
 // must agree. Every input must end normally or with the reader's fatal
 // error (Error::eError); a crash, a hang, a sanitizer report or two saves
 // that differ is a finding.
