@@ -253,6 +253,9 @@ TEST_F(BasicOrders, CollectingWalksUpAndPicksTheItemUpIntoTheRightHand) {
                                               const Inventory::eLocation&, Inventory::eParams* params) {
     static const eTag arrange("try_arrange_box");
     created.push_back({name, owner, source.GetOwner(), params ? params->Get(arrange) : ""});
+    // Picked up, the item hangs in the actor's hand: the collect still ends
+    // with its operation, not as an item held by someone.
+    source.GetOwner()->CreateLinker().SetLink(owner, Entity::eLinker::LinkHeld);
     return new eRecordedOperation();
   });
   const tRef<eGameEntity> rifle = Thing(Vec3(200.0f, 100.0f, 0.0f));
@@ -268,6 +271,7 @@ TEST_F(BasicOrders, CollectingWalksUpAndPicksTheItemUpIntoTheRightHand) {
   EXPECT_LT(chassis_->position.x, 200.0f);
   EXPECT_GT(chassis_->position.x, 200.0f - 2.0f * actor_->GetRadius() - 31.0f) << "within hand reach";
   Inventory::OperationCalls().create.Unbind();
+  rifle->CreateLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
 }
 
 TEST_F(BasicOrders, ABusyRightHandFailsTheCollectAtOnce) {
