@@ -4,6 +4,7 @@
 // brain update; and their saved forms.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +410,34 @@ TEST_F(BasicOrders, TheMissionsMoveToCoverGoesToTheSpotItWasGiven) {
   EXPECT_EQ(walk->GetClassName(), std::string("eBindTight"));
   const tRef<Order::eOrder> collect(Helper::OrderMakerCalls().newCollect(crate.Get()), kAdoptRef);
   EXPECT_EQ(collect->GetClassName(), std::string("eCollect"));
+}
+
+TEST_F(BasicOrders, UnboundNoCoverSpotExistsAndNoExchangeOpens) {
+  Actor::eCoverCalls& cover = Actor::CoverCalls();
+  Actor::eGameControlCalls& control = Actor::GameControlCalls();
+  for (Core::eServiceBase* entry : std::initializer_list<Core::eServiceBase*>{
+           &cover.findSpotNear, &cover.isSpotOccupied, &cover.reserveSpot, &cover.releaseSpot, &cover.setCover,
+           &cover.search, &control.hasOpenExchange, &control.isInExchange, &control.openExchange,
+           &control.resetActionIf}) {
+    entry->Unbind();
+  }
+  const auto reported = [](const Core::eServiceGroup& group, const char* text) {
+    for (const std::string& line : group.StandIns()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(reported(cover, "Cover::FindSpotNear (no cover spot exists)"));
+  EXPECT_TRUE(reported(control, "eGameControl::IsInExchange (no inventory exchange opens)"));
+  EXPECT_EQ(Own(Order::eHideout::Create(1000.0f))->Update(), 2);
+  const tRef<Order::eComplexOrder> loaded = Loaded("{eMoveToCover 300 100}");
+  loaded->GetChild(0)->SetOwner(actor_.Get());
+  EXPECT_EQ(loaded->GetChild(0)->Update(), 2);
+  const tRef<eGameEntity> bag = Thing(Vec3(500.0f, 500.0f, 0.0f));
+  bag->CreateLinker().SetLink(actor_.Get(), Entity::eLinker::LinkHeld);
+  EXPECT_EQ(Own(Order::eExamine::Create(bag.Get()))->Update(), 1) << "nothing opens, nothing refuses";
+  EXPECT_FALSE(world_.exchange.open);
+  bag->CreateLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
 }
 
 // --- Brain update ------------------------------------------------------------------------------
