@@ -104,8 +104,7 @@ class eBind : public eSingleOrder {
   Vec2 TargetPosition() const;
   // The target's game entity, or null.
   eGameEntity* TargetEntity() const { return target_.GetEntity(); }
-  // The x, y distance between the actor and candidate i is below d
-  // (d may be given squared by the kinds that compare squares).
+  // The x, y distance between the actor and candidate i is below d.
   bool IsActorWithin(size_t candidate, float d) const;
 
  protected:
