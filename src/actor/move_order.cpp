@@ -118,7 +118,7 @@ int32_t eMove::Step(int32_t phase) {
   eActor* actor = GetActor();
   if (!actor) return Failed;
   eResource* chassis = actor->GetChassis();
-  if (!chassis) {
+  if (!Actor::TakesMovementOrders(*actor)) {
     // The shared empty chassis moves nobody; the order ends instead of the
     // program.
     Error::Warning("eOrderMovement", __LINE__, "Generic chassis doesn't support order MOVE");

@@ -32,7 +32,7 @@ int32_t eMoveSmooth::Step(int32_t phase) {
 
 int32_t eMoveSmooth::Start(eActor& actor) {
   eResource* chassis = actor.GetChassis();
-  if (!chassis || !Actor::ChassisCalls().isUsable(chassis)) return Failed;
+  if (!Actor::TakesMovementOrders(actor) || !Actor::ChassisCalls().isUsable(chassis)) return Failed;
   Actor::ePathfindingCalls& pather = Actor::PathfindingCalls();
   const Actor::ePatherUnit unit = pather.makeUnit(actor, 0);
   Vec3 at;

@@ -46,7 +46,7 @@ int32_t eMoveTask::Step(int32_t phase) {
   }
   if (phase == 0) {
     // The shared empty chassis drives nothing.
-    if (!chassis || !calls.canDrive(chassis)) return Failed;
+    if (!Actor::TakesMovementOrders(*actor) || !calls.canDrive(chassis)) return Failed;
     SetFlag(FlagActive, true);
     return Plan(*actor);
   }

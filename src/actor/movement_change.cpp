@@ -20,7 +20,7 @@ int32_t eMovementChange::Step(int32_t phase) {
   eActor* actor = GetActor();
   eResource* chassis = actor ? actor->GetChassis() : nullptr;
   // The shared empty chassis has no movement to change.
-  if (!chassis) return Done;
+  if (!actor || !Actor::TakesMovementOrders(*actor)) return Done;
   Actor::eChassisCalls& calls = Actor::ChassisCalls();
   if (phase == 0) {
     if (type_ != -1) calls.setMovementType(chassis, type_);

@@ -22,7 +22,7 @@ int32_t eRotate::Step(int32_t phase) {
   if (!actor) return Failed;
   eResource* chassis = actor->GetChassis();
   Actor::eChassisCalls& calls = Actor::ChassisCalls();
-  if (!chassis) {
+  if (!Actor::TakesMovementOrders(*actor)) {
     // The shared empty chassis turns nobody; the order ends instead of the
     // program.
     Error::Warning("eOrderMovement", __LINE__, "Generic chassis doesn't support order ROTATE");

@@ -108,6 +108,10 @@ bool ePathfindingCalls::StandInTouch(const ePatherUnit& unit, const eGameEntity&
   return StandInPath(unit, ePathTask::ToPoint(Vec2(entity.GetPosition().x, entity.GetPosition().y)), start, out);
 }
 
+bool TakesMovementOrders(const eActor& actor) {
+  return actor.GetChassis() != nullptr || !ChassisCalls().orderMove.IsBound();
+}
+
 namespace {
 
 const Core::eReportedGroups g_reportedActorGroups{&ChassisCalls(), &SensorCalls(), &CoverCalls(),

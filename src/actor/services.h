@@ -199,6 +199,12 @@ struct eChassisCalls : Core::eServiceGroup {
 };
 eChassisCalls& ChassisCalls();
 
+// Whether movement orders drive the actor: it has a chassis of its own, or
+// the locomotion is not bound yet (no actor has a chassis then) and every
+// move and turn goes to the stand-in, which arrives at once. With the
+// locomotion bound, an actor without a chassis is moved by nothing.
+bool TakesMovementOrders(const eActor& actor);
+
 // One memory record of a sensor: the unit, the point where it was, its
 // status word (0x20000, 0x40000 in range, 0x10000000 position known,
 // 0x20000000 visible) and its relation word (0x1 recognised, 0x2 hostile,

@@ -40,7 +40,7 @@ std::string eWaypointFollower::GetWaypointText() const {
 
 tRef<Order::eOrder> eWaypointFollower::NextOrder(eActor& actor) {
   eResource* chassis = actor.GetChassis();
-  if (!chassis || !ChassisCalls().isWorking(chassis)) return {};
+  if (!TakesMovementOrders(actor) || !ChassisCalls().isWorking(chassis)) return {};
   // The waypoints reached in this call: a route walked with skip move that
   // comes round to one of them again ends the call there, and the next
   // call goes on (a ring of waypoints would otherwise run for ever).

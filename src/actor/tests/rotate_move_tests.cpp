@@ -11,8 +11,10 @@
 #include "actor/fsm.h"
 #include "actor/move_order.h"
 #include "actor/rotate_order.h"
+#include "actor/services.h"
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
+#include "core/service.h"
 #include "core/tag.h"
 #include "order/complex_order.h"
 
@@ -296,6 +298,51 @@ TEST_F(Movement, AnIdleNeighbourStepsAsideByTheSideVectorsSign) {
     neighbour->Remove(1);
     neighbour.Reset();
   }
+}
+
+// A neighbour whose machine knows no step-aside request is only moved: an
+// unknown request would be a fatal error.
+TEST_F(Movement, ANeighbourWithoutStepAsideRequestsIsOnlyMovedAside) {
+  const tRef<eActor> prototype = ActorTests::ReadDescription(R"({actor
+      {Fsm "test" {state "stand" {tag "stand"} {to "stand"}} {start "stand"} {request "stand"}}})");
+  chassis_->speed = 2.0f;
+  tRef<eActor> neighbour = world_.NewHuman(false);
+  neighbour->CopyFrom(*prototype, eResource::CopyFlag);
+  neighbour->SetState(eEntity::StatePrototype, false);
+  neighbour->Refresh();
+  ASSERT_TRUE(neighbour->HasRealFsm());
+  tRef<eScriptedChassis> standing = world_.GiveChassis(*neighbour);
+  world_.Place(*neighbour, Vec3(290, 305, 0));
+  world_.Place(*actor_, Vec3(280, 300, 0));
+  eMove& move = Own(eMove::Create(Straight(*actor_, Vec2(280, 300), Vec2(400, 300)), 0));
+  EXPECT_EQ(move.Update(), 0);
+  EXPECT_NEAR(standing->position.y, 306.0f, 1e-4f);
+  move.Stop();
+  neighbour.Reset();
+}
+
+// No actor has a chassis while the locomotion is unbound: its stand-in takes
+// every turn and move and arrives at once, so orders end done. Bound, an
+// actor without a chassis is refused with a warning instead.
+TEST(MovementWithoutChassis, TheUnboundLocomotionArrivesAtOnceAndTheBoundOneRefusesAnActorWithoutOne) {
+  eFakeWorld world;
+  const tRef<eActor> actor = world.NewHuman();
+  eTarget target;
+  target.SetPoint(Vec3(0, 0, 0));
+  std::vector<tRef<Order::eOrder>> orders;
+  const auto run = [&](tRef<Order::eOrder> order) {
+    order->SetOwner(actor.Get());
+    orders.push_back(order);
+    return order->Update();
+  };
+  for (const Core::eServiceBase* call : Actor::ChassisCalls().Services()) const_cast<Core::eServiceBase*>(call)->Unbind();
+  EXPECT_EQ(run(Order::eRotate::Create(target, 0.1f)), 1);
+  EXPECT_EQ(run(eMove::Create(Straight(*actor, Vec2(100, 100), Vec2(200, 100)), 0)), 1);
+
+  eFakeWorld bound;
+  EXPECT_EQ(run(Order::eRotate::Create(target, 0.1f)), 2);
+  EXPECT_EQ(run(eMove::Create(Straight(*actor, Vec2(100, 100), Vec2(200, 100)), 0)), 2);
+  for (const tRef<Order::eOrder>& order : orders) order->Stop();
 }
 
 }  // namespace
