@@ -204,6 +204,9 @@ Actor::eBrain* BrainOfActor(const eActor* actor) { return actor ? actor->GetBrai
 const Core::tBinding g_reset(Helper::BrainControlCalls().reset, [](eActor* actor, uint32_t flags) {
   if (Actor::eBrain* brain = BrainOfActor(actor)) brain->Reset(flags);
 });
+const Core::tBinding g_endSubState(Helper::BrainControlCalls().endSubState, [](eActor* actor) {
+  if (Actor::eBrain* brain = BrainOfActor(actor)) brain->EndSubState();
+});
 const Core::tBinding g_setWaypoint(Helper::BrainControlCalls().setWaypoint,
                                    [](eActor* actor, const Helper::eRemapableId& waypoint, bool skipMove) {
                                      if (Actor::eBrain* brain = BrainOfActor(actor)) brain->SetWaypoint(waypoint, skipMove);

@@ -125,19 +125,25 @@ void eBrain::StopOrders() {
 }
 
 void eBrain::SetState(std::unique_ptr<eBrainState> state) {
+  // The state order goes before the tree it may report to: a notify order
+  // dropped with it tells its state, which must still be there.
+  if (stateOrder_) SetStateOrder(nullptr);
   root_.reset();
   active_ = nullptr;
-  if (stateOrder_) SetStateOrder(nullptr);
   root_ = std::move(state);
   active_ = root_.get();
   if (!root_) return;
   root_->SetBrain(this);
   root_->SetParent(nullptr);
-  root_->Send({1, 0, 0});
+  root_->HandleEvent({1, 0, 0});
 }
 
 void eBrain::SetStateOrder(tRef<Order::eComplexOrder> order) {
-  StopAndReleaseState(stateOrder_);
+  // The old order goes last: a notify order it drops tells its state, which
+  // may hand over new work at once and must find the brain as this call
+  // leaves it.
+  const tRef<Order::eComplexOrder> old = std::move(stateOrder_);
+  if (old) old->Stop();
   installedKey_ = 0;
   if (!order) {
     status_ |= StatusQueueRuns;
@@ -168,8 +174,14 @@ void eBrain::ApplyIncapacity() {
 }
 
 void eBrain::ResetState() {
-  if (root_ && Core::NamesEqualNoCase(root_->GetName(), rootStateName_.c_str())) return;
+  if (root_ && Core::NamesEqualNoCase(root_->GetName().c_str(), rootStateName_.c_str())) return;
   SetState(eBrainState::CreateByName(rootStateName_));
+}
+
+void eBrain::EndSubState() {
+  if (!root_) return;
+  root_->EndSubState();
+  active_ = root_.get();
 }
 
 void eBrain::SetSquad(eSquad* squad) {
@@ -200,11 +212,7 @@ void eBrain::Reset(uint32_t bits) {
   if ((bits & ResetSensor) && sensor) SensorCalls().reset(sensor);
   if ((bits & ResetExternalTarget) && sensor) SensorCalls().releaseExternalTarget(sensor);
   if ((bits & ResetTellState) && root_) SendToChain({7, 0, 0});
-  if ((bits & ResetLeaveSubState) && root_) {
-    if (eBrainState* sub = root_->GetSubState()) sub->Leave(0);
-    root_->SetSubState(nullptr);
-    active_ = root_.get();
-  }
+  if (bits & ResetLeaveSubState) EndSubState();
 }
 
 void eBrain::PostLoad() {
@@ -271,7 +279,7 @@ void eBrain::AddToChecksum(eChecksum& checksum) const {
     const int32_t fire = GetFireMode();
     checksum.Add(&fire, sizeof fire);
     AddName(checksum, rootStateName_.c_str());
-    if (active_) AddName(checksum, active_->GetName());
+    if (active_) AddName(checksum, active_->GetName().c_str());
     if (stateOrder_) stateOrder_->AddToChecksum(checksum);
   }
   if (level == 0 || level >= 3) {
@@ -305,10 +313,7 @@ void eBrain::SetMoveMode(int32_t mode) {
   if (mode == GetMoveMode()) return;
   modes_ = (modes_ & ~ModeMoveMask) | ((static_cast<uint32_t>(mode) << ModeMoveShift) & ModeMoveMask);
   if (mode == MoveZone) SetZoneCentreHere();
-  if (!root_) return;
-  if (eBrainState* sub = root_->GetSubState()) sub->Leave(0);
-  root_->SetSubState(nullptr);
-  active_ = root_.get();
+  EndSubState();
 }
 
 void eBrain::SetMoveSpeed(int32_t speed) {
@@ -389,7 +394,7 @@ void eBrain::NotifyMoveControl() {
   if (root_) SendToChain({8, 0, moveControl_.mode == MoveControlEnable ? 1 : 0});
 }
 
-void eBrain::SendToChain(const eBrainEvent& event) { root_->Send(event); }
+void eBrain::SendToChain(const eBrainEvent& event) { root_->Broadcast(event); }
 
 // --- Constants and the log ---------------------------------------------------------------------------
 
@@ -407,8 +412,10 @@ int32_t eBrain::GetConstTime(const eTag& name, float seconds) const {
 
 float eBrain::GetConstDistance(const eTag& name, float metres) const { return GetConst(name, metres) * 20.0f; }
 
+bool eBrain::IsLogging() { return dbg_ai.GetInt() != 0; }
+
 void eBrain::LogEvent(const std::string& text) {
-  if (dbg_ai.GetInt() == 0) return;
+  if (!IsLogging()) return;
   if (events_.size() >= kMaxLogEvents) events_.pop_front();
   events_.push_back({Core::GetTime(), text});
 }

@@ -200,7 +200,8 @@ class eBrain : public eResource, public DDA::eServer {
   // Drops the state order unless it is the one running, then stops the
   // order queue.
   virtual void StopOrders();
-  // Replaces the root state (null: none).
+  // Replaces the root state (null: none); the state order is dropped
+  // first.
   virtual void SetState(std::unique_ptr<eBrainState> state);
   // Replaces the state order (null: none; the queue runs again).
   virtual void SetStateOrder(tRef<Order::eComplexOrder> order);
@@ -265,6 +266,9 @@ class eBrain : public eResource, public DDA::eServer {
   void Lock(bool up);
   uint32_t GetLockCount() const { return status_ & StatusLockMask; }
   void DropStateOrder();
+  // The root's active sub-state, if any, leaves (reason 0, the brain asked)
+  // and the root is the active state again, so that it chooses anew.
+  void EndSubState();
   void SetMoveControl(const eMoveControl& control);
   void EnableMoveControl(bool on);
   const eMoveControl& GetMoveControl() const { return moveControl_; }
@@ -282,6 +286,8 @@ class eBrain : public eResource, public DDA::eServer {
   // While dbg_ai is not 0: one entry {now, text}; the oldest goes past
   // kMaxLogEvents.
   void LogEvent(const std::string& text);
+  // Whether dbg_ai is on (what LogEvent keeps).
+  static bool IsLogging();
   const std::deque<eLogEvent>& GetEvents() const { return events_; }
 
   // --- Perception ------------------------------------------------------------------------------
@@ -349,9 +355,12 @@ class eBrain : public eResource, public DDA::eServer {
   int32_t GetSeenByEnemyTime() const { return seenByEnemy_; }
   float GetIdleSpeed() const { return idleSpeed_; }
   void SetIdleSpeed(float speed) { idleSpeed_ = speed; }
-  intptr_t GetInstalledOrderKey() const { return installedKey_; }
-  intptr_t GetWantedOrderKey() const { return wantedKey_; }
-  void SetWantedOrderKey(intptr_t key) { wantedKey_ = key; }
+  // The keys of brain states' work (eBrainState::WantOrder): the one the
+  // installed state order was asked for and the one the ticking state asks
+  // for (0 outside a pass).
+  uintptr_t GetInstalledOrderKey() const { return installedKey_; }
+  uintptr_t GetWantedOrderKey() const { return wantedKey_; }
+  void SetWantedOrderKey(uintptr_t key) { wantedKey_ = key; }
 
   // The brain of the registered name (without regard to case), or null.
   static tRef<eBrain> CreateByName(const char* name);
@@ -391,7 +400,7 @@ class eBrain : public eResource, public DDA::eServer {
   eSquad* squad_ = nullptr;
   std::unique_ptr<eBrainState> root_;
   eBrainState* active_ = nullptr;
-  intptr_t wantedKey_ = 0;
+  uintptr_t wantedKey_ = 0;
   int32_t nextRangeRefresh_ = 0;
   float attackRange_ = 0.0f;
   Vec2 zoneCentre_{0.0f, 0.0f};
@@ -408,7 +417,7 @@ class eBrain : public eResource, public DDA::eServer {
   std::map<eTag, float, eByName> constants_;
   std::string rootStateName_;
   tRef<Order::eOrder> loadedStateOrder_;
-  intptr_t installedKey_ = 0;
+  uintptr_t installedKey_ = 0;
   float idleSpeed_ = 0.0f;
   uint32_t corpseSeen_ = 0;
   int32_t seenByEnemy_ = 0;

@@ -136,7 +136,7 @@ void eBrain::TickStates() {
   for (auto state = chain.rbegin(); state != chain.rend(); ++state) {
     (*state)->Tick();
     if (HasStatus(StatusChainChanged)) {
-      (*state)->Send({5, 0, 0});
+      (*state)->HandleEvent({5, 0, 0});
       break;
     }
   }

@@ -42,6 +42,7 @@ class eGameEntity;
 class eResource;
 class eSDLReader;
 class eSDLWriter;
+class eTag;
 
 namespace Order {
 class eOrder;
@@ -299,6 +300,14 @@ struct eCoverCalls : Core::eServiceGroup {
   // none was found.
   Core::tService<bool(eActor* actor, const Vec2& centre, float radius, float pick, Cover::eSpot& out)> search{
       *this, "Cover::eRequest::Find"};
+
+  // The actor's position inside its cover: the kind it holds (an index of
+  // the cover position table), the kind it is asked to take, and the state
+  // machine's state of a kind's table record.
+  Core::tService<int32_t(const eResource* cover)> positionKind{*this, "Actor::eCover::GetPositionKind"};
+  Core::tService<void(eResource* cover, int32_t kind)> requestPositionKind{*this,
+                                                                           "Actor::eCover::SetRequestedPositionKind"};
+  Core::tService<std::string(int32_t kind)> positionState{*this, "Cover::GetPositionInfo"};
 };
 eCoverCalls& CoverCalls();
 
@@ -418,6 +427,11 @@ struct eHumanCalls : Core::eServiceGroup {
       *this, "Human::eAbilities::ModifyParams", "breeds change no parameter", [](const eActor*, const char*) {
         return 1.0f;
       }};
+
+  // The animation the human's state-machine handler plays in its state
+  // "animation", at the speed (the empty name: none, at 1.0).
+  Core::tService<void(eActor* human, const eTag& animation, float speed)> setStateAnimation{
+      *this, "Human::eFsmHandler::SetOrderAnimation"};
 };
 eHumanCalls& HumanCalls();
 

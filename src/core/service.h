@@ -141,6 +141,11 @@ class tService<R(A...)> : public eServiceBase {
   }
   bool IsBound() const override { return hook_.load(std::memory_order_acquire) != nullptr; }
   void Unbind() override { hook_.store(nullptr, std::memory_order_release); }
+  // The function bound now (null: none), and a return to it: a test's double
+  // puts back the binding it replaced. A function once bound is kept until
+  // the entry goes, so what Current gave stays good.
+  const eFunction* Current() const { return hook_.load(std::memory_order_acquire); }
+  void Restore(const eFunction* bound) { hook_.store(bound, std::memory_order_release); }
 
   R operator()(A... args) const {
     if (IsJournalObserved()) Journal(Name());

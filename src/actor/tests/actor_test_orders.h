@@ -57,19 +57,16 @@ class eTestState : public Actor::eBrainState {
  public:
   static constexpr const char* kName = "test_state";
 
-  const char* GetName() const override { return kName; }
+  eTestState() { SetName(kName); }
   void Tick() override {
     ++ticks;
     if (onTick) onTick();
   }
   void Think() override { ++thinks; }
-  void Send(const Actor::eBrainEvent& event) override {
-    events.push_back(event.id * 10 + static_cast<int32_t>(event.b));
-    Actor::eBrainState::Send(event);
-  }
-  void Leave(int32_t how) override {
-    ++leaves;
-    Actor::eBrainState::Leave(how);
+  // Each event as kind * 10 + b; leaving (4) also counts.
+  void HandleEvent(const Actor::eBrainEvent& event) override {
+    events.push_back(event.kind * 10 + event.b);
+    if (event.kind == 4) ++leaves;
   }
 
   int32_t ticks = 0;

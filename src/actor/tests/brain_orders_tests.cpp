@@ -98,7 +98,8 @@ TEST_F(BrainOrders, EachResetBitDoesExactlyItsStep) {
     Give("queued", eOrderFlags::Queue);
     Give("held", eOrderFlags::Queue, 1000);
     brain_->SetState(Actor::eBrainState::CreateByName("test_state"));
-    brain_->GetRootState()->SetSubState(Actor::eBrainState::CreateByName("test_state"));
+    Actor::eBrainState* root = brain_->GetRootState();
+    root->EnterSubState(root->AddSubState(Actor::eBrainState::CreateByName("test_state")));
     brain_->MoveInFormation(Vec2(5, 5));
     tRef<Order::eComplexOrder> state(new Order::eComplexOrder(), kAdoptRef);
     state->Push(ActorTests::Wait("state"), 0);
@@ -117,7 +118,7 @@ TEST_F(BrainOrders, EachResetBitDoesExactlyItsStep) {
     state.external = sensor->externalTarget;
     const auto* root = static_cast<ActorTests::eTestState*>(brain_->GetRootState());
     state.told = std::find(root->events.begin(), root->events.end(), 70) != root->events.end();
-    state.left = root->GetSubState() == nullptr;
+    state.left = root->GetActiveChild() == nullptr;
     state.moving = brain_->HasStatus(Actor::eBrain::StatusMoveTask);
     return state;
   };

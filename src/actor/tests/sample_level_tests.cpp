@@ -1,9 +1,11 @@
 // The sample level of the sample game folder (data/resource/map/valley/):
 // 1280 x 1280 units of rolling ground with three hills and a valley running
 // across it, two huts and three trees of the folder's own models, two
-// soldiers of player 0 and a tank of player 1, and a mission with one
-// trigger. The level is made here, by the project's own writers, and the
-// test below checks that the committed files load as the editor loads them.
+// soldiers of player 0 (each with an arm that his animation "wave" raises)
+// and a tank of player 1, and a mission with two triggers, one of which
+// makes the first soldier wave. The level is made here, by the project's
+// own writers, and the test below checks that the committed files load as
+// the editor loads them.
 // A level with actors loads only where the actor class is linked, so the
 // builder and the level's load tests live with the actors.
 //
@@ -27,6 +29,9 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "bone/animation_system.h"
+#include "bone/skeleton.h"
+#include "bone/tests/anm_writer.h"
 #include "editor/entities/entity_text.h"
 #include "core/core_services.h"
 #include "core/game_time.h"
@@ -256,6 +261,25 @@ std::string SoldierModel() {
   return model.Bytes();
 }
 
+// The soldier's arm in its red signalling sleeve, on a bone of its own: at
+// rest inside his body, where nobody sees it.
+std::string SoldierArmModel() {
+  eModel model;
+  model.Texture("/texture/sample/sleeve");
+  model.Box(-1.5f, -1.5f, 0, 1.5f, 1.5f, 14);
+  return model.Bytes();
+}
+
+// The soldier's wave: two frames of the arm raised beside his head, the
+// second a little higher.
+std::string SoldierWaveAnimation() {
+  BoneTests::eAnmWriter wave;
+  wave.Header(2, {"arm"});
+  wave.Compact(0, 1).Record(0, 0x1).Position(Vec3(5.5f, 0, 20));
+  wave.Compact(1, 1).Record(0, 0x1).Position(Vec3(5.5f, 0, 21.5f));
+  return wave.Bytes();
+}
+
 // A tank: a hull of blue-grey steel under its turret, the gun pointing
 // along x.
 std::string TankModel() {
@@ -342,8 +366,13 @@ constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
 // The units: actors with the plain brain, which carries out the orders they
 // are given.
+// The soldier's arm rests inside his body; his animation "wave" raises it,
+// two frames in 1.6 s.
 constexpr char kSoldierDef[] =
-    "{actor {Skeleton {Bone \"soldier\" {VolumeView \"/entity/sample/unit_soldier.ply\"}}} {Brain \"actor\"}}\n";
+    "{actor {Skeleton {Bone \"soldier\" {VolumeView \"/entity/sample/unit_soldier.ply\"}\n"
+    "  {Bone \"arm\" {Position 2.3 0 5} {VolumeView \"/entity/sample/unit_soldier_arm.ply\"}}}\n"
+    "  {Animation {sequence \"wave\" {file \"/entity/sample/unit_soldier_wave.anm\"} {speed 0.025}}}}\n"
+    " {Brain \"actor\"}}\n";
 constexpr char kTankDef[] =
     "{actor {Skeleton {Bone \"tank\" {VolumeView \"/entity/sample/unit_tank.ply\"}}} {Brain \"actor\"}}\n";
 constexpr char kTuftDef[] = "{game_entity {Skeleton {Bone \"tuft\" {VolumeView \"/entity/sample/tuft.ply\"}}}}\n";
@@ -420,6 +449,9 @@ constexpr char kValleyMission[] = R"({mission
 			{reached_the_valley
 				{condition {type 1} {terms {"1.rand" {value 0.5}}}}
 				{actions {delay {time 1}}}
+			}
+			{the_first_soldier_waves
+				{actions {animation {selector {mids 1}} {collage "wave"}}}
 			}
 		}
 	}
@@ -506,6 +538,9 @@ const char* const kSampleFiles[] = {
     "entity/sample/unit_tank.ply",
     "texture/sample/uniform.tga",
     "texture/sample/steel.tga",
+    "entity/sample/unit_soldier_arm.ply",
+    "entity/sample/unit_soldier_wave.anm",
+    "texture/sample/sleeve.tga",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -520,6 +555,9 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("texture/sample/leaves.tga", GrainTexture(0x2A5A2A));
   Write("entity/sample/unit_soldier.def", kSoldierDef);
   Write("entity/sample/unit_soldier.ply", SoldierModel());
+  Write("entity/sample/unit_soldier_arm.ply", SoldierArmModel());
+  Write("entity/sample/unit_soldier_wave.anm", SoldierWaveAnimation());
+  Write("texture/sample/sleeve.tga", GrainTexture(0xC81E1E));
   Write("entity/sample/unit_tank.def", kTankDef);
   Write("entity/sample/unit_tank.ply", TankModel());
   Write("texture/sample/uniform.tga", GrainTexture(0x2C3E8A));
@@ -631,8 +669,9 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
     EXPECT_GE(box->max.x, kValleySide);
     EXPECT_GE(box->max.y, kValleySide);
   }
-  ASSERT_EQ(Helper::Triggers().size(), 1u);
+  ASSERT_EQ(Helper::Triggers().size(), 2u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
+  EXPECT_NE(Helper::Triggers().Find(eTag("the_first_soldier_waves")), nullptr);
 }
 
 // The sample level played: its one trigger draws its chance once, at the
@@ -705,6 +744,47 @@ TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
   EXPECT_EQ(resumed.draws, straight.draws);
   EXPECT_EQ(resumed.mission, straight.mission);
   EXPECT_EQ(resumed.game, straight.game);
+  Core::g_GameRandom = savedRandom;
+}
+
+// The sample level played: the mission's second trigger gives the first
+// soldier the command "animation" with his wave, which raises his arm out of
+// his body within the first second of play; the second soldier stands still.
+TEST_F(SampleLevel, TheFirstSoldierWavesAsThePlayStarts) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  const eRandom savedRandom = Core::g_GameRandom;
+  Core::GetQuantControl().SetQuantStep(50);
+  Scene::eManager& manager = *Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  Scene::eLevelLocation location;
+  location.Parse("valley:patrol");
+  manager.LoadLevel(location);
+  eActor* first = Scene::FindActor(1);
+  eActor* second = Scene::FindActor(2);
+  ASSERT_TRUE(first && second);
+  const auto arm = [](const eActor& soldier) {
+    const eBone* bone = soldier.GetSkeleton() ? soldier.GetSkeleton()->FindBone(eTag("arm")) : nullptr;
+    return bone ? bone->GetLocalMatrix().T : Vec3(-1, -1, -1);
+  };
+  bool waving = false;
+  eQuantControl& control = Core::GetQuantControl();
+  while (Core::GetTime() < 1000) {
+    control.PushState(1);
+    control.NextQuant();
+    control.PopState();
+    const Bone::eAnimator* wave = first->GetAnimationSystem().FindAnimator(eTag("wave"));
+    waving = waving || (wave && wave->IsActive());
+  }
+  EXPECT_TRUE(waving);
+  EXPECT_GT(arm(*first).z, 19.9f) << "the arm raised beside his head";
+  EXPECT_FLOAT_EQ(arm(*second).z, 5.0f) << "the second soldier's arm at rest";
+  manager.Unload();
   Core::g_GameRandom = savedRandom;
 }
 

@@ -177,6 +177,98 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
   EXPECT_TRUE(brown(wall)) << "the far hut's wall below the console " << Describe(wall);
 }
 
+// The simulation as a user starts it, on a copy of the sample folder (the
+// mission is saved): before it, the first soldier's red sleeve rests inside
+// his body and the level shows no red; a click on the corner's "simulate"
+// button starts the play, whose first trigger gives him the command
+// "animation" with his wave, and a second later his raised arm shows its
+// sleeve beside his head. Play ended with another click, the mission editor
+// (F3) saves the mission with Ctrl+S, and the saved mission still holds the
+// command.
+TEST_F(ProgramOnADisplay, TheFirstSoldierRaisesHisArmOnceTheSimulationRuns) {
+  const fs::path data = run_ / "waving_data";
+  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
+  const std::unique_ptr<eProgram> started = Start(data, "waving_output");
+  eProgram& program = *started;
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+  std::this_thread::sleep_for(2s);  // some frames of the level
+  Press("mousemove 4 " + std::to_string(kScreenHeight / 2));
+  const auto log = [&] { return ReadBytes(Log()).size(); };
+  // The red sleeve's pixels in the level, left of the editor's bar and its
+  // mode buttons (whose title may carry a red mark), dark as the play's
+  // light leaves them: their box, and how many.
+  struct eSleeve {
+    int count = 0;
+    int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
+  };
+  const auto red = [](const std::array<int, 3>& c) { return c[0] > 60 && c[0] > c[1] + 45 && c[0] > c[2] + 45; };
+  const auto sleeve = [&](const ePicture& picture) {
+    eSleeve found;
+    for (int y = 0; y < static_cast<int>(picture.height); ++y) {
+      for (int x = 0; x < kScreenWidth - 240; ++x) {
+        if (!red(picture.Pixel(x, y))) continue;
+        ++found.count;
+        found.left = std::min(found.left, x);
+        found.right = std::max(found.right, x);
+        found.top = std::min(found.top, y);
+        found.bottom = std::max(found.bottom, y);
+      }
+    }
+    return found;
+  };
+  // The uniform's blue beside or below the sleeve: the arm is the soldier's.
+  const auto uniformBelow = [](const ePicture& picture, const eSleeve& arm) {
+    const auto blue = [](const std::array<int, 3>& c) { return c[2] > c[0] + 25 && c[2] > c[1] + 10; };
+    for (int y = arm.top; y <= std::min(arm.bottom + 12, kScreenHeight - 1); ++y) {
+      for (int x = std::max(arm.left - 12, 0); x <= std::min(arm.right + 12, kScreenWidth - 241); ++x) {
+        if (blue(picture.Pixel(x, y))) return true;
+      }
+    }
+    return false;
+  };
+  ePicture before;
+  ASSERT_TRUE(Screenshot(before)) << "Print Screen wrote no screenshot\n" << program.Output();
+  size_t mark = log();
+  // The "simulate" button in the bottom right corner.
+  Click(kScreenWidth - 12, kScreenHeight - 8);
+  ASSERT_TRUE(program.WaitForFileText(Log().string(), "Simulation starting...ok", mark)) << program.Output();
+  std::this_thread::sleep_for(1s);
+  ePicture waving;
+  ASSERT_TRUE(Screenshot(waving)) << "no screenshot of the play\n" << program.Output();
+  mark = log();
+  Click(kScreenWidth - 12, kScreenHeight - 8);
+  ASSERT_TRUE(program.WaitForFileText(Log().string(), "Simulation finishing...ok", mark)) << program.Output();
+  Press("key F3");
+  std::this_thread::sleep_for(500ms);
+  mark = log();
+  Press("key ctrl+s");
+  EXPECT_TRUE(program.WaitForFileText(Log().string(), "Current mission saved", mark)) << program.Output();
+  Press("keydown Alt_L");
+  std::this_thread::sleep_for(300ms);
+  Press("key x");
+  std::this_thread::sleep_for(300ms);
+  Press("keyup Alt_L");
+  int status = -1;
+  const bool quit = program.WaitForExit(status);
+  if (!quit) program.Type("q\n");
+  EXPECT_TRUE(quit) << "Alt+X did not end the program";
+  KeepScreenshots({&before, &waving});
+
+  EXPECT_EQ(sleeve(before).count, 0) << "the arm rests inside the body before the play";
+  const eSleeve arm = sleeve(waving);
+  EXPECT_GE(arm.count, 12) << "the raised arm's sleeve beside the first soldier's head";
+  EXPECT_LT(arm.right - arm.left, 20) << "one arm, not a spread of red";
+  if (arm.count > 0) {
+    EXPECT_TRUE(uniformBelow(waving, arm)) << "a uniform beside and below the sleeve at " << arm.left << "," << arm.top;
+  }
+  const std::string mission = ReadBytes(data / "resource" / "map" / "valley" / "patrol.mi");
+  const size_t command = mission.find("{animation");
+  ASSERT_NE(command, std::string::npos) << mission;
+  EXPECT_NE(mission.find("{collage wave}", command), std::string::npos) << mission;
+  EXPECT_NE(mission.find("{mids 1}", command), std::string::npos) << mission;
+}
+
 }  // namespace
 
 }  // namespace ProgramOnADisplayTests

@@ -143,7 +143,10 @@ class eTestThread : public Helper::eCommand {
 // 0, and no thread runs before or after.
 class eTestCommands {
  public:
-  eTestCommands() {
+  eTestCommands()
+      : savedCreate_(Helper::MissionCommandCalls().createCommand.Current()),
+        savedOutcome_(Helper::MissionCommandCalls().getOutcome.Current()),
+        savedNames_(Helper::MissionCommandCalls().commandNames.Current()) {
     CommandLog().clear();
     Core::GetQuantControl().ResetTime();
     Helper::Thread::Manager().Clear();
@@ -173,15 +176,24 @@ class eTestCommands {
   }
   ~eTestCommands() {
     Helper::Thread::Manager().Clear();
-    Helper::MissionCommandCalls().createCommand.Unbind();
-    Helper::MissionCommandCalls().getOutcome.Unbind();
-    Helper::MissionCommandCalls().commandNames.Unbind();
+    // What the binary's libraries bound comes back (the commands' own
+    // creation, where they are linked), so that a later test loads real
+    // commands.
+    Helper::MissionCommandCalls().createCommand.Restore(savedCreate_);
+    Helper::MissionCommandCalls().getOutcome.Restore(savedOutcome_);
+    Helper::MissionCommandCalls().commandNames.Restore(savedNames_);
     Core::GetQuantControl().ResetTime();
   }
   eTestCommands(const eTestCommands&) = delete;
   eTestCommands& operator=(const eTestCommands&) = delete;
 
   int32_t outcome = 0;
+
+ private:
+  using eCalls = Helper::eMissionCommandCalls;
+  const decltype(eCalls::createCommand)::eFunction* savedCreate_;
+  const decltype(eCalls::getOutcome)::eFunction* savedOutcome_;
+  const decltype(eCalls::commandNames)::eFunction* savedNames_;
 };
 
 // One quant of that many milliseconds, with the game generator current (the

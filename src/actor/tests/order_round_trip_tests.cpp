@@ -1,0 +1,55 @@
+// Saved orders read back: a brain block whose queue holds every saved order
+// class of the movement, bind, basic and animation orders (the fixture
+// order_queue.blocks, one block per order class and the forms that matter)
+// and whose state order is a list of animations is written, read and
+// written again byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "actor/actor.h"
+#include "actor/brain.h"
+#include "actor/tests/blocks_fixtures.h"
+#include "actor/tests/fake_world.h"
+#include "actor/tests/fsm_test_support.h"
+#include "order/complex_order.h"
+#include "testsupport/core/log_capture.h"
+
+namespace OrderRoundTripTests {
+
+namespace {
+
+// The saved order classes the fixture's queue must hold.
+const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmRequest", "eWait"};
+
+TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
+  ActorTests::eFakeWorld world;
+  ActorTests::eBlocksFixtures files;
+  CoreTests::eWarnings warnings;
+  // Mission data and game state: the queue and the state order.
+  const ActorTests::eSaveFlags save(0x2F);
+  const eActor& prototype = ActorTests::eBlocksFixtures::Prototype("tank");
+  const tRef<eActor> first = ActorTests::Spawn(prototype);
+  ActorTests::eBlocksFixtures::ReadBrainInto(*first, "order_queue.blocks");
+  first->GetBrain()->PostLoad();
+  const std::string text = ActorTests::eBlocksFixtures::WriteBrain(*first);
+  for (const char* name : kSavedClasses) {
+    EXPECT_NE(text.find(std::string("{") + name + " "), std::string::npos) << name << "\n" << text;
+  }
+  const Order::eComplexOrder* state = first->GetBrain()->GetStateOrder();
+  ASSERT_NE(state, nullptr);
+  ASSERT_EQ(state->Count(), 1u);
+  EXPECT_STREQ(state->Front()->GetClassName(), "ePlayAnimations");
+  EXPECT_NE(text.find("{Order \"eComplexOrder\""), std::string::npos) << text;
+
+  const tRef<eActor> second = ActorTests::Spawn(prototype);
+  ActorTests::eBlocksFixtures::ReadBrainText(*second, text);
+  second->GetBrain()->PostLoad();
+  EXPECT_EQ(ActorTests::eBlocksFixtures::WriteBrain(*second), text);
+  EXPECT_EQ(second->GetBrain()->GetQueue().Count(), first->GetBrain()->GetQueue().Count());
+  EXPECT_TRUE(warnings.Lines().empty()) << warnings.Lines()[0];
+}
+
+}  // namespace
+
+}  // namespace OrderRoundTripTests
