@@ -7,6 +7,10 @@
 // (state_names.h); the brain (brain.h) with its modes, order queue, held
 // orders, state order and pass; the brain states' base and registry
 // (brain_state.h); the actor's own waypoint route (waypoint_follower.h);
+// the bind orders that bring an actor to the spot where it acts
+// (bind_order.h and its kinds) and the basic orders that examine, collect,
+// take cover, hide and wake the brain (examine_order.h, collect_order.h,
+// move_to_cover_order.h, hideout_order.h, brain_update_order.h);
 // and the parts later texts fill in (squad.h, vitality.h, talk.h,
 // components.h); target and ammunition selection with the aiming at a
 // chosen target (target_select.h, target_selector.h, target_ammo.h,

@@ -133,7 +133,7 @@ void eActor::UpdateSelectionMarker() {
       (chassis_ && Actor::ChassisCalls().hidesMarker(chassis_.Get())) || groundKind == 7 || groundKind == 8;
   chosen->SetFlag(eView::FlagHidden, hidden);
   const char* colour = "selectable";
-  if (control.isInOpenExchange(this)) {
+  if (control.isInExchange(this)) {
     colour = "examining";
   } else if (active) {
     const Actor::eWeaponry* weaponry = GetWeaponry();

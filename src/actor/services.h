@@ -11,8 +11,9 @@
 //
 // Unbound: no actor has a real chassis, sensor or cover, so an actor stands
 // where its entity stands, thinks only when its brain asks, remembers
-// nobody and takes no cover; there is no game control, so no actor is
-// selected, active or marked.
+// nobody and takes no cover, and no cover spot exists; there is no game
+// control, so no actor is selected, active or marked and no inventory
+// exchange opens.
 //
 // Quant step (the selection marker on the main thread while drawing).
 #pragma once
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/cover_spot.h"
 #include "actor/path_task.h"
 #include "actor/pather_unit.h"
 #include "actor/route.h"
@@ -30,11 +32,13 @@
 #include "core/tag.h"
 #include "io/resource.h"
 #include "math/mat34.h"
+#include "math/vec2.h"
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
 
 class eActor;
 class eChecksum;
+class eEntity;
 class eGameEntity;
 class eResource;
 class eStuff;
@@ -313,6 +317,26 @@ struct eCoverCalls : Core::eServiceGroup {
   // filter passes off, into the caller's list (emptied first); false when
   // none was found.
   Core::tService<bool(eActor* actor, const Vec3& centre, float radius, std::vector<Vec3>& out)> searchPositions{
+      *this, "Cover::eRequest::FindPositions"};
+
+  // --- Spots, reservations and searches (the cover orders) -------------------------------
+  // The spot nearest to the point within 0.8 m (16 units) for the actor;
+  // false when there is none.
+  Core::tService<bool(eActor* actor, const Vec2& point, Cover::eSpot& out)> findSpotNear{
+      *this, "Cover::FindSpotNear", "no cover spot exists"};
+  // Whether an actor other than this one has reserved a spot at the
+  // position.
+  Core::tService<bool(const Vec3& position, const eActor* actor)> isSpotOccupied{*this, "Cover::IsSpotOccupied"};
+  // The spot reservation table: the spot reserved for the actor, and freed.
+  Core::tService<void(const Cover::eSpot& spot, eActor* actor)> reserveSpot{*this, "Cover::eSpot::Reserve"};
+  Core::tService<void(const Cover::eSpot& spot)> releaseSpot{*this, "Cover::eSpot::Release"};
+  // The actor's cover part takes the spot (and reserves it for its owner).
+  Core::tService<void(eResource* cover, const Cover::eSpot& spot)> setCover{*this, "Actor::eCover::SetCover"};
+  // A cover search for the actor round the centre within the radius; of the
+  // spots found the k-th is taken with probability pick (1 - pick)^k, the
+  // last taking the rest (one draw of the game's generator). False when
+  // none was found.
+  Core::tService<bool(eActor* actor, const Vec2& centre, float radius, float pick, Cover::eSpot& out)> search{
       *this, "Cover::eRequest::Find"};
 
   // The actor's position inside its cover: the kind it holds (an index of
@@ -340,7 +364,9 @@ struct eGameControlCalls : Core::eServiceGroup {
   // The top of the quant control's stack of command executions: recorded
   // player commands are being executed.
   Core::tService<bool()> isReplayingCommands{*this, "eQuantControl::IsExecutingCommands"};
-  Core::tService<bool(const eActor* actor)> isInOpenExchange{*this, "eGameControl::IsInExchange"};
+  // The entity is a party of an open inventory exchange.
+  Core::tService<bool(const eEntity* entity)> isInExchange{*this, "eGameControl::IsInExchange",
+                                                           "no inventory exchange opens"};
   // The settings "selection"/"colors" (ARGB: "examining", "manual",
   // "selected", "active", "selectable", "senseless") and
   // "selection"/"scale" ("squad_member", "normal").
@@ -348,6 +374,18 @@ struct eGameControlCalls : Core::eServiceGroup {
                                                                  [](const std::string&) { return 0xFFFFFFFFu; }};
   Core::tService<float(const std::string& name)> markerScale{*this, "GameControl::eSettings::GetScale",
                                                              [](const std::string&) { return 1.0f; }};
+
+  // --- The inventory exchange and the interface action (the basic orders) ----------------
+  // The player's inventory exchange is open.
+  Core::tService<bool(uint8_t player)> hasOpenExchange{*this, "eGameControl::HasOpenExchange"};
+  // Opens the player's exchange between the actor (with the flag: the item
+  // in its right hand, when that has an inventory) and the target, shown to
+  // the current player.
+  Core::tService<void(eActor* actor, eEntity* target, bool useHeldItem)> openExchange{
+      *this, "eGameControl::OpenExchange"};
+  // The default action becomes current when the named interface action
+  // ("collect", "repair") is.
+  Core::tService<void(const char* action)> resetActionIf{*this, "eGameControl::ResetActionIf"};
 };
 eGameControlCalls& GameControlCalls();
 

@@ -21,6 +21,9 @@ eScriptedChassis& ChassisOf(const eResource* part) {
 }
 eFakeSensor& SensorOf(const eResource* part) { return *static_cast<eFakeSensor*>(const_cast<eResource*>(part)); }
 eFakeCover& CoverOf(const eResource* part) { return *static_cast<eFakeCover*>(const_cast<eResource*>(part)); }
+float Distance(const Vec3& at, const Vec2& point) {
+  return std::sqrt(Vec2(at.x - point.x, at.y - point.y).LengthSquared());
+}
 
 // Every entry of the groups the fake world binds.
 std::vector<Core::eServiceGroup*> BoundGroups() {
@@ -399,7 +402,10 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
     if (on) selection.push_back(actor);
   });
   control.isReplayingCommands.Bind([this] { return replaying; });
-  control.isInOpenExchange.Bind([this](const eActor* actor) { return actor == inExchange; });
+  control.isInExchange.Bind([this](const eEntity* entity) {
+    return (inExchange && entity == inExchange) ||
+           (exchange.open && entity && (entity == exchange.actor || entity == exchange.target));
+  });
   control.markerColour.Bind([](const std::string& name) {
     if (name == "selected") return 0xFF20E020u;
     if (name == "active") return 0xFFE0E020u;
@@ -421,6 +427,7 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
     out = cover->spots;
     return !out.empty();
   });
+  BindCoverBase();
 }
 
 void eFakeWorld::Place(eActor& actor, const Vec3& at) {
@@ -505,6 +512,84 @@ std::vector<std::string> eFakeWorld::Journal(std::initializer_list<const char*> 
     }
   }
   return kept;
+}
+
+// --- The cover base and the exchange ---------------------------------------------------------
+
+void eFakeWorld::BindCoverBase() {
+  for (const Vec3& at : {Vec3(100.0f, 100.0f, 0.0f), Vec3(300.0f, 100.0f, 0.0f), Vec3(100.0f, 300.0f, 0.0f)}) {
+    eFakeSpot record;
+    record.spot.type = 1;
+    record.spot.position = at;
+    spots.push_back(record);
+  }
+  Actor::eCoverCalls& cover = Actor::CoverCalls();
+  cover.findSpotNear.Bind([this](eActor*, const Vec2& point, Cover::eSpot& out) {
+    const eFakeSpot* best = nullptr;
+    float bestDistance = 16.0f;
+    for (const eFakeSpot& record : spots) {
+      const float distance = Distance(record.spot.position, point);
+      if (distance <= bestDistance) {
+        best = &record;
+        bestDistance = distance;
+      }
+    }
+    if (best) out = best->spot;
+    return best != nullptr;
+  });
+  cover.isSpotOccupied.Bind([this](const Vec3& position, const eActor* actor) {
+    const eFakeSpot* record = SpotAt(position);
+    return record && record->reservedBy && record->reservedBy != actor;
+  });
+  cover.reserveSpot.Bind([this](const Cover::eSpot& spot, eActor* actor) {
+    if (eFakeSpot* record = SpotAt(spot.position)) record->reservedBy = actor;
+  });
+  cover.releaseSpot.Bind([this](const Cover::eSpot& spot) {
+    if (eFakeSpot* record = SpotAt(spot.position)) record->reservedBy = nullptr;
+  });
+  cover.setCover.Bind([](eResource* part, const Cover::eSpot& spot) {
+    CoverOf(part).spot = true;
+    CoverOf(part).taken = spot;
+  });
+  // The spots within the radius nearest first, one picked as the cover
+  // request picks.
+  cover.search.Bind([this](eActor*, const Vec2& centre, float radius, float pick, Cover::eSpot& out) {
+    std::vector<const eFakeSpot*> found;
+    for (const eFakeSpot& record : spots) {
+      if (Distance(record.spot.position, centre) <= radius) {
+        found.push_back(&record);
+      }
+    }
+    if (found.empty()) return false;
+    std::stable_sort(found.begin(), found.end(), [&](const eFakeSpot* a, const eFakeSpot* b) {
+      return Distance(a->spot.position, centre) < Distance(b->spot.position, centre);
+    });
+    const auto rank = static_cast<size_t>(Core::RandomRank(pick));
+    out = found[std::min(rank, found.size() - 1)]->spot;
+    return true;
+  });
+
+  Actor::eGameControlCalls& control = Actor::GameControlCalls();
+  control.hasOpenExchange.Bind([this](uint8_t player) { return exchange.open && exchange.player == player; });
+  control.openExchange.Bind([this](eActor* actor, eEntity* target, bool useHeldItem) {
+    exchange = eExchange{true, actor ? actor->GetPlayer() : eActor::kNoPlayer, actor, target, useHeldItem};
+  });
+  control.resetActionIf.Bind([this](const char* action) { actionsReset.emplace_back(action ? action : ""); });
+}
+
+eFakeWorld::eFakeSpot* eFakeWorld::SpotAt(const Vec3& position) {
+  for (eFakeSpot& record : spots) {
+    if (std::fabs(record.spot.position.x - position.x) <= 0.01f &&
+        std::fabs(record.spot.position.y - position.y) <= 0.01f) {
+      return &record;
+    }
+  }
+  return nullptr;
+}
+
+size_t eFakeWorld::Reservations() const {
+  return static_cast<size_t>(
+      std::count_if(spots.begin(), spots.end(), [](const eFakeSpot& record) { return record.reservedBy != nullptr; }));
 }
 
 void eFakeWorld::SetCurrentPlayer(uint8_t player) { Scene::Players().current = Scene::ePlayerId(player); }

@@ -6,10 +6,13 @@
 //   and marker states, whether it can take a driver and needs quants).
 // - A sensor with editable memory lists (four stages), its think answer, an
 //   external target and the occluder test.
-// - A cover that holds a spot or not (for target selection: its status,
-//   whether it shields, the spots a search finds).
+// - A cover that holds a spot or not (and the spot it was given; for
+//   target selection its status, whether it shields, the spots a search
+//   finds).
+// - A cover base with three spots and their reservations.
 // - The path network kinds "foot" (0) and "wheels" (1).
-// - Game control with an active unit, a selection list, an open exchange,
+// - Game control with an active unit, a selection list, an open exchange
+//   (one per player, opened by the orders), the interface actions reset,
 //   the replay flag and the marker settings.
 // - The scene's players (count, current player, diplomacy) and the game
 //   time, put back afterwards.
@@ -40,6 +43,7 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "actor/cover_spot.h"
 #include "actor/services.h"
 #include "core/quant_control.h"
 #include "core/service.h"
@@ -128,6 +132,7 @@ class eFakeCover : public eResource {
   bool shields = false;
   std::vector<Vec3> spots;
   int32_t searches = 0;
+  Cover::eSpot taken;
 };
 
 class eFakeWorld {
@@ -183,7 +188,33 @@ class eFakeWorld {
   eActor* inExchange = nullptr;
   bool replaying = false;
 
+  // --- The cover base and the exchange (the cover and examine orders) -----------------
+  // A spot of the base with the actor that reserved it.
+  struct eFakeSpot {
+    Cover::eSpot spot;
+    eActor* reservedBy = nullptr;
+  };
+  // Three spots of type 1 at (100, 100), (300, 100) and (100, 300).
+  std::vector<eFakeSpot> spots;
+  // The exchange the orders open: its player and parties.
+  struct eExchange {
+    bool open = false;
+    uint8_t player = eActor::kNoPlayer;
+    eActor* actor = nullptr;
+    eEntity* target = nullptr;
+    bool useHeldItem = false;
+  };
+  eExchange exchange;
+  // The interface actions game control was told to drop.
+  std::vector<std::string> actionsReset;
+  // The spot at the position (within 0.01), or null.
+  eFakeSpot* SpotAt(const Vec3& position);
+  // How many spots are reserved.
+  size_t Reservations() const;
+
  private:
+  void BindCoverBase();
+
   std::vector<std::string> journal_;
   std::vector<uint8_t> blocked_;
   bool storage_ = false;

@@ -20,7 +20,10 @@ namespace OrderRoundTripTests {
 namespace {
 
 // The saved order classes the fixture's queue must hold.
-const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmRequest", "eWait"};
+const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmRequest", "eWait",
+                                     // The bind and basic orders.
+                                     "eBindForBoard", "eBindTight", "eBindVolume", "eBindPosition", "eBindHand",
+                                     "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -34,7 +37,10 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   first->GetBrain()->PostLoad();
   const std::string text = ActorTests::eBlocksFixtures::WriteBrain(*first);
   for (const char* name : kSavedClasses) {
-    EXPECT_NE(text.find(std::string("{") + name + " "), std::string::npos) << name << "\n" << text;
+    // A class with fields, or one without (its block closes at once).
+    const bool written = text.find(std::string("{") + name + " ") != std::string::npos ||
+                         text.find(std::string("{") + name + "}") != std::string::npos;
+    EXPECT_TRUE(written) << name << "\n" << text;
   }
   const Order::eComplexOrder* state = first->GetBrain()->GetStateOrder();
   ASSERT_NE(state, nullptr);
