@@ -148,10 +148,11 @@ TEST_F(ActorBlocks, AnInstanceBlockReadsBackIntoAFreshInstanceByteForByte) {
   for (const uint32_t flags : {0x1u, 0xFu, 0x12Fu}) {
     SCOPED_TRACE(flags);
     const ActorTests::eSaveFlags save(flags);
-    // Not operatable: a read `Operatable` tells the entity's zones, which a
-    // test without a world has no storage for.
+    // Operatable in a saved game's block, read without a world: the zones
+    // wait unregistered for the world instead of reaching a storage that was
+    // never set up.
     const tRef<eActor> first = ActorTests::Spawn(prototype);
-    first->SetActorState(eActor::StateOperatable, false);
+    first->SetActorState(eActor::StateOperatable, true);
     eBlocksFixtures::ReadInto(*first, "tank_instance.blocks");
     EXPECT_EQ(first->GetPlayer(), 1);
     EXPECT_EQ(first->GetMid(), 12);
@@ -164,6 +165,7 @@ TEST_F(ActorBlocks, AnInstanceBlockReadsBackIntoAFreshInstanceByteForByte) {
     const tRef<eActor> second = ActorTests::Spawn(prototype);
     second->SetActorState(eActor::StateOperatable, false);
     eBlocksFixtures::ReadText(*second, text);
+    EXPECT_EQ(second->HasActorState(eActor::StateOperatable), flags == 0x12Fu);
     EXPECT_EQ(eBlocksFixtures::WriteActor(*second), text);
   }
 }
@@ -251,8 +253,7 @@ TEST_F(ActorBlocks, TheDebugFunctionPrintsTheEventLog) {
   const CoreTests::eConsoleLines debug({"con_debugs"});
   soldier->GetBrain()->PrintEvents();
   ASSERT_GE(debug.Lines().size(), 2u);
-  EXPECT_NE(debug.Lines()[0].find("events log ================================================"),
-            std::string::npos);
+  EXPECT_NE(debug.Lines()[0].find("events log ================================================"), std::string::npos);
   EXPECT_NE(debug.Lines()[1].find("Q: 4200 E: took cover"), std::string::npos) << debug.Lines()[1];
 }
 
