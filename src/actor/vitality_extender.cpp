@@ -16,6 +16,7 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/string_helpers.h"
+#include "core/tags.h"
 #include "dda/handlers.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity/entity_manager.h"
@@ -281,6 +282,14 @@ void eVitalityExtender::OnDeath() {
   owner->SendEvent(33);
   if (eResource* cover = owner->GetCover()) Actor::CoverCalls().leave(cover);
   if (owner->HasActorState(eActor::StateSelected)) owner->Deselect();
+  // The body shows where the current player's enemies fell, and elsewhere
+  // where nothing hides it.
+  const int32_t relation = Scene::GetPlayerRelation(Scene::ePlayerId(owner->GetPlayer()), Scene::GetCurrentPlayer());
+  if (relation == Scene::RelationEnemy ||
+      (!owner->HasState(eEntity::StateSpawnedInFog) && !Actor::SensorCalls().isHiddenByOccluder(owner))) {
+    owner->SetState(eEntity::StateSpawnedInFog, true);
+  }
+  owner->UpdateFogState();
   owner->NotifyInterface(kInterfaceLife, 0);
   if (eFsm* fsm = owner->GetFsm()) fsm->RequestWithEvent(StateNames::kDead, 0);
   owner->EnableObstacles(false);
@@ -468,6 +477,18 @@ void eVitalityExtender::HandleEvent(const Entity::eExtenderEvent& event) {
         Die();
       }
       health_.baseMax = health_.hmax;
+      break;
+    case EventLoadEnd:
+      // Whatever has vitality is a creature to the rules and commands that
+      // ask for the tag.
+      if (owner) {
+        static const eTag kCreature("creature");
+        if (!owner->GetTags().Contains(kCreature)) {
+          eTags tags = owner->GetTags();
+          tags.Add(kCreature);
+          owner->SetTags(tags);
+        }
+      }
       break;
     case EventShutdown:
       state_ |= StateDead;

@@ -16,6 +16,7 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/services.h"
+#include "scene/players.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -237,6 +238,39 @@ TEST_F(Vitality, DeathStopsTheBrainAndTakesTheActorOutOfTheSelection) {
   EXPECT_EQ(vitality.GetEnergy(), 0.01f);
   vitality.Die();
   EXPECT_EQ(vitality.GetState(), eVitalityExtender::StateDead);
+}
+
+// Where a body shows: an enemy of the current player's always; another
+// only where nothing hides its sphere.
+TEST_F(Vitality, ABodyShowsWhereItFellUnlessAnOccluderHidesAFriend) {
+  Scene::ResetPlayers();
+  Scene::Players().Cell(1, 0) = Scene::RelationEnemy;
+  Scene::SetCurrentPlayer(Scene::ePlayerId(0));
+  const struct {
+    uint8_t player;
+    bool hidden;
+    bool shownBefore;
+    bool shown;
+  } cases[] = {{1, true, false, true}, {0, false, false, true}, {0, true, false, false}};
+  for (const auto& c : cases) {
+    Actor::SensorCalls().isHiddenByOccluder.Bind([&c](const eActor*) { return c.hidden; });
+    const tRef<eActor> soldier = Soldier();
+    soldier->SetPlayer(c.player);
+    soldier->SetState(eEntity::StateSpawnedInFog, c.shownBefore);
+    VitalityOf(*soldier).Die();
+    EXPECT_EQ(soldier->HasState(eEntity::StateSpawnedInFog), c.shown) << int{c.player} << c.hidden << c.shownBefore;
+  }
+  Actor::SensorCalls().isHiddenByOccluder.Unbind();
+  Scene::ResetPlayers();
+}
+
+TEST_F(Vitality, WhateverHasVitalityIsACreature) {
+  const tRef<eActor> soldier = Soldier();
+  eVitalityExtender& vitality = VitalityOf(*soldier);
+  for (int i = 0; i < 2; ++i) vitality.HandleEvent({Entity::eExtender::EventLoadEnd, 0});
+  size_t creatures = 0;
+  for (const eTag& tag : soldier->GetTags()) creatures += tag == eTag("creature") ? 1 : 0;
+  EXPECT_EQ(creatures, 1u) << "added once";
 }
 
 TEST_F(Vitality, TheStateCommandSetsHealthAndEnergy) {
