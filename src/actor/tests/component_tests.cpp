@@ -15,10 +15,14 @@
 #include "core/console.h"
 #include "entity/game_entity/game_entity_volume.h"
 #include "entity/game_entity/game_entity_volumes.h"
+#include "interaction/action.h"
+#include "interaction/entity_info.h"
 #include "io/active_template.h"
+#include "io/sdl_reader.h"
 #include "mission/mine_services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/text_data.h"
 #include "view/poly_view.h"
 
 namespace ComponentTests {
@@ -54,6 +58,54 @@ class Components : public testing::Test {
 };
 
 Actor::eComponent& Engine(eActor& actor) { return *actor.GetComponents().Find(eTag("engine")); }
+
+std::vector<std::string>& ComponentNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+// Notes its text each time a handler runs it.
+class eComponentNote : public Interaction::eAction {
+ public:
+  void Execute(Interaction::eInfo&) override { ComponentNotes().push_back(text_); }
+  void Parse(eSDLReader& reader) override { text_ = reader.GetString(); }
+
+ private:
+  std::string text_;
+};
+
+const Interaction::tActionRegistrar<eComponentNote> g_componentNote("component_note");
+
+// The owner's handlers of a component change, by an interaction table: the
+// broken form for broken and destroyed (twice on the way from work to
+// destroyed), the work form for work, none when nothing changes.
+TEST_F(Components, EachStepOfAChangeRunsTheOwnersHandlerOfItsForm) {
+  IoTests::eTextReader blocks(R"({"" {on break {component_note "break"}} {on repair {component_note "repair"}}})");
+  Interaction::ReadEntityBlocks(*blocks);
+  const struct {
+    uint8_t from;
+    int32_t to;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {Actor::ComponentWork, Actor::ComponentDestroyed, {"break", "break"}},
+      {Actor::ComponentWork, Actor::ComponentBroken, {"break"}},
+      {Actor::ComponentDestroyed, Actor::ComponentWork, {"repair"}},
+      {Actor::ComponentBroken, Actor::ComponentDestroyed, {"break"}},
+      {Actor::ComponentBroken, Actor::ComponentBroken, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.from) << " -> " << c.to);
+    const tRef<eActor> tank = Tank();
+    tank->GetGeneric()->interactionType = Interaction::GetEntityInfo(eTags());
+    ASSERT_NE(tank->GetGeneric()->interactionType, nullptr);
+    Engine(*tank).state = c.from;
+    ComponentNotes().clear();
+    Actor::eComponentGeneric::SetState(Engine(*tank), c.to);
+    EXPECT_EQ(ComponentNotes(), c.notes);
+    tank->GetGeneric()->interactionType = nullptr;
+  }
+  Interaction::ClearEntityInfos();
+}
 
 TEST_F(Components, SettingAStateClearsTheRepairAndPassesThroughBroken) {
   struct eCase {
