@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "actor/actor.h"
 #include "actor/brain.h"
@@ -11,8 +12,11 @@
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
 #include "core/checksum.h"
+#include "dda/path.h"
+#include "dda/request.h"
 #include "dda/server.h"
 #include "dda/value.h"
+#include "dda/value_list.h"
 #include "scene/id_registries.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -277,6 +281,26 @@ TEST_F(ActorBlocks, TheMidPropertyRefusesAnIdentifierAnotherActorHas) {
   EXPECT_EQ(second->GetPlayer(), 3) << "shown one-based";
   Scene::RegisterActor(first.Get(), false);
   Scene::RegisterActor(second.Get(), false);
+}
+
+// The "unmasking" property offers none and the sensors' profile names.
+TEST_F(ActorBlocks, TheUnmaskingPropertyOffersTheProfileNames) {
+  Actor::SensorCalls().unmaskProfileNames.Bind([] { return std::vector<std::string>{"sniper", "scout"}; });
+  const tRef<eActor> soldier = ActorTests::Spawn(eBlocksFixtures::Prototype("soldier"));
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List;
+    request.listing = &listing;
+    soldier->DDA_Handle();
+  }
+  const DDA::eListEntry* entry = DDA::FindListEntry(listing, DDA::ePath("unmasking"));
+  ASSERT_NE(entry, nullptr);
+  const DDA::eBrowseItems& names = DDA::GetValueList(entry->value.hints, 0);
+  Actor::SensorCalls().unmaskProfileNames.Unbind();
+  ASSERT_EQ(names.Size(), 3u);
+  EXPECT_STREQ(names.Text(0), "");
+  EXPECT_STREQ(names.Text(2), "scout");
 }
 
 // The checksum's parts in their order: the game entity, the player, the
