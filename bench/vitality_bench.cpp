@@ -1,7 +1,8 @@
 // A quant's vitality ticks of 1,000 soldiers: each regenerates, interpolates
 // its stamina rate between the load columns of its load (the loads spread
-// over every level), applies it and picks its movement limit from three
-// limits. Beside it a plain loop does the same arithmetic on plain arrays
+// over every level), applies it, looks into its right hand (an inventory
+// of a box and two hands, the hands empty) and picks its movement limit
+// from three limits. Beside it a plain loop does the same arithmetic on plain arrays
 // of the same numbers. Before timing both run 20 ticks and must leave every
 // soldier with the same health, energy and limit. Each side reports its
 // soldiers per quant.
@@ -31,7 +32,8 @@ constexpr int kSoldiers = 1000;
 constexpr int32_t kTickMs = 300;
 
 const char kSoldier[] =
-    "{actor {Extender \"vitality\" {Health {max 100} {inc 2}}"
+    "{actor {Extender \"inventory\" {box {size 6 4} {weight 10}} {hand_left} {hand_right}}"
+    " {Extender \"vitality\" {Health {max 100} {inc 2}}"
     " {Energy 100 {movement_limits {walk 0 5} {normal 20 30} {fast 50 60}}"
     " {update {none 10 8 6 4} {walk -1 -2 -3 -4}} {load 20 40 60}}}}";
 
@@ -73,6 +75,9 @@ struct eWorld {
 struct ePlain {
   std::vector<float> hcurrent, hmax, inc, energy, load;
   std::vector<int32_t> limit;
+  // Whether the right hand holds what forces a walk (the soldiers' hands
+  // are empty).
+  std::vector<uint8_t> forcesWalk;
   std::array<float, 4> levels{0, 20, 40, 60};
   std::array<float, 4> rates{10, 8, 6, 4};
   struct eLimit {
@@ -89,6 +94,7 @@ struct ePlain {
       energy.push_back(40.0f + static_cast<float>(i % 50));
       load.push_back(LoadOf(i));
       limit.push_back(1);
+      forcesWalk.push_back(0);
     }
   }
   void Tick() {
@@ -104,12 +110,17 @@ struct ePlain {
         }
       }
       float f = 0.0f;
-      if (level < 3) f = (load[i] - levels[static_cast<size_t>(level)]) /
-                         (levels[static_cast<size_t>(level) + 1] - levels[static_cast<size_t>(level)]);
+      if (level < 3)
+        f = (load[i] - levels[static_cast<size_t>(level)]) /
+            (levels[static_cast<size_t>(level) + 1] - levels[static_cast<size_t>(level)]);
       float rate = rates[static_cast<size_t>(level)];
       if (f > 0.0f) rate = rate + f * (rates[static_cast<size_t>(level) + 1] - rate);
       energy[i] = std::clamp(energy[i] + seconds * rate, 0.0f, 100.0f);
       int32_t chosen = 0;
+      if (forcesWalk[i]) {
+        limit[i] = 3;
+        continue;
+      }
       for (auto it = limits.rbegin(); it != limits.rend(); ++it) {
         if (energy[i] >= it->enter || (it->mode == limit[i] && energy[i] >= it->keep)) {
           chosen = it->mode;
@@ -123,7 +134,8 @@ struct ePlain {
 
 void Check(eWorld& world, ePlain& plain) {
   for (int t = 0; t < 20; ++t) {
-    for (Actor::eVitalityExtender* vitality : world.vitalities) vitality->Tick(kTickMs);
+    const auto facts = Actor::eVitalityExtender::eQuantFacts::Read();
+    for (Actor::eVitalityExtender* vitality : world.vitalities) vitality->Tick(kTickMs, facts);
     plain.Tick();
   }
   for (int i = 0; i < kSoldiers; ++i) {
@@ -143,7 +155,9 @@ void Run(benchmark::State& state, bool ours) {
   (void)checked;
   for (auto _ : state) {
     if (ours) {
-      for (Actor::eVitalityExtender* vitality : world.vitalities) vitality->Tick(kTickMs);
+      // What is the same for the whole quant is read once, as the quant does.
+      const auto facts = Actor::eVitalityExtender::eQuantFacts::Read();
+      for (Actor::eVitalityExtender* vitality : world.vitalities) vitality->Tick(kTickMs, facts);
       benchmark::DoNotOptimize(world.vitalities.front()->GetEnergy());
     } else {
       plain.Tick();

@@ -2,6 +2,7 @@
 // display description, the ables, the chassis' group, the players (shown
 // one-based, 0 for none), the unmask profile and the brain's group, then
 // the game entity's; and the functions MoveWp and Freq.
+#include <cstdint>
 #include <string>
 
 #include "actor/actor.h"
@@ -14,6 +15,8 @@
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/object_id_type.h"
+#include "dda/param_hints.h"
+#include "dda/value_list.h"
 #include "entity/entity_names.h"
 #include "mission/remapable_id.h"
 #include "scene/id_registries.h"
@@ -31,6 +34,23 @@ DDA::eParamHints PlayerListHints() {
   return hints;
 }
 
+// The sensors' unmask profiles by name, chosen from their list (the empty
+// entry first: none).
+void ListUnmaskProfiles(DDA::eBrowseItems& list, intptr_t, int) {
+  list.Add("");
+  for (const std::string& name : Actor::SensorCalls().unmaskProfileNames()) list.Add(name.c_str());
+}
+
+DDA::eParamHints UnmaskHints() {
+  DDA::eParamHints hints;
+  hints.SetEditor(DDA::eParamHints::EditorCombo);
+  hints.SetListMode(DDA::eParamHints::ListText);
+  hints.SetListCallback(&ListUnmaskProfiles, 0);
+  hints.SetFlag(DDA::eParamHints::FlagBound, true);
+  hints.SetFlag(DDA::eParamHints::FlagFreeText, false);
+  return hints;
+}
+
 // A one-based player from the editor or a file stored as the id (0: none);
 // an id no player has is warned about and gives false.
 bool TakePlayer(const Scene::ePlayerId& id, const eActor& actor, uint8_t& out) {
@@ -39,8 +59,8 @@ bool TakePlayer(const Scene::ePlayerId& id, const eActor& actor, uint8_t& out) {
     out = static_cast<uint8_t>(value);
     return true;
   }
-  Error::WarningFmt("eActorSerialize", __LINE__, eFormat("Invalid player %1% in \"%2%\"")
-                                                     << value << Entity::GetDebugName(&actor));
+  Error::WarningFmt("eActorSerialize", __LINE__,
+                    eFormat("Invalid player %1% in \"%2%\"") << value << Entity::GetDebugName(&actor));
   return false;
 }
 
@@ -48,14 +68,15 @@ bool TakePlayer(const Scene::ePlayerId& id, const eActor& actor, uint8_t& out) {
 
 void eActor::ChangeMid(int32_t mid) {
   if (mid < 0 || mid > 0xFFFF) {
-    Error::WarningFmt("eActorSerialize", __LINE__, eFormat("Invalid MID %1% in \"%2%\"")
-                                                       << mid << Entity::GetDebugName(this));
+    Error::WarningFmt("eActorSerialize", __LINE__,
+                      eFormat("Invalid MID %1% in \"%2%\"") << mid << Entity::GetDebugName(this));
     return;
   }
   if (mid == mid_) return;
   if (eActor* other = Scene::FindActor(static_cast<uint16_t>(mid)); other && other != this) {
-    Error::WarningFmt("eActorSerialize", 310, eFormat("Changing mid for %1% failed: already used by %2%")
-                                                  << Entity::GetDebugName(this) << Entity::GetDebugName(other));
+    Error::WarningFmt("eActorSerialize", 310,
+                      eFormat("Changing mid for %1% failed: already used by %2%")
+                          << Entity::GetDebugName(this) << Entity::GetDebugName(other));
     return;
   }
   const bool marked = HasActorState(StateMarkDeleted);
@@ -90,7 +111,8 @@ void eActor::DDA_Handle() {
   if (mask.Get() != maskPlayer_ && TakePlayer(mask, *this, value)) maskPlayer_ = value;
   const std::string profile = sensor_ ? Actor::SensorCalls().getUnmaskProfile(sensor_.Get()) : std::string();
   std::string unmask = profile;
-  DDA::Parameter<std::string>("unmasking", &unmask);
+  const DDA::eParamHints unmaskHints = UnmaskHints();
+  DDA::Parameter<std::string>("unmasking", &unmask, &unmaskHints);
   if (unmask != profile && sensor_) Actor::SensorCalls().setUnmaskProfile(sensor_.Get(), unmask);
   if (brain_ && DDA::BeginGroup("brain")) {
     brain_->DDA_Handle();

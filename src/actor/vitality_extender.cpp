@@ -16,6 +16,7 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/string_helpers.h"
+#include "core/tags.h"
 #include "dda/handlers.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity/entity_manager.h"
@@ -26,9 +27,11 @@
 #include "io/sdl_writer.h"
 #include "items/manager.h"
 #include "items/stuff.h"
-#include "script/tagged_flags.h"
+#include "scene/play/difficulty.h"
 #include "scene/play/entity_identity.h"
 #include "scene/play/statistics.h"
+#include "scene/players.h"
+#include "script/tagged_flags.h"
 
 namespace {
 
@@ -154,7 +157,8 @@ eActor* eVitalityExtender::Owner() const {
 }
 
 void eVitalityExtender::OnAttach() {
-  if (GetOwner() && !Owner()) Error::Report("eActorVitality", __LINE__, "Vitality extender can be used only with Actor");
+  if (GetOwner() && !Owner())
+    Error::Report("eActorVitality", __LINE__, "Vitality extender can be used only with Actor");
 }
 
 // --- Health --------------------------------------------------------------------------------------
@@ -226,6 +230,7 @@ void eVitalityExtender::SetEnergy(float value) {
 }
 
 void eVitalityExtender::ReportHealth() {
+  ++revision_;
   if (eActor* owner = Owner()) owner->NotifyInterface(kInterfaceValues, 0);
 }
 
@@ -277,6 +282,14 @@ void eVitalityExtender::OnDeath() {
   owner->SendEvent(33);
   if (eResource* cover = owner->GetCover()) Actor::CoverCalls().leave(cover);
   if (owner->HasActorState(eActor::StateSelected)) owner->Deselect();
+  // The body shows where the current player's enemies fell, and elsewhere
+  // where nothing hides it.
+  const int32_t relation = Scene::GetPlayerRelation(Scene::ePlayerId(owner->GetPlayer()), Scene::GetCurrentPlayer());
+  if (relation == Scene::RelationEnemy ||
+      (!owner->HasState(eEntity::StateSpawnedInFog) && !Actor::SensorCalls().isHiddenByOccluder(owner))) {
+    owner->SetState(eEntity::StateSpawnedInFog, true);
+  }
+  owner->UpdateFogState();
   owner->NotifyInterface(kInterfaceLife, 0);
   if (eFsm* fsm = owner->GetFsm()) fsm->RequestWithEvent(StateNames::kDead, 0);
   owner->EnableObstacles(false);
@@ -327,6 +340,33 @@ void eVitalityExtender::SetSenseless(bool on, bool mortal) {
   }
 }
 
+namespace {
+
+// The facts of the quant whose time they carry; a refresh or a level load
+// forgets them, so a new scene that starts at the same time reads afresh.
+struct eKeptVitalityFacts {
+  bool valid = false;
+  int32_t time = 0;
+  eVitalityExtender::eQuantFacts facts;
+};
+
+eKeptVitalityFacts& KeptVitalityFacts() {
+  static eKeptVitalityFacts kept;
+  return kept;
+}
+
+const eVitalityExtender::eQuantFacts& VitalityFactsOfQuant(int32_t now) {
+  eKeptVitalityFacts& kept = KeptVitalityFacts();
+  if (!kept.valid || kept.time != now) {
+    kept.facts = eVitalityExtender::eQuantFacts::Read();
+    kept.time = now;
+    kept.valid = true;
+  }
+  return kept.facts;
+}
+
+}  // namespace
+
 // --- The tick ------------------------------------------------------------------------------------
 
 // Every due time passed counts one period of game time, so the figures
@@ -338,28 +378,54 @@ void eVitalityExtender::OnQuant() {
   if (tickDue_ != 0 && lastTick_ != 0 && now - lastTick_ > kMaxTickGapMs) {
     lastTick_ = now;
     tickDue_ = now + kTickMs;
-    Tick(kMaxTickGapMs);
+    Tick(kMaxTickGapMs, VitalityFactsOfQuant(now));
     return;
   }
   if (!Core::CheckPeriod(&tickDue_, kTickMs)) return;
   lastTick_ = now;
-  Tick(kTickMs);
+  Tick(kTickMs, VitalityFactsOfQuant(now));
 }
 
-void eVitalityExtender::Tick(int32_t elapsedMs) {
+eVitalityExtender::eQuantFacts eVitalityExtender::eQuantFacts::Read() {
+  eQuantFacts facts;
+  const Scene::Difficulty::eModifiers& record = Scene::Difficulty::GetRecordInForce();
+  for (size_t group = 0; group < facts.regeneration.size(); ++group) {
+    facts.regeneration[group] = record.groups[group].factors[Scene::Difficulty::kHealthIncrease];
+  }
+  facts.currentPlayer = Scene::GetCurrentPlayer().Get();
+  // Unbound, every actor's factor is 1.
+  facts.breeds = Actor::HumanCalls().abilityFactor.IsBound();
+  Actor::eGameControlCalls& control = Actor::GameControlCalls();
+  facts.activeUnit = control.exists() ? control.activeUnit() : nullptr;
+  return facts;
+}
+
+void eVitalityExtender::ForgetQuantFacts() { KeptVitalityFacts().valid = false; }
+
+void eVitalityExtender::Tick(int32_t elapsedMs, const eQuantFacts& facts) {
   eActor* owner = Owner();
   if (!owner || (state_ & (StateDead | StateSenseless))) return;
-  const float seconds = static_cast<float>(elapsedMs) / 1000.0f;
+  // The common tick's length is a constant (the same value the division
+  // gives), which keeps a division off every actor's chain of arithmetic.
+  constexpr float kTickSeconds = static_cast<float>(kTickMs) / 1000.0f;
+  const float seconds = elapsedMs == kTickMs ? kTickSeconds : static_cast<float>(elapsedMs) / 1000.0f;
   const float oldHealth = health_.hcurrent;
   const float oldEnergy = energy_.energy;
   if (health_.hcurrent < health_.hmax) {
+    // The difficulty's factor of health_increase for the owner's relation
+    // group, as the actor's own modifier gives it.
+    const int32_t relation =
+        Scene::GetPlayerRelation(Scene::ePlayerId(facts.currentPlayer), Scene::ePlayerId(owner->GetPlayer()));
+    const size_t group =
+        Scene::Difficulty::GroupOf(Scene::Difficulty::kHealthIncrease, relation, owner->GetAbility(eAbles::Select));
     float r = seconds * health_.inc;
-    owner->ModifyParameter(10, r);
+    r *= facts.regeneration[group];
     health_.hcurrent += r;
   }
   if (health_.hcurrent > health_.hmax) health_.hcurrent = health_.hmax;
 
-  const float load = owner->GetCarriedMass() / Actor::HumanCalls().abilityFactor(owner, "Power");
+  float load = owner->GetCarriedMass();
+  if (facts.breeds) load /= Actor::HumanCalls().abilityFactor(owner, "Power");
   const auto& levels = energy_.loadLevels;
   int32_t level = 0;
   for (int32_t i = 3; i >= 0; --i) {
@@ -374,15 +440,20 @@ void eVitalityExtender::Tick(int32_t elapsedMs) {
     if (span > 0.0f) f = (load - levels[static_cast<size_t>(level)]) / span;
   }
   int32_t row = 0;
-  if (eResource* chassis = owner->GetChassis(); chassis && Actor::ChassisCalls().isMoving(chassis)) {
+  eResource* chassis = owner->GetChassis();
+  if (chassis && Actor::ChassisCalls().isMoving(chassis))
     row = RowOfMode(Actor::ChassisCalls().getMovementMode(chassis));
-  }
   const auto& rates = energy_.rates[static_cast<size_t>(row)];
   float rate = rates[static_cast<size_t>(level)];
   if (f > 0.0f) rate = rates[static_cast<size_t>(level)] + f * (rates[static_cast<size_t>(level) + 1] - rate);
   energy_.energy = std::clamp(energy_.energy + seconds * rate, 0.0f, 100.0f);
-  if (std::fabs(energy_.energy - oldEnergy) > kLeast) ReportEnergy();
-  if (std::fabs(health_.hcurrent - oldHealth) > kLeast) ReportHealth();
+  const bool healthChanged = std::fabs(health_.hcurrent - oldHealth) > kLeast;
+  const bool energyChanged = std::fabs(energy_.energy - oldEnergy) > kLeast;
+  if (healthChanged) ++revision_;
+  if ((healthChanged || energyChanged) && owner == facts.activeUnit) {
+    if (energyChanged) owner->NotifyInterface(kInterfaceValues, 0);
+    if (healthChanged) owner->NotifyInterface(kInterfaceValues, 0);
+  }
 
   static const eTag kTwoHands("itemin2hands");
   static const eTag kOneHand("itemin1hand");
@@ -391,7 +462,7 @@ void eVitalityExtender::Tick(int32_t elapsedMs) {
   const bool carries = held && (held->GetAllTags().Contains(kTwoHands) || held->GetAllTags().Contains(kOneHand) ||
                                 held->GetAllTags().Contains(kHuman));
   energy_.limit = carries ? MovementWalk : energy_.GetMovementLimit();
-  if (eResource* chassis = owner->GetChassis()) Actor::ChassisCalls().setMovementModeLimit(chassis, energy_.limit);
+  if (chassis) Actor::ChassisCalls().setMovementModeLimit(chassis, energy_.limit);
 }
 
 // --- Events --------------------------------------------------------------------------------------
@@ -400,11 +471,24 @@ void eVitalityExtender::HandleEvent(const Entity::eExtenderEvent& event) {
   eActor* owner = Owner();
   switch (event.kind) {
     case EventRefresh:
+      ForgetQuantFacts();
       if (state_ & (StatePendingDead | StatePendingDying)) {
         state_ &= ~(StatePendingDead | StatePendingDying);
         Die();
       }
       health_.baseMax = health_.hmax;
+      break;
+    case EventLoadEnd:
+      // Whatever has vitality is a creature to the rules and commands that
+      // ask for the tag.
+      if (owner) {
+        static const eTag kCreature("creature");
+        if (!owner->GetTags().Contains(kCreature)) {
+          eTags tags = owner->GetTags();
+          tags.Add(kCreature);
+          owner->SetTags(tags);
+        }
+      }
       break;
     case EventShutdown:
       state_ |= StateDead;

@@ -123,13 +123,34 @@ class eVitalityExtender : public Entity::eExtender {
   bool IsDead() const { return (state_ & StateDead) != 0; }
   bool IsSenseless() const { return (state_ & StateSenseless) != 0; }
 
-  // The 0.3 s tick's work, for the elapsed game time.
-  void Tick(int32_t elapsedMs);
+  // What every actor's tick of one quant reads alike, read once per quant
+  // rather than once per actor: the difficulty's regeneration factor of each
+  // relation group and the current player it is taken against, whether
+  // breeds change parameters at all, and the active unit that the interface
+  // follows.
+  struct eQuantFacts {
+    static eQuantFacts Read();
+
+    std::array<float, 3> regeneration{1.0f, 1.0f, 1.0f};
+    uint8_t currentPlayer = 0;
+    bool breeds = false;
+    const eActor* activeUnit = nullptr;
+  };
+
+  // The 0.3 s tick's work, for the elapsed game time, with the quant's facts.
+  void Tick(int32_t elapsedMs, const eQuantFacts& facts);
+  void Tick(int32_t elapsedMs) { Tick(elapsedMs, eQuantFacts::Read()); }
+  // Forgets the facts kept for the current quant (a level was loaded or an
+  // entity refreshed: the difficulty or the players may have changed).
+  static void ForgetQuantFacts();
 
   const eHealth& GetHealthRecord() const { return health_; }
   eHealth& HealthRecord() { return health_; }
   const eEnergy& GetEnergyRecord() const { return energy_; }
   eEnergy& EnergyRecord() { return energy_; }
+  // Counts the health changes, so that a view of the health can tell it
+  // changed without keeping the value.
+  uint32_t GetHealthRevision() const { return revision_; }
   bool IsShowingHealthBar() const { return HasMaskBit(EventDraw); }
 
  private:
@@ -148,6 +169,7 @@ class eVitalityExtender : public Entity::eExtender {
   int32_t tickDue_ = 0;
   int32_t lastTick_ = 0;
   uint32_t state_ = 0;
+  uint32_t revision_ = 0;
 };
 
 }  // namespace Actor

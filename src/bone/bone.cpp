@@ -62,6 +62,11 @@ Bone::eAnimationSystem& eBone::GetAnimationSystem() const {
   return animations_ ? *animations_ : Bone::eAnimationSystem::Empty();
 }
 
+void eBone::AdoptAnimations(const eBone& source) {
+  animations_.reset();
+  if (source.animations_ && source.animations_->GetAnimations()) animations_ = source.animations_->Clone(this);
+}
+
 // --- Transforms ---------------------------------------------------------------------
 
 void eBone::UpdateWorldMatrix() {
@@ -89,7 +94,7 @@ void eBone::Invalidate() {
 void eBone::InvalidateStepped() {
   // The walk below a child with children of its own is called, not
   // inlined, so that the usual case keeps to a few registers.
-  auto markDeeper = [](eBone* child) __attribute__((noinline)) { return child->MarkSubtreeStale(); };
+  auto markDeeper = [](eBone * child) __attribute__((noinline)) { return child->MarkSubtreeStale(); };
   bool wasFresh = !(flags_ & FlagStale);
   flags_ |= FlagStale;
   ++changes_;

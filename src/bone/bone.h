@@ -208,6 +208,9 @@ class eBone : public eResource {
   Bone::eAnimationSystem& GetAnimationSystem() const;
   // This bone's system and its ancestors' hear that the tree changed.
   void NotifyAnimationSystems();
+  // Drops its own system and, when the source bone has an animation set,
+  // takes a system of its own for that set (a look lent by another model).
+  void AdoptAnimations(const eBone& source);
 
   // --- Inverse-kinematics chains (ik_chain.cpp) ----------------------------------------
   // The chain is this bone (the effector) and its ancestors up to and
@@ -237,8 +240,7 @@ class eBone : public eResource {
   // there, into `solvedWorld`; the chain's bones keep their poses and world
   // transforms. False, with nothing done, for any other chain (no joint or
   // several joints solve): the caller then takes the round trip.
-  bool IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
-                          Mat34& solvedWorld);
+  bool IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes, Mat34& solvedWorld);
   void IK_StopChain();
   void IK_ResetChain(bool immediately);
   // The longest remaining (return) time of the chain's joints, in ms.

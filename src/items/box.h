@@ -96,7 +96,13 @@ class eHolder : public eHolderGeneric, public eSharedObject {
   virtual eItem* GetItem() const { return item_; }
 
   void SetOwner(eGameEntity* owner) { owner_ = owner; }
-  void SetName(const std::string& name) { name_ = name; }
+  // The name interned: lookups by tag compare it instead of interning the
+  // name (tags are lower case; the name keeps the file's case).
+  const eTag& GetTag() const { return tag_; }
+  void SetName(const std::string& name) {
+    name_ = name;
+    tag_ = eTag(name);
+  }
   void SetKindName(const std::string& kind) { kind_ = kind; }
   // Tags an item's stuff must all carry for the holder to take it.
   const eTags& GetMask() const { return mask_; }
@@ -120,6 +126,7 @@ class eHolder : public eHolderGeneric, public eSharedObject {
 
  private:
   std::string name_;
+  eTag tag_;
   std::string kind_;
   eTags mask_;
   eGameEntity* owner_ = nullptr;

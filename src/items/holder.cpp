@@ -50,6 +50,7 @@ std::unique_ptr<eHolder> eHolder::Clone() const {
 void eHolder::CopySettings(const eHolder& source) {
   kind_ = source.kind_;
   name_ = source.name_;
+  tag_ = source.tag_;
   mask_ = source.mask_;
 }
 

@@ -49,6 +49,7 @@ eManager::~eManager() {
   if (box_) box_->SetOwner(nullptr);
   box_.reset();
   holderList_.clear();
+  holderTags_.clear();
   holders_.clear();
 }
 
@@ -135,8 +136,11 @@ void eManager::ReadHolder(eSDLReader& reader, const std::string& kind) {
   }
 }
 
+// A holder has its name before it joins (reading and copying name it
+// first), so its tag beside it stays right.
 void eManager::AddHolder(std::unique_ptr<eHolder> holder) {
   holderList_.push_back(holder.get());
+  holderTags_.push_back(holder->GetTag());
   holders_.push_back(std::move(holder));
 }
 
@@ -164,9 +168,8 @@ eHolder* eManager::FindHolder(const std::string& name) const {
 }
 
 eHolder* eManager::FindHolder(const eTag& name) const {
-  for (eHolder* holder : holderList_) {
-    // Tags are lower case; holder names read from files keep their case.
-    if (eTag(holder->GetName()) == name) return holder;
+  for (size_t i = 0; i < holderTags_.size(); ++i) {
+    if (holderTags_[i] == name) return holderList_[i];
   }
   return nullptr;
 }
@@ -298,7 +301,7 @@ int32_t eOperationCall::Run() {
 // --- Access -------------------------------------------------------------------------------
 
 eManager& GetManager(const eGameEntity* entity) {
-  auto* manager = entity ? dynamic_cast<eManager*>(entity->GetExtenders().GetQuickSlot(2)) : nullptr;
+  auto* manager = entity ? static_cast<eManager*>(entity->GetExtenders().GetQuickSlot(2)) : nullptr;
   return manager ? *manager : eManager::SharedEmpty();
 }
 

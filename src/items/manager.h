@@ -47,7 +47,9 @@ class eManager : public Entity::eExtender {
   ~eManager() override;
 
   // --- The extender -----------------------------------------------------------------
-  int32_t GetQuickSlot() const override { return 2; }
+  // Only the manager answers slot 2 (final), so the slot's extender is a
+  // manager without a cast that asks the type.
+  int32_t GetQuickSlot() const final { return 2; }
   void OnAttach() override { OnOwnerSet(); }
   void HandleEvent(const Entity::eExtenderEvent& event) override;
   // The inventory block's content: `box` and holder blocks until the
@@ -108,6 +110,9 @@ class eManager : public Entity::eExtender {
 
   std::vector<std::unique_ptr<eHolder>> holders_;
   std::vector<eHolder*> holderList_;
+  // The holders' tags beside them, so that a lookup by tag (every actor's
+  // right hand, every tick) reads one block instead of every holder.
+  std::vector<eTag> holderTags_;
   std::unique_ptr<eGridBox> box_;
   std::vector<eEntry> operations_;
   // Operations removed while a pass runs: deleted when it ends.

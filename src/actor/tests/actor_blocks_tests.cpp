@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "actor/actor.h"
 #include "actor/brain.h"
@@ -11,8 +12,11 @@
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
 #include "core/checksum.h"
+#include "dda/path.h"
+#include "dda/request.h"
 #include "dda/server.h"
 #include "dda/value.h"
+#include "dda/value_list.h"
 #include "scene/id_registries.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -148,10 +152,11 @@ TEST_F(ActorBlocks, AnInstanceBlockReadsBackIntoAFreshInstanceByteForByte) {
   for (const uint32_t flags : {0x1u, 0xFu, 0x12Fu}) {
     SCOPED_TRACE(flags);
     const ActorTests::eSaveFlags save(flags);
-    // Not operatable: a read `Operatable` tells the entity's zones, which a
-    // test without a world has no storage for.
+    // Operatable in a saved game's block, read without a world: the zones
+    // wait unregistered for the world instead of reaching a storage that was
+    // never set up.
     const tRef<eActor> first = ActorTests::Spawn(prototype);
-    first->SetActorState(eActor::StateOperatable, false);
+    first->SetActorState(eActor::StateOperatable, true);
     eBlocksFixtures::ReadInto(*first, "tank_instance.blocks");
     EXPECT_EQ(first->GetPlayer(), 1);
     EXPECT_EQ(first->GetMid(), 12);
@@ -164,6 +169,7 @@ TEST_F(ActorBlocks, AnInstanceBlockReadsBackIntoAFreshInstanceByteForByte) {
     const tRef<eActor> second = ActorTests::Spawn(prototype);
     second->SetActorState(eActor::StateOperatable, false);
     eBlocksFixtures::ReadText(*second, text);
+    EXPECT_EQ(second->HasActorState(eActor::StateOperatable), flags == 0x12Fu);
     EXPECT_EQ(eBlocksFixtures::WriteActor(*second), text);
   }
 }
@@ -251,8 +257,7 @@ TEST_F(ActorBlocks, TheDebugFunctionPrintsTheEventLog) {
   const CoreTests::eConsoleLines debug({"con_debugs"});
   soldier->GetBrain()->PrintEvents();
   ASSERT_GE(debug.Lines().size(), 2u);
-  EXPECT_NE(debug.Lines()[0].find("events log ================================================"),
-            std::string::npos);
+  EXPECT_NE(debug.Lines()[0].find("events log ================================================"), std::string::npos);
   EXPECT_NE(debug.Lines()[1].find("Q: 4200 E: took cover"), std::string::npos) << debug.Lines()[1];
 }
 
@@ -276,6 +281,26 @@ TEST_F(ActorBlocks, TheMidPropertyRefusesAnIdentifierAnotherActorHas) {
   EXPECT_EQ(second->GetPlayer(), 3) << "shown one-based";
   Scene::RegisterActor(first.Get(), false);
   Scene::RegisterActor(second.Get(), false);
+}
+
+// The "unmasking" property offers none and the sensors' profile names.
+TEST_F(ActorBlocks, TheUnmaskingPropertyOffersTheProfileNames) {
+  Actor::SensorCalls().unmaskProfileNames.Bind([] { return std::vector<std::string>{"sniper", "scout"}; });
+  const tRef<eActor> soldier = ActorTests::Spawn(eBlocksFixtures::Prototype("soldier"));
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List;
+    request.listing = &listing;
+    soldier->DDA_Handle();
+  }
+  const DDA::eListEntry* entry = DDA::FindListEntry(listing, DDA::ePath("unmasking"));
+  ASSERT_NE(entry, nullptr);
+  const DDA::eBrowseItems& names = DDA::GetValueList(entry->value.hints, 0);
+  Actor::SensorCalls().unmaskProfileNames.Unbind();
+  ASSERT_EQ(names.Size(), 3u);
+  EXPECT_STREQ(names.Text(0), "");
+  EXPECT_STREQ(names.Text(2), "scout");
 }
 
 // The checksum's parts in their order: the game entity, the player, the

@@ -11,7 +11,9 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "scene/scene_record.h"
+#include "testsupport/io/memory_storage.h"
 #include "testsupport/io/text_data.h"
+#include "view/tests/ply_writer.h"
 
 namespace ActorTests {
 
@@ -25,6 +27,10 @@ std::string FolderPath() { return std::string(KESTRAND_TEST_DATA) + "/blocks/"; 
 
 eBlocksFixtures::eBlocksFixtures() {
   IO::Repository::MountFolder(FolderPath(), "resource/blocks/");
+  // The engine's meshes of the tank and its broken sibling: empty models,
+  // told apart by their resources.
+  IoTests::PutMemoryFile("resource/component_meshes/engine.ply", ViewTests::ePlyWriter().Bytes());
+  IoTests::PutMemoryFile("resource/component_meshes/engine_x.ply", ViewTests::ePlyWriter().Bytes());
   for (const char* name : kDescriptions) {
     if (std::ifstream(FolderPath() + name + ".def")) Entity::Raw::AddDesc(std::string("/blocks/") + name + ".def");
   }
@@ -33,6 +39,8 @@ eBlocksFixtures::eBlocksFixtures() {
 eBlocksFixtures::~eBlocksFixtures() {
   Entity::Raw::eDescs::Clear(true);
   IO::Repository::Remove(eResourceName("/blocks/"));
+  IO::Repository::Remove(eResourceName("/component_meshes/engine.ply"));
+  IO::Repository::Remove(eResourceName("/component_meshes/engine_x.ply"));
 }
 
 const eActor& eBlocksFixtures::Prototype(const std::string& name) {

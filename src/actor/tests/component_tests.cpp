@@ -10,11 +10,20 @@
 #include "actor/tests/blocks_fixtures.h"
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
+#include "bone/bone.h"
+#include "bone/skeleton.h"
 #include "core/console.h"
+#include "entity/game_entity/game_entity_volume.h"
+#include "entity/game_entity/game_entity_volumes.h"
+#include "interaction/action.h"
+#include "interaction/entity_info.h"
 #include "io/active_template.h"
+#include "io/sdl_reader.h"
 #include "mission/mine_services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/text_data.h"
+#include "view/poly_view.h"
 
 namespace ComponentTests {
 
@@ -49,6 +58,54 @@ class Components : public testing::Test {
 };
 
 Actor::eComponent& Engine(eActor& actor) { return *actor.GetComponents().Find(eTag("engine")); }
+
+std::vector<std::string>& ComponentNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+// Notes its text each time a handler runs it.
+class eComponentNote : public Interaction::eAction {
+ public:
+  void Execute(Interaction::eInfo&) override { ComponentNotes().push_back(text_); }
+  void Parse(eSDLReader& reader) override { text_ = reader.GetString(); }
+
+ private:
+  std::string text_;
+};
+
+const Interaction::tActionRegistrar<eComponentNote> g_componentNote("component_note");
+
+// The owner's handlers of a component change, by an interaction table: the
+// broken form for broken and destroyed (twice on the way from work to
+// destroyed), the work form for work, none when nothing changes.
+TEST_F(Components, EachStepOfAChangeRunsTheOwnersHandlerOfItsForm) {
+  IoTests::eTextReader blocks(R"({"" {on break {component_note "break"}} {on repair {component_note "repair"}}})");
+  Interaction::ReadEntityBlocks(*blocks);
+  const struct {
+    uint8_t from;
+    int32_t to;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {Actor::ComponentWork, Actor::ComponentDestroyed, {"break", "break"}},
+      {Actor::ComponentWork, Actor::ComponentBroken, {"break"}},
+      {Actor::ComponentDestroyed, Actor::ComponentWork, {"repair"}},
+      {Actor::ComponentBroken, Actor::ComponentDestroyed, {"break"}},
+      {Actor::ComponentBroken, Actor::ComponentBroken, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.from) << " -> " << c.to);
+    const tRef<eActor> tank = Tank();
+    tank->GetGeneric()->interactionType = Interaction::GetEntityInfo(eTags());
+    ASSERT_NE(tank->GetGeneric()->interactionType, nullptr);
+    Engine(*tank).state = c.from;
+    ComponentNotes().clear();
+    Actor::eComponentGeneric::SetState(Engine(*tank), c.to);
+    EXPECT_EQ(ComponentNotes(), c.notes);
+    tank->GetGeneric()->interactionType = nullptr;
+  }
+  Interaction::ClearEntityInfos();
+}
 
 TEST_F(Components, SettingAStateClearsTheRepairAndPassesThroughBroken) {
   struct eCase {
@@ -90,13 +147,46 @@ TEST_F(Components, TagsKeepTheNameFirstAndBadBlocksAreFatal) {
   EXPECT_EQ(text.substr(0, text.find(" (")), "unexpected token");
 }
 
-TEST_F(Components, ALookWithoutASiblingStaysAndAMissingBoneIsWarnedAbout) {
+// The engine bone's poly view, or null.
+eView* EngineView(const eActor& actor) {
+  eBone* bone = actor.GetSkeleton()->GetTopBone()->FindBone(eTag("engine"));
+  for (const ViewEntry& entry : bone->GetViews()) {
+    if (dynamic_cast<const ePolyView*>(entry.view.Get())) return entry.view.Get();
+  }
+  return nullptr;
+}
+
+const Entity::eVolumeGeneric& EngineVolume(const eActor& actor) {
+  return actor.GetVolumeSet().Find(eTag("engine"))->GetGeneric();
+}
+
+// Broken takes tank_x's engine mesh and hit volume; destroyed finds no
+// engine bone in tank_xx, warns and keeps the look; a description without
+// siblings keeps its look silently.
+TEST_F(Components, TheSiblingsLendTheirLookToTheComponentsBones) {
   const tRef<eActor> tank = Tank();
+  const eActor& broken = eBlocksFixtures::Prototype("tank_x");
+  // Kept, so that its place is not taken by the next view made.
+  const tRef<eView> own(EngineView(*tank));
+  ASSERT_NE(own.Get(), nullptr);
   Actor::eComponentGeneric::SetState(Engine(*tank), Actor::ComponentBroken);
   tank->RefreshComponentViews();
-  EXPECT_FALSE(tank->HaveComponentsChanged());
-  EXPECT_EQ(Engine(*tank).flags & Actor::eComponent::FlagViewChanged, 0);
-  EXPECT_EQ(warnings_.Count("has no broken view"), 0u) << "the tank has no hit volume for its engine";
+  const eView* lent = EngineView(*tank);
+  EXPECT_NE(lent, own.Get()) << "a copy of the sibling's mesh view";
+  EXPECT_EQ(tank->GetSkeleton()->GetTopBone()->FindBone(eTag("engine"))->GetViews().size(), 1u) << "the own mesh went";
+  EXPECT_EQ(&EngineVolume(*tank), &EngineVolume(broken)) << "the sibling's volume of the engine";
+  EXPECT_EQ(tank->GetVolumeSet().Find(eTag("engine"))->owner, tank.Get()) << "the volume stays the tank's";
+  EXPECT_EQ(warnings_.Count("has no broken view"), 0u);
+
+  Actor::eComponentGeneric::SetState(Engine(*tank), Actor::ComponentDestroyed);
+  tank->RefreshComponentViews();
+  EXPECT_EQ(warnings_.Count("UpdateComponentView(): bone 'engine' has no broken view in "), 1u);
+  EXPECT_EQ(EngineView(*tank), lent) << "the look stays as it was";
+
+  const tRef<eActor> alone = ActorTests::ReadDescription("{actor {Component \"engine\"}}");
+  Actor::eComponentGeneric::SetState(alone->GetComponents()[0], Actor::ComponentBroken);
+  alone->RefreshComponentViews();
+  EXPECT_EQ(warnings_.Count("has no broken view"), 1u) << "no sibling, nothing to say";
 }
 
 TEST_F(Components, ThePictureIsLookedUpOnceAndAMissingOneWarnsOnlyWhenAsked) {

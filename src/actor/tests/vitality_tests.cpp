@@ -16,6 +16,7 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/services.h"
+#include "scene/players.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -89,11 +90,19 @@ TEST_F(Vitality, EnergyFollowsTheRowOfTheMovementAndTheColumnsOfTheLoad) {
     float rate;    // per second
   };
   const eCase cases[] = {
-      {0, -1, 10},   {20, -1, 8},         {30, -1, 7},  // f = 0.5 between 8 and 6
-      {60, -1, 4},   {90, -1, 4},                       // the top level: no interpolation
-      {0, Actor::MovementWalk, -1},        {0, Actor::MovementSneak, -1},   {0, Actor::MovementSpot, -1},
-      {0, Actor::MovementSlow, -2},        {0, Actor::MovementNormal, -3},  {10, Actor::MovementFast, -5.5f},
-      {0, Actor::MovementBow, -5},         {0, Actor::MovementAssault, -5},
+      {0, -1, 10},
+      {20, -1, 8},
+      {30, -1, 7},  // f = 0.5 between 8 and 6
+      {60, -1, 4},
+      {90, -1, 4},  // the top level: no interpolation
+      {0, Actor::MovementWalk, -1},
+      {0, Actor::MovementSneak, -1},
+      {0, Actor::MovementSpot, -1},
+      {0, Actor::MovementSlow, -2},
+      {0, Actor::MovementNormal, -3},
+      {10, Actor::MovementFast, -5.5f},
+      {0, Actor::MovementBow, -5},
+      {0, Actor::MovementAssault, -5},
   };
   for (const eCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.load << " kg, mode " << c.mode);
@@ -125,6 +134,32 @@ TEST_F(Vitality, RegenerationFollowsGameTimeWhateverTheQuantStep) {
   }
   EXPECT_NEAR(healed[0], 6.0f, 0.61f) << "2 per second over 3 s, give or take a tick";
   EXPECT_FLOAT_EQ(healed[0], healed[1]);
+}
+
+// The quant's facts carry the difficulty's factor of each relation group;
+// each soldier takes its own group's: allies the player cannot select count
+// as enemies.
+TEST_F(Vitality, RegenerationTakesTheDifficultyFactorOfTheOwnersGroup) {
+  eVitalityExtender::eQuantFacts facts;
+  facts.regeneration = {2.0f, 3.0f, 5.0f};  // neutral, enemy, ally
+  const struct {
+    bool sameplayer;
+    bool selectable;
+    float factor;
+  } cases[] = {{true, true, 5.0f}, {true, false, 3.0f}, {false, true, 2.0f}};
+  for (const auto& c : cases) {
+    const tRef<eActor> soldier = Soldier();
+    soldier->SetPlayer(4);
+    soldier->SetAbility(Actor::eAbles::Select, c.selectable);
+    facts.currentPlayer = c.sameplayer ? 4 : 200;  // another player, no relation: neutral
+    eVitalityExtender& vitality = VitalityOf(*soldier);
+    vitality.HealthRecord().hcurrent = 10.0f;
+    const uint32_t revision = vitality.GetHealthRevision();
+    vitality.Tick(eVitalityExtender::kTickMs, facts);
+    EXPECT_FLOAT_EQ(vitality.GetHealthRecord().hcurrent, 10.0f + 0.3f * vitality.GetHealthRecord().inc * c.factor)
+        << c.sameplayer << c.selectable;
+    EXPECT_EQ(vitality.GetHealthRevision(), revision + 1) << "a health change counts";
+  }
 }
 
 TEST_F(Vitality, TheDeadAndTheSenselessNeitherRegenerateNorTire) {
@@ -205,6 +240,39 @@ TEST_F(Vitality, DeathStopsTheBrainAndTakesTheActorOutOfTheSelection) {
   EXPECT_EQ(vitality.GetState(), eVitalityExtender::StateDead);
 }
 
+// Where a body shows: an enemy of the current player's always; another
+// only where nothing hides its sphere.
+TEST_F(Vitality, ABodyShowsWhereItFellUnlessAnOccluderHidesAFriend) {
+  Scene::ResetPlayers();
+  Scene::Players().Cell(1, 0) = Scene::RelationEnemy;
+  Scene::SetCurrentPlayer(Scene::ePlayerId(0));
+  const struct {
+    uint8_t player;
+    bool hidden;
+    bool shownBefore;
+    bool shown;
+  } cases[] = {{1, true, false, true}, {0, false, false, true}, {0, true, false, false}};
+  for (const auto& c : cases) {
+    Actor::SensorCalls().isHiddenByOccluder.Bind([&c](const eActor*) { return c.hidden; });
+    const tRef<eActor> soldier = Soldier();
+    soldier->SetPlayer(c.player);
+    soldier->SetState(eEntity::StateSpawnedInFog, c.shownBefore);
+    VitalityOf(*soldier).Die();
+    EXPECT_EQ(soldier->HasState(eEntity::StateSpawnedInFog), c.shown) << int{c.player} << c.hidden << c.shownBefore;
+  }
+  Actor::SensorCalls().isHiddenByOccluder.Unbind();
+  Scene::ResetPlayers();
+}
+
+TEST_F(Vitality, WhateverHasVitalityIsACreature) {
+  const tRef<eActor> soldier = Soldier();
+  eVitalityExtender& vitality = VitalityOf(*soldier);
+  for (int i = 0; i < 2; ++i) vitality.HandleEvent({Entity::eExtender::EventLoadEnd, 0});
+  size_t creatures = 0;
+  for (const eTag& tag : soldier->GetTags()) creatures += tag == eTag("creature") ? 1 : 0;
+  EXPECT_EQ(creatures, 1u) << "added once";
+}
+
 TEST_F(Vitality, TheStateCommandSetsHealthAndEnergy) {
   struct eCase {
     const char* health;
@@ -213,9 +281,8 @@ TEST_F(Vitality, TheStateCommandSetsHealthAndEnergy) {
     float energyAfter;
   };
   const eCase cases[] = {
-      {"+10", "", 110, 100}, {"-10", "", 90, 100},  {"0x20", "", 32, 100},
-      {"abc", "", 100, 100}, {"", "150", 100, 100}, {"", "-5", 100, 0},
-      {"", "x", 100, 100},   {"75", "40.5", 75, 40.5f},
+      {"+10", "", 110, 100}, {"-10", "", 90, 100}, {"0x20", "", 32, 100}, {"abc", "", 100, 100},
+      {"", "150", 100, 100}, {"", "-5", 100, 0},   {"", "x", 100, 100},   {"75", "40.5", 75, 40.5f},
   };
   for (const eCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.health << " / " << c.energy);
@@ -233,9 +300,7 @@ TEST_F(Vitality, TheBlockWritesWhatDiffersAndTheSavedStatesApplyAtTheRefresh) {
   const tRef<eActor> soldier = Soldier();
   eVitalityExtender& vitality = VitalityOf(*soldier);
   const eVitalityExtender* prototype = eVitalityExtender::Of(&eBlocksFixtures::Prototype("soldier"));
-  const auto written = [&] {
-    return IoTests::Written([&](eSDLWriter& writer) { vitality.Write(writer, prototype); });
-  };
+  const auto written = [&] { return IoTests::Written([&](eSDLWriter& writer) { vitality.Write(writer, prototype); }); };
   vitality.EnergyRecord().energy = 99.5f;
   EXPECT_EQ(written().find("{Energy 99.5"), std::string::npos) << written();
   vitality.EnergyRecord().energy = 98.0f;
@@ -257,8 +322,8 @@ TEST_F(Vitality, TheBlockWritesWhatDiffersAndTheSavedStatesApplyAtTheRefresh) {
 }
 
 TEST_F(Vitality, OnlyActorsTakeTheExtenderAndTheMaximumNeverReachesZero) {
-  const std::string message = CoreTests::RaisedMessage(
-      [] { (void)ActorTests::ReadDescription("{game_entity {Extender \"vitality\"}}"); });
+  const std::string message =
+      CoreTests::RaisedMessage([] { (void)ActorTests::ReadDescription("{game_entity {Extender \"vitality\"}}"); });
   EXPECT_EQ(message.substr(0, message.find(" (")), "Vitality extender can be used only with Actor") << message;
   const tRef<eActor> soldier = Soldier();
   VitalityOf(*soldier).HealthRecord().hmax = 0.0f;

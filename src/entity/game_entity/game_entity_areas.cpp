@@ -138,7 +138,10 @@ void eGameEntity::UpdateZone(eGameEntityZone& zone) {
   } else if (registered) {
     if (slot) *slot = -1;
     handle.Unregister();
-  } else if (zone.IsEnabled()) {
+  } else if (zone.IsEnabled() && handle.GetStorage()->HasWorld()) {
+    // A storage takes handles only once the scene's world has given it its
+    // map: before that the zone waits unregistered, and the spawn, which
+    // also waits for the world, registers it.
     const int32_t id = handle.Register(slot ? *slot : -1);
     if (slot) *slot = id;
     zone.SetFlag(eGameEntityZone::FlagBoundingChanged, false);

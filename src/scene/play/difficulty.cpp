@@ -224,16 +224,24 @@ void ListNames(std::vector<std::string>& list) {
   for (const auto& [name, record] : Store()) list.push_back(name);
 }
 
-const eFactorGroup& GetModifiers(const eActor* actor, int32_t id) {
+const eModifiers& GetRecordInForce() {
   const eManager* manager = GetManager();
   const eModifiers* record = manager ? Find(manager->GetDifficulty()) : nullptr;
-  if (!record) record = &DefaultRecord();
-  int32_t relation = GetPlayerRelation(GetCurrentPlayer(), ePlayerId(ActorCalls().getPlayer(actor)));
-  if (id == kHealthIncrease && relation == RelationAlly && !MoraleCalls().hasTaggedFlag(actor, eTag("select"))) {
-    relation = RelationEnemy;
-  }
+  return record ? *record : DefaultRecord();
+}
+
+size_t GroupOf(int32_t id, int32_t relation, bool selectable) {
+  if (id == kHealthIncrease && relation == RelationAlly && !selectable) relation = RelationEnemy;
   if (relation < 0 || relation > 2) relation = RelationNeutral;
-  return record->groups[static_cast<size_t>(relation)];
+  return static_cast<size_t>(relation);
+}
+
+const eFactorGroup& GetModifiers(const eActor* actor, int32_t id) {
+  const int32_t relation = GetPlayerRelation(GetCurrentPlayer(), ePlayerId(ActorCalls().getPlayer(actor)));
+  // The flag is asked only where it matters.
+  const bool selectable =
+      id != kHealthIncrease || relation != RelationAlly || MoraleCalls().hasTaggedFlag(actor, eTag("select"));
+  return GetRecordInForce().groups[GroupOf(id, relation, selectable)];
 }
 
 void Modify(int32_t id, const eActor* actor, float& value) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,9 +106,17 @@ bool IsFromLevelFolder(const eTag& name);
 // An empty entry, then every stored name in name order.
 void ListNames(std::vector<std::string>& list);
 
-// The group that applies to the actor under the manager's difficulty: its
-// relation to the current player, where allies the player cannot select
-// ("select" flag) count as enemies for health_increase.
+// The record in force: the stored record of the manager's difficulty, else
+// one whose factors are all 1.0. It is the same for every actor of a quant,
+// so a loop over actors reads it once (with the current player) and picks
+// each actor's group by GroupOf.
+const eModifiers& GetRecordInForce();
+// The group index for an actor of that relation to the current player:
+// allies the player cannot select (no "select" flag) count as enemies for
+// health_increase; a relation outside 0-2 counts as neutral.
+size_t GroupOf(int32_t id, int32_t relation, bool selectable);
+// The group that applies to the actor under the manager's difficulty (the
+// record in force, the group of its relation).
 const eFactorGroup& GetModifiers(const eActor* actor, int32_t id);
 // value × the factor of the id.
 void Modify(int32_t id, const eActor* actor, float& value);
