@@ -12,6 +12,8 @@ namespace Order {
 tRef<eWait> eWait::Create(float seconds) {
   tRef<eWait> order(new eWait(), kAdoptRef);
   order->duration_ = static_cast<int32_t>(seconds * 1000.0f);
+  // What a save before the first update writes: all of it is left.
+  order->remaining_ = order->duration_;
   return order;
 }
 
@@ -22,7 +24,10 @@ int32_t eWait::Step(int32_t phase) {
   return remaining_ <= 0 ? Done : Running;
 }
 
-void eWait::Load(eSDLReader& reader) { duration_ = reader.GetInt(); }
+void eWait::Load(eSDLReader& reader) {
+  duration_ = reader.GetInt();
+  remaining_ = duration_;
+}
 
 void eWait::Save(eSDLWriter& writer) const { writer.Stream().WriteInt(remaining_); }
 

@@ -60,6 +60,8 @@ TEST(WaitOrder, ASavedWaitLoadsWhatWasLeftAsItsDuration) {
   ASSERT_EQ(loaded->Count(), 1u);
   auto* wait = static_cast<eWait*>(loaded->GetChild(0));
   EXPECT_EQ(wait->GetDuration(), 700);
+  // Saved again before it runs, it still has all of it left.
+  EXPECT_EQ(IoTests::Written([&](eSDLWriter& writer) { loaded->Save(writer); }), saved);
   EXPECT_EQ(UpdatesUntilEnd(*wait), 14) << "700 ms again, from the start";
 }
 
