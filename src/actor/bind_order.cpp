@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actor/actor.h"
+#include "actor/move_order.h"
 #include "actor/move_task.h"
 #include "actor/pather_unit.h"
 #include "actor/rotate_order.h"

@@ -7,6 +7,7 @@
 #include "actor/actor.h"
 #include "actor/brain.h"
 #include "actor/target_ammo.h"
+#include "core/error.h"
 #include "core/service.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
