@@ -32,8 +32,10 @@
 //                 name to save under; the sample level started again, F3:
 //                 a trigger made in the trigger mode, two waypoints placed
 //                 and linked in the waypoint mode; Ctrl+S writes them
-//   simulate      Ctrl+Scroll Lock on and off: the level comes back, saved
-//                 again it writes the same files
+//   simulate      Ctrl+Scroll Lock on and off: the first soldier waves in
+//                 the play (the mission's "animation" command), the level
+//                 comes back with his arm at rest, saved again it writes the
+//                 same files
 //   quit          F2, the far hut chosen and moved (an unsaved change), the
 //                 window closed: the question comes, "yes" saves, and the
 //                 program ends
@@ -173,6 +175,19 @@ class DesignersDay : public eDisplayTest {
     return count;
   }
   static bool Black(const std::array<int, 3>& c) { return c[0] < 20 && c[1] < 20 && c[2] < 20; }
+  // The pixels of the first soldier's red sleeve in the level (left of the
+  // panel, whose title may carry the red mark): shown only when his arm is
+  // raised.
+  static int Sleeve(const ePicture& picture) {
+    int count = 0;
+    for (int y = 0; y < static_cast<int>(picture.height); ++y) {
+      for (int x = 0; x < kScreenWidth - 240; ++x) {
+        const auto c = picture.Pixel(x, y);
+        count += c[0] > 60 && c[0] > c[1] + 45 && c[0] > c[2] + 45;
+      }
+    }
+    return count;
+  }
   // The ground of a new land, lit by no environment: dark, but green.
   static bool Ground(const std::array<int, 3>& c) { return c[1] >= 20 && c[1] > c[0] + 8 && c[1] > c[2] + 8; }
   // The orange face of the chosen mode's button (its corner, off the sign).
@@ -586,11 +601,15 @@ class DesignersDay : public eDisplayTest {
     Press("key ctrl+Scroll_Lock");
     ASSERT_TRUE(WaitForLog("Simulation starting...ok", mark)) << program_->Output();
     std::this_thread::sleep_for(1s);  // some of the play
+    ePicture play = Shot("play");
+    EXPECT_GE(Sleeve(play), 12) << "the first soldier's raised arm in the play";
     mark = LogMark();
     Press("key ctrl+Scroll_Lock");
     ASSERT_TRUE(WaitForLog("Simulation finishing...ok", mark)) << program_->Output();
     ePicture back = Shot("simulate");
     EXPECT_TRUE(Meadow(back.At(kOpenMeadow.x, kOpenMeadow.y))) << "the level back " << Describe(back.At(kOpenMeadow.x, kOpenMeadow.y));
+    EXPECT_EQ(Sleeve(back), 0) << "his arm at rest in the edited level";
+    Keep(std::move(play));
     Keep(std::move(back));
     mark = LogMark();
     Press("key ctrl+s");
