@@ -138,7 +138,7 @@ void eGameEntity::UpdateZone(eGameEntityZone& zone) {
   } else if (registered) {
     if (slot) *slot = -1;
     handle.Unregister();
-  } else if (zone.IsEnabled() && handle.GetStorage()->HasWorld()) {
+  } else if (zone.IsEnabled() && handle.GetStorage() && handle.GetStorage()->HasWorld()) {
     // A storage takes handles only once the scene's world has given it its
     // map: before that the zone waits unregistered, and the spawn, which
     // also waits for the world, registers it.
