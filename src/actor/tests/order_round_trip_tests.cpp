@@ -21,6 +21,8 @@ namespace {
 
 // The saved order classes the fixture's queue must hold.
 const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmRequest", "eWait",
+                                     // The movement orders.
+                                     "eRotate", "eMoveTask", "eMovementChange",
                                      // The bind and basic orders.
                                      "eBindForBoard", "eBindTight", "eBindVolume", "eBindPosition", "eBindHand",
                                      "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate"};
