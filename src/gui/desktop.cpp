@@ -65,9 +65,9 @@ void eDesktop::Create() {
     dragLabel_ = tRef<eSprite>(new eSprite(), kAdoptRef);
     dragLabel_->CreateTexture({256, 16}, 145, 0x100000);
   }
-  console_ = CreateDialog("console", this);
-  debugView_ = CreateDialog("debug_view", this);
-  hint_ = CreateDialog("hint", this);
+  console_.Set(CreateDialog("console", this));
+  debugView_.Set(CreateDialog("debug_view", this));
+  hint_.Set(CreateDialog("hint", this));
 }
 
 void eDesktop::Detach() {
@@ -81,10 +81,10 @@ void eDesktop::OnChildAdded(eDialog* child) {
   auto toFront = [this](eDialog* dialog) {
     if (dialog && dialog->GetParent() == this) BringChildToFront(dialog);
   };
-  toFront(hint_);
-  toFront(debugView_);
+  toFront(hint_.Get());
+  toFront(debugView_.Get());
   if (child && child->GetName() == "input_completter") toFront(child);
-  toFront(console_);
+  toFront(console_.Get());
   arranging_ = false;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "core/soft_link.h"
 #include "gui/dialog.h"
 #include "platform/counted_ref.h"
 
@@ -53,16 +54,17 @@ class eDesktop : public eDialog {
   void StartKeyRepeat(int32_t key);
   void StopKeyRepeat();
 
-  eDialog* GetHintWindow() const { return hint_; }
-  eDialog* GetConsoleWindow() const { return console_; }
-  eDialog* GetDebugView() const { return debugView_; }
+  // Weak: each is null once its dialog is destroyed.
+  eDialog* GetHintWindow() const { return hint_.Get(); }
+  eDialog* GetConsoleWindow() const { return console_.Get(); }
+  eDialog* GetDebugView() const { return debugView_.Get(); }
   int32_t GetRepeatKey() const { return repeatKey_; }
   eSprite* GetDragLabel() const { return dragLabel_.Get(); }
 
  private:
-  eDialog* hint_ = nullptr;
-  eDialog* console_ = nullptr;
-  eDialog* debugView_ = nullptr;
+  SoftLink<eDialog> hint_;
+  SoftLink<eDialog> console_;
+  SoftLink<eDialog> debugView_;
   int32_t repeatKey_ = 0;
   tRef<eSprite> dragLabel_;
   bool arranging_ = false;

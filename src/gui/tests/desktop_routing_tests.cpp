@@ -210,6 +210,19 @@ TEST_F(DesktopRouting, GraveTogglesTheConsoleAndAltXAsksToQuit) {
   EXPECT_EQ(probe.heard, (std::vector<int>{2, 1})) << "the quit request, then the console's q";
 }
 
+TEST_F(DesktopRouting, AConsoleDestroyedIsForgottenAndTheNextChildStillArrives) {
+  eDialog* console = desktop_->FindByPath("console");
+  ASSERT_NE(console, nullptr);
+  ASSERT_EQ(desktop_->GetConsoleWindow(), console);
+  console->Destroy();
+  EXPECT_EQ(desktop_->GetConsoleWindow(), nullptr);
+  // Adding a child brings the kept dialogs to the front: the destroyed console
+  // must not be touched (the sanitizer build reads freed memory otherwise).
+  eProbe* later = Probe(desktop_, "later", Rect(0, 0, 10, 10));
+  EXPECT_EQ(later->GetParent(), desktop_);
+  EXPECT_NE(desktop_->GetHintWindow(), nullptr);
+}
+
 TEST_F(DesktopRouting, TheCaptureDialogGetsTheReleaseOverNothing) {
   eProbe* knob = Probe(desktop_, "knob", Rect(10, 10, 20, 20));
   knob->flags2 |= eDialog::kDragStart;
