@@ -9,11 +9,13 @@
 // delivery bits, difficulty and AI test, the rules' words and the editor's
 // marks and players; and the boarders' and mine commands' counted hold on
 // an order.
+#include <string>
 #include <vector>
 
 #include "actor/actor.h"
 #include "actor/brain.h"
 #include "actor/services.h"
+#include "actor/target_select.h"
 #include "core/service.h"
 #include "editor/services.h"
 #include "entity/placement/placement_services.h"
@@ -75,7 +77,11 @@ const Core::tBinding g_getAttitude(Scene::ActorDrawCalls().getAttitude, [](const
   return actor->GetVisibilityFadeFor(player);
 });
 const Core::tBinding g_getTargetClass(Scene::ActorDrawCalls().getTargetClass,
-                                      [](const eActor* actor) { return actor->GetTargetClass().GetText(); });
+                                      [](const eActor* actor) {
+                                        std::string text;
+                                        Target::GetClassText(text, *actor);
+                                        return text;
+                                      });
 const Core::tBinding g_getTargetSelector(Scene::ActorDrawCalls().getTargetSelector,
                                          [](const eActor* actor) { return actor->GetTargetSelector().GetText(); });
 const Core::tBinding g_getForth(Scene::ActorDrawCalls().getForth, [](const eActor* actor, Vec3& direction) {

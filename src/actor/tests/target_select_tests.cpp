@@ -17,6 +17,7 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "items/stuff.h"
+#include "scene/draw/draw_services.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 
@@ -336,6 +337,8 @@ TEST_F(TargetSelection, TheClassTextNamesTheTags) {
   std::string text = "class: ";
   Target::GetClassText(text, *tank);
   EXPECT_EQ(text, "class: tank (heavy tracked)");
+  EXPECT_EQ(Scene::ActorDrawCalls().getTargetClass(tank.Get()), "tank (heavy tracked)")
+      << "the scene's overlay shows the tags too";
 }
 
 TEST_F(TargetSelection, CandidatesByTimeRecognitionAndArmedEvents) {
