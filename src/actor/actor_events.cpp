@@ -228,7 +228,9 @@ void eActor::OnOperatableChanged() {
     if (sensor_) Actor::SensorCalls().reset(sensor_.Get());
     if (Actor::eWeaponry* weaponry = GetWeaponry()) weaponry->StopAll();
     if (handler != Entity::eInteractionCalls::kNoHandler) rules.runHandler(this, handler);
-    SetState(StateSpawnedInFog, !Actor::SensorCalls().isHiddenByOccluder(this));
+    // Shown once is shown: an occluder keeps an unshown body hidden but
+    // does not hide one already seen.
+    if (!Actor::SensorCalls().isHiddenByOccluder(this)) SetState(StateSpawnedInFog, true);
   }
   UpdateZones();
   UpdateFogState();

@@ -251,7 +251,7 @@ TEST_F(Vitality, ABodyShowsWhereItFellUnlessAnOccluderHidesAFriend) {
     bool hidden;
     bool shownBefore;
     bool shown;
-  } cases[] = {{1, true, false, true}, {0, false, false, true}, {0, true, false, false}};
+  } cases[] = {{1, true, false, true}, {0, false, false, true}, {0, true, false, false}, {0, true, true, true}};
   for (const auto& c : cases) {
     Actor::SensorCalls().isHiddenByOccluder.Bind([&c](const eActor*) { return c.hidden; });
     const tRef<eActor> soldier = Soldier();
