@@ -243,7 +243,8 @@ bool eActor::HasWeaponPlaces() const {
 
 Vec3 eActor::GetRealChassisPosition() const { return Actor::ChassisCalls().getPosition(chassis_.Get()); }
 
-bool eActor::IsChassisWorking() const { return !chassis_ || Actor::ChassisCalls().isWorking(chassis_.Get()); }
+// The shared empty chassis has no owner, so it never works.
+bool eActor::IsChassisWorking() const { return chassis_ && Actor::ChassisCalls().isWorking(chassis_.Get()); }
 
 bool eActor::CanChassisTakeDriver() const {
   return !chassis_ || Actor::ChassisCalls().canTakeDriver(chassis_.Get());

@@ -57,7 +57,7 @@ TEST_F(ActorBasics, AnActorWithoutPartsAnswersForItsEmptyParts) {
   Vec3 at;
   actor->GetPosition(at);
   EXPECT_TRUE(at.x == 10 && at.y == 20 && at.z == 3);
-  EXPECT_TRUE(actor->IsChassisWorking());
+  EXPECT_FALSE(actor->IsChassisWorking()) << "the empty chassis has no owner";
   EXPECT_TRUE(actor->CanChassisTakeDriver());
   EXPECT_EQ(actor->GetMovementModeName(), "none");
   EXPECT_FALSE(actor->HasRealFsm());
