@@ -165,6 +165,9 @@ seeds_actor_blocks_fuzz() {
   selector_seeds "$1" 002 "$blocks/tank_brain.blocks"
   printf '\003{State broken}{RepairTimeLeft 500}{Tags clear "x"}' >"$1/seed$(ls "$1" | wc -l)"
   printf '\004{Dying}{Health {max 80} {current 20}}{Energy 40 {load 10 20 30}}' >"$1/seed$(ls "$1" | wc -l)"
+  # Guns: every property of the cannon extender, unequal crew lists, and a
+  # state name that is no state.
+  selector_seeds "$1" 000 src/actor/fuzz/gun_seeds/*.def
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

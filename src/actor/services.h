@@ -201,6 +201,18 @@ struct eChassisCalls : Core::eServiceGroup {
   // The tag of the chassis kind ("airborne" for an aircraft in flight).
   Core::tService<eTag(const eResource* chassis)> kindTag{*this, "Actor::eChassis::GetKindTag"};
 
+  // --- The cannon's crew ------------------------------------------------------------------
+  // Whether it is a vehicle's chassis (wheels or tracks, driven from driver
+  // places); its velocity (world units per ms) and steering value (its turn
+  // rate, 0 straight on); the places whose crew drives it (a gun's
+  // move workers), replacing the description's.
+  Core::tService<bool(const eResource* chassis)> isVehicle{*this, "Actor::eVehicleChassis::IsVehicle",
+                                                           "no gun is pushed: crews play no push animations"};
+  Core::tService<Vec3(const eResource* chassis)> velocity{*this, "Actor::eVehicleChassis::GetVelocity"};
+  Core::tService<float(const eResource* chassis)> steering{*this, "Actor::eVehicleChassis::GetSteering"};
+  Core::tService<void(eResource* chassis, const std::vector<eTag>& places)> setDriverPlaceList{
+      *this, "Actor::eVehicleChassis::SetDriverPlaces"};
+
  private:
   static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };

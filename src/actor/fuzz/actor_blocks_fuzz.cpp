@@ -1,7 +1,9 @@
 // libFuzzer target: arbitrary bytes read by the actor's readers. The first
 // byte chooses one (its value modulo 5), the rest is the text:
 //   0  an actor description ("{actor ...}", its vitality and components
-//      included), read into a new prototype;
+//      included), read into a new prototype; a gun's (an extender
+//      "cannon") is then copied, spawned with its state applied, given a
+//      quant, switched through its states and its properties written;
 //   1  a scene file's actor block, read into an instance of a small tank;
 //   2  a scene file's brain block, read into the tank's brain;
 //   3  a component block, read into the tank's engine;
@@ -14,12 +16,16 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "actor/cannon_extender.h"
 #include "actor/components.h"
 #include "actor/vitality_extender.h"
 #include "core/error.h"
+#include "dda/server.h"
 #include "entity/files/descriptions.h"
 #include "io/buffer_stream.h"
+#include "io/memory_stream.h"
 #include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {
@@ -45,6 +51,27 @@ tRef<eActor> TankInstance() {
   return actor;
 }
 
+// A gun of the prototype spawned, run and switched; its properties written.
+void RunGun(const eActor& prototype) {
+  if (!Entity::eCannonExtender::Of(&prototype)) return;
+  tRef<eResource> copy = const_cast<eActor&>(prototype).Instance(eResource::CopyFlag);
+  tRef<eActor> gun(static_cast<eActor*>(copy.Get()));
+  gun->SetState(eEntity::StatePrototype, false);
+  gun->SetState(eEntity::StateSpawned, true);
+  gun->Refresh();
+  Entity::eCannonExtender* cannon = Entity::eCannonExtender::Of(gun.Get());
+  if (!cannon) return;
+  gun->SendExtenderEvent(Entity::eExtender::EventQuant);
+  for (const auto state : {Entity::eCannonExtender::eState::Move, Entity::eCannonExtender::eState::Trailing,
+                           Entity::eCannonExtender::eState::Fire}) {
+    cannon->SetState(state);
+  }
+  IO::eMemoryStream memory;
+  eSDLWriter writer(memory);
+  DDA::Pack(*cannon, writer);
+  writer.Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -58,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
     if (selector == 0) {
-      (void)ParseActor(bytes);
+      const tRef<eActor> actor = ParseActor(bytes);
+      if (actor) RunGun(*actor);
       return 0;
     }
     const tRef<eActor> tank = TankInstance();
