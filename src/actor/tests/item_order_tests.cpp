@@ -31,10 +31,10 @@
 #include "actor/weapon_preload_order.h"
 #include "core/service.h"
 #include "core/tags.h"
-#include "entity/extenders/extender.h"
 #include "entity/extenders/stuff_extender.h"
+#include "entity/files/descriptions.h"
 #include "entity/services.h"
-#include "entity/tests/entity_test_support.h"
+#include "io/repository.h"
 #include "items/box.h"
 #include "items/inventory.h"
 #include "items/item.h"
@@ -51,6 +51,7 @@
 #include "order/complex_order.h"
 #include "order/order_flags.h"
 #include "testsupport/core/log_capture.h"
+#include "testsupport/io/game_folder.h"
 
 namespace ItemOrderTests {
 
@@ -91,10 +92,28 @@ class eOperationDouble : public Inventory::eOperation {
   int passes_ = 0;
 };
 
-class ItemOrders : public EntityTests::DescriptionTest {
+// Binds the entry for as long as it lives, then puts back what was bound
+// before (the scene's own bindings, which other tests rely on).
+template <class Signature>
+class tRebound {
+ public:
+  tRebound(Core::tService<Signature>& service, typename Core::tService<Signature>::eFunction function)
+      : service_(service), saved_(service.Current()) {
+    service.Bind(std::move(function));
+  }
+  ~tRebound() { service_.Restore(saved_); }
+  tRebound(const tRebound&) = delete;
+  tRebound& operator=(const tRebound&) = delete;
+
+ private:
+  Core::tService<Signature>& service_;
+  const typename Core::tService<Signature>::eFunction* saved_;
+};
+
+class ItemOrders : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
-    EntityTests::DescriptionTest::SetUp();
+    IoTests::GameFolderTest::SetUp();
     Write("entity/sack.def", R"({game_entity {Extender "stuff"}})");
     Write("set/stuff/dummy_checker", "{item}");
     Write("set/stuff/pistol", R"({item {Tag "weapon"} {Inventory {Size 1 1} {Weight 1}}})");
@@ -107,12 +126,15 @@ class ItemOrders : public EntityTests::DescriptionTest {
     Write("set/stuff/uniform.winter", R"({skin {Entity "sack"} {Tag "skin"} {Inventory {Size 2 2} {Weight 1}}})");
     // A skin stuff without the tag "skin".
     Write("set/stuff/uniform.untagged", R"({skin {Inventory {Size 2 2} {Weight 1}}})");
-    Describe();
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
     Stuff::Init();
     skins_ = {{S("uniform pattern"), "summer"},
               {S("uniform summer"), "summer"},
               {S("uniform winter"), "winter"},
               {S("uniform untagged"), "untagged"}};
+    // The fake world unbinds the humans' entries when it goes.
     Actor::eHumanCalls& humans = Actor::HumanCalls();
     humans.getStuffSkin.Bind([this](const eStuff* stuff) -> const std::string* {
       auto found = skins_.find(stuff);
@@ -126,19 +148,18 @@ class ItemOrders : public EntityTests::DescriptionTest {
     humans.setStateAnimation.Bind([this](eActor*, const eTag& name, float speed) {
       handed_.push_back(name.GetText() + " " + std::to_string(speed).substr(0, 4));
     });
-    Entity::SceneCalls().registerEntity.Bind([this](eEntity* entity, bool) { spawned_.emplace_back(entity); });
   }
 
   void TearDown() override {
-    Inventory::OperationCalls().create.Unbind();
-    Entity::SceneCalls().registerEntity.Unbind();
+    operationsBound_.reset();
     for (const tRef<eEntity>& entity : spawned_) entity->Shutdown();
     spawned_.clear();
     for (const tRef<eActor>& actor : actors_) actor->Shutdown();
     actors_.clear();
     prototypes_.clear();
     Stuff::Deinit();
-    EntityTests::DescriptionTest::TearDown();
+    Entity::Raw::eDescs::Clear(true);
+    IoTests::GameFolderTest::TearDown();
   }
 
   static const eStuff* S(const char* tags) {
@@ -173,12 +194,14 @@ class ItemOrders : public EntityTests::DescriptionTest {
   // Records every operation made; each finishes on its second pass and
   // then runs the effect.
   void RecordOperations(std::function<void()> effect = {}) {
-    Inventory::OperationCalls().create.Bind([this, effect](const char* name, eGameEntity* owner,
-                                                           const Inventory::eLocation& source,
-                                                           const Inventory::eLocation&, Inventory::eParams*) {
-      operations_.push_back(std::string(name) + " " + source.ToString() + (owner ? "" : " (no owner)"));
-      return static_cast<Inventory::eOperation*>(new eOperationDouble(effect));
-    });
+    operationsBound_.reset();
+    operationsBound_ = std::make_unique<tRebound<eCreateOperation>>(
+        Inventory::OperationCalls().create,
+        [this, effect](const char* name, eGameEntity* owner, const Inventory::eLocation& source,
+                       const Inventory::eLocation&, Inventory::eParams*) {
+          operations_.push_back(std::string(name) + " " + source.ToString() + (owner ? "" : " (no owner)"));
+          return static_cast<Inventory::eOperation*>(new eOperationDouble(effect));
+        });
   }
 
   // One quant: the machine, the order, the inventory's operations, the
@@ -204,7 +227,15 @@ class ItemOrders : public EntityTests::DescriptionTest {
     return order;
   }
 
+  using eCreateOperation = Inventory::eOperation*(const char* name, eGameEntity* owner,
+                                                  const Inventory::eLocation& source,
+                                                  const Inventory::eLocation& target, Inventory::eParams* params);
+
   ActorTests::eFakeWorld world_;
+  // The items spawned into the world, kept (and shut down) by the test.
+  tRebound<void(eEntity* entity, bool assign)> registered_{
+      Entity::SceneCalls().registerEntity, [this](eEntity* entity, bool) { spawned_.emplace_back(entity); }};
+  std::unique_ptr<tRebound<eCreateOperation>> operationsBound_;
   std::vector<tRef<eActor>> prototypes_;
   std::vector<tRef<eActor>> actors_;
   std::vector<tRef<eEntity>> spawned_;
