@@ -16,10 +16,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "items/location.h"
 #include "order/single_order.h"
 #include "platform/counted_ref.h"
+
+class eActor;
 
 namespace Order {
 

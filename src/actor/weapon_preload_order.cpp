@@ -7,6 +7,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "items/manager.h"
+#include "items/stuff.h"
 #include "items/weapons/ammo.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"

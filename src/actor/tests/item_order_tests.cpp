@@ -503,6 +503,9 @@ TEST_F(ItemOrders, TheInventorysPutOnResetsTheBrainAndQueuesThePutOn) {
   const auto* putOn = dynamic_cast<const Order::ePutOn*>(brain.GetQueue().Front());
   ASSERT_NE(putOn, nullptr);
   EXPECT_EQ(putOn->GetLocation().GetItem(), InBox(soldier, "uniform winter").GetItem());
+  // The queue hands the order its actor: the skin is put on.
+  for (int i = 0; i < 5 && !brain.GetQueue().IsEmpty(); ++i) brain.GetQueue().Update();
+  EXPECT_EQ(wearing_, "winter");
   brain.Stop(false);
 }
 
