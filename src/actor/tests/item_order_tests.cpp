@@ -57,8 +57,8 @@ namespace ItemOrderTests {
 
 namespace {
 
-using Order::eOrder;
 using Inventory::eCell;
+using Order::eOrder;
 
 eTags Tags(const char* text) {
   eTags tags;
