@@ -471,6 +471,17 @@ ePathfindingCalls& PathfindingCalls();
 struct eHumanCalls : Core::eServiceGroup {
   eHumanCalls();
 
+  // --- Skins (the put-on order) ---------------------------------------------------------
+  // The name of the skin the human wears.
+  Core::tService<std::string(const eActor* human)> getSkinName{*this, "eHuman::GetSkinName"};
+  // The human wears the skin of that name from now on.
+  Core::tService<void(eActor* human, const std::string& skin)> setSkin{*this, "eHuman::SetSkin"};
+  // The skin name a skin stuff (the stuff kind "skin") names, or null for a
+  // stuff of another kind. Unbound: no stuff is a skin, so nobody puts one
+  // on.
+  Core::tService<const std::string*(const eStuff* stuff)> getStuffSkin{*this, "eStuffSkin::GetSkinName",
+                                                                       "nobody puts on a skin"};
+
   // The factor of the human's breed ability ("Health", "Power"); 1 for
   // other actors.
   Core::tService<float(const eActor* actor, const char* ability)> abilityFactor{

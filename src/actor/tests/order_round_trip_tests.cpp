@@ -1,5 +1,5 @@
 // Saved orders read back: a brain block whose queue holds every saved order
-// class of the movement, bind, basic and animation orders (the fixture
+// class of the movement, bind, basic, animation and item orders (the fixture
 // order_queue.blocks, one block per order class and the forms that matter)
 // and whose state order is a list of animations is written, read and
 // written again byte for byte.
@@ -9,9 +9,11 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "actor/take_item_order.h"
 #include "actor/tests/blocks_fixtures.h"
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
+#include "core/tag.h"
 #include "order/complex_order.h"
 #include "testsupport/core/log_capture.h"
 
@@ -25,7 +27,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eRotate", "eMoveTask", "eMovementChange",
                                      // The bind and basic orders.
                                      "eBindForBoard", "eBindTight", "eBindVolume", "eBindPosition", "eBindHand",
-                                     "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate"};
+                                     "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate",
+                                     // The item orders.
+                                     "eTakeItem", "eWeaponPreload", "ePutOn"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -55,6 +59,14 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   second->GetBrain()->PostLoad();
   EXPECT_EQ(ActorTests::eBlocksFixtures::WriteBrain(*second), text);
   EXPECT_EQ(second->GetBrain()->GetQueue().Count(), first->GetBrain()->GetQueue().Count());
+  // The item orders' tags are one string of blank-separated names.
+  const Order::eComplexOrder& queue = second->GetBrain()->GetQueue();
+  const Order::eTakeItem* take = nullptr;
+  for (size_t i = 0; i < queue.Count() && !take; ++i) take = dynamic_cast<const Order::eTakeItem*>(queue.GetChild(i));
+  ASSERT_NE(take, nullptr);
+  ASSERT_EQ(take->GetTags().Size(), 2u);
+  EXPECT_EQ(take->GetTags()[0], eTag("a"));
+  EXPECT_EQ(take->GetTags()[1], eTag("b"));
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {
