@@ -32,7 +32,6 @@
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
-#include "mission/commands/enumerations.h"
 #include "mission/selection/selector.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
@@ -84,6 +83,8 @@ class WeaponOrders : public IoTests::GameFolderTest {
     Write("set/stuff/carbine", R"({weapon_bullet {Tag "rifle"} {Range 300 800} {AimingTolerance 5} {Speed 700}
         {Foresight "sight"} {Burst {Short 3 0} {Long 10 0}} {Gravity 0} {RechargeTime 0.75}})");
     Write("set/stuff/mg", R"({weapon_bullet {Tag "mg"} {Range 300 800} {Speed 700} {Foresight "sight"} {Gravity 0}})");
+    Write("set/stuff/magrifle", R"({weapon_bullet {Tag "magrifle"} {Range 300 800} {Speed 700} {Foresight "sight"}
+        {Gravity 0} {Filling "round" 30}})");
     Write("set/stuff/thrower", R"({weapon_throwing {AimRange 5} {Foresight "sight"}})");
     IO::Repository::Clear();
     IO::MountResources("", -1);
@@ -95,7 +96,7 @@ class WeaponOrders : public IoTests::GameFolderTest {
       {Skeleton {Bone revolute "turret" {Terminator} {Speed2 100000} {Position 0 0 10}
         {Bone "sight" {Position 5 0 0}} {Bone "shooter00" {Position 6 0 0}}}}
       {Extender "weaponry" {Place "gun" {Weapon "carbine"}} {Place "mg" {Weapon "mg"}}
-        {Place "hand" {Weapon "thrower"}}}})");
+        {Place "hand" {Weapon "thrower"}} {Place "mag" {Weapon "magrifle"}}}})");
     ASSERT_NE(prototype_, nullptr);
     copy_ = EntityTests::GameCopyOf(*prototype_);
     actor_ = Actor::FromEntity(copy_.Get());
@@ -205,6 +206,30 @@ TEST_F(WeaponOrders, FireEndsByTheAimerTheTargetAndTheBurst) {
     if (c.burstEnds) Gun()->Stop(true);
     SetAimer(c.state);
     EXPECT_EQ(Quant(*fire), c.result) << c.why;
+    fire->Stop();
+  }
+}
+
+TEST_F(WeaponOrders, AUserControlledUnitWithoutRoundsStopsFiringAfterATenthOfASecond) {
+  // The magazine rifle holds no rounds and is not loading.
+  weaponry_->SetCurrentPlace(3);
+  ASSERT_EQ(Gun(), PlaceWeapon(3));
+  const struct {
+    int32_t control;
+    int32_t quants;  // continuing quants of 100 ms
+    int32_t result;
+  } cases[] = {{Actor::ControlUser, 1, eOrder::Running},
+               {Actor::ControlUser, 2, eOrder::Failed},
+               {Actor::ControlAI, 5, eOrder::Running}};
+  for (const auto& c : cases) {
+    actor_->GetBrain()->SetControl(c.control);
+    const tRef<Order::eWeaponFire> fire = Own(Order::eWeaponFire::Create(PointAt(Vec3(100.0f, 0.0f, 10.0f)), 3, false));
+    ASSERT_EQ(Quant(*fire), eOrder::Running);
+    SetAimer(eAimer::StateAiming);
+    int32_t result = eOrder::Running;
+    for (int32_t i = 0; i < c.quants; ++i) result = Quant(*fire);
+    EXPECT_EQ(result, c.result) << c.control << " " << c.quants;
+    EXPECT_EQ(fire->GetOutOfAmmoTime(), c.control == Actor::ControlUser ? c.quants * kStep : 0);
     fire->Stop();
   }
 }
