@@ -21,7 +21,9 @@
 #include "core/error.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "core/random_parameter.h"
 #include "entity/files/descriptions.h"
+#include "entity/game_entity/target_point.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
@@ -32,6 +34,7 @@
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
+#include "mission/commands/services.h"
 #include "mission/selection/selector.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
@@ -546,6 +549,43 @@ TEST_F(WeaponOrders, TheTurnByTheChainEndsAimed) {
     EXPECT_EQ(Quant(*turn), c.result) << c.state;
     turn->Stop();
   }
+}
+
+TEST_F(WeaponOrders, TheMissionCommandsMakeTheOrdersAndReachTheWeapons) {
+  Helper::eOrderMakerCalls& makers = Helper::OrderMakerCalls();
+  const tRef<eOrder> fire(makers.newWeaponFire(Vec3(1.0f, 2.0f, 3.0f), 2, 1), kAdoptRef);
+  ASSERT_NE(fire, nullptr);
+  ASSERT_STREQ(fire->GetClassName(), "eWeaponFire");
+  const auto& made = static_cast<const Order::eWeaponFire&>(*fire);
+  EXPECT_EQ(made.GetBurst(), 2);
+  EXPECT_EQ(made.GetTarget().GetPoint().z, 3.0f);
+  const tRef<eOrder> prepare(makers.newWeaponPrepare(true, 1), kAdoptRef);
+  ASSERT_NE(prepare, nullptr);
+  EXPECT_STREQ(prepare->GetClassName(), "eWeaponPrepare");
+  Helper::eSelector enemies;
+  enemies.Init(Helper::DomainActors, Helper::SourceNone);
+  const tRef<eOrder> attack(makers.newAttackBySelector(enemies, 3, eRandomParameter(1.0f, 0.0f),
+                                                       eRandomParameter(2.0f, 0.0f)),
+                            kAdoptRef);
+  ASSERT_NE(attack, nullptr);
+  ASSERT_STREQ(attack->GetClassName(), "eAttackBySelector");
+  EXPECT_EQ(static_cast<const Order::eAttackBySelector&>(*attack).GetEnd(), Core::GetQuantControl().GetTime() + 2000);
+  EXPECT_FLOAT_EQ(static_cast<const Order::eAttackBySelector&>(*attack).GetIntervalCentre(), 1.0f);
+
+  Helper::eWeaponControlCalls& weapons = Helper::WeaponControlCalls();
+  EXPECT_EQ(weapons.getCurrentWeapon(actor_), Gun());
+  EXPECT_EQ(weapons.findPlace(actor_, eTag("mg")), PlaceWeapon(1));
+  EXPECT_EQ(weapons.findPlace(actor_, eTag("nowhere")), nullptr);
+  Entity::eTargetPoint aim;
+  aim.SetPoint(Vec3(50.0f, 0.0f, 10.0f));
+  weapons.fire(Gun(), aim, Actor::eWeapon::ModeSingle, Actor::eWeapon::SourceOrder);
+  EXPECT_TRUE(Gun()->IsAiming());
+  EXPECT_EQ(Gun()->GetSource(), Actor::eWeapon::SourceOrder);
+  EXPECT_EQ(Gun()->GetTarget().GetPoint().x, 50.0f);
+  weapons.setFlag(Gun(), 3);
+  EXPECT_TRUE(Gun()->Has(Actor::eWeapon::ForcedFire)) << "bit 3: fired by the mission";
+  weapons.stopAll(actor_);
+  EXPECT_FALSE(Gun()->IsAiming());
 }
 
 TEST(WeaponOrderBlocks, ASelectorBlockOfAnotherNameIsFatal) {
