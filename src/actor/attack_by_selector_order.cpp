@@ -77,13 +77,16 @@ tRef<eAttackBySelector> eAttackBySelector::Create(Helper::eSelector& selector, i
 
 int32_t eAttackBySelector::Step(int32_t phase) {
   eActor* actor = GetActor();
-  Actor::eWeapon* weapon = CurrentWeaponOf(actor);
-  if (!weapon) return Failed;
+  if (!actor) return Failed;
   Actor::eBrain* brain = actor->GetBrain();
+  // The stop clears the brain's mark first: a weapon lost meanwhile must
+  // not leave the brain attacking for good.
   if (phase == 2) {
     if (brain) brain->SetStatus(Actor::eBrain::StatusAttackingBySelector, false);
     return Running;
   }
+  Actor::eWeapon* weapon = CurrentWeaponOf(actor);
+  if (!weapon) return Failed;
   if (phase != 0 && phase != 1) return Running;
   if (phase == 0 && intervalCentre_ == 0.0f && intervalSpread_ == 0.0f) {
     const eStuffWeapon* stuff = weapon->GetStuff();

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "actor/actor.h"
@@ -23,18 +25,26 @@
 #include "core/random.h"
 #include "core/random_parameter.h"
 #include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity_volume.h"
+#include "entity/game_entity/game_entity_volumes.h"
 #include "entity/game_entity/target_point.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
+#include "items/box.h"
+#include "items/item.h"
 #include "items/location.h"
+#include "items/manager.h"
 #include "items/stuff.h"
+#include "items/stuff_object.h"
+#include "items/weapons/stuff_weapon.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/shooter.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
 #include "mission/commands/services.h"
+#include "mission/selection/selection_standard.h"
 #include "mission/selection/selector.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
@@ -50,11 +60,14 @@ using Order::eSingleOrder;
 
 constexpr int32_t kStep = 100;
 
-// A shooter that never fires into the world.
+// The path every predicted shot takes (set by a test; none by default).
+std::vector<Vec3> g_shotPath;
+
+// A shooter that never fires into the world; its shots follow g_shotPath.
 class eQuietShooter : public Actor::Weapon::eShooter {
  public:
   bool PredictPath(std::vector<Vec3>& out, uint32_t) override {
-    out.clear();
+    out = g_shotPath;
     return false;
   }
 };
@@ -81,6 +94,7 @@ class WeaponOrders : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
     IoTests::GameFolderTest::SetUp();
+    g_shotPath.clear();
     Write("set/ballistics.set", R"({ballistics {curve "rifle" {0 1} {2 0}}})");
     Write("set/stuff/dummy_checker", "{item}");
     Write("set/stuff/carbine", R"({weapon_bullet {Tag "rifle"} {Range 300 800} {AimingTolerance 5} {Speed 700}
@@ -435,9 +449,27 @@ TEST_F(WeaponOrders, PrepareAndTakeFailWhereNothingCanBeDone) {
   Actor::HumanCalls().prepareWeapon.Unbind();
   Actor::HumanCalls().setWeaponTimer.Unbind();
 
-  // An empty location: the take fails.
+  // An empty location, and a hand whose holder somebody has reserved: the
+  // take fails in its first step.
   const tRef<Order::eWeaponTake> take = Own(Order::eWeaponTake::Create(Inventory::eLocation()));
   EXPECT_EQ(take->Update(), eOrder::Failed);
+  const tRef<eGameEntity> soldier = EntityTests::ParseGameEntity(
+      R"({actor {Skeleton {Bone "right_hand"}} {Extender "inventory" {hand_right}}})");
+  ASSERT_NE(soldier, nullptr);
+  const tRef<eGameEntity> held = EntityTests::GameCopyOf(*soldier);
+  Inventory::eHolder* hand = Inventory::GetRightHand(held.Get());
+  ASSERT_NE(hand, nullptr);
+  const auto rifle = std::make_unique<Inventory::eItem>(eStuffObject{Gun()->GetStuff(), 1});
+  rifle->AttachToHolder(hand);
+  Inventory::eLocation inHand;
+  inHand.InitHolder(hand);
+  ASSERT_FALSE(inHand.IsEmpty());
+  ASSERT_FALSE(inHand.IsReserved());
+  hand->Reserve(this, typeid(*this), true);
+  ASSERT_TRUE(inHand.IsReserved());
+  const tRef<Order::eWeaponTake> reserved = Own(Order::eWeaponTake::Create(inHand));
+  EXPECT_EQ(reserved->Update(), eOrder::Failed);
+  hand->Reserve(this, typeid(*this), false);
 }
 
 TEST_F(WeaponOrders, AnAttackWithNothingVisibleRechecksEveryHalfSecondUntilItsEnd) {
@@ -470,6 +502,46 @@ TEST_F(WeaponOrders, AnAttackWithNothingVisibleRechecksEveryHalfSecondUntilItsEn
   EXPECT_EQ(endless->GetEnd(), 0);
   for (int quant = 0; quant < 100; ++quant) ASSERT_EQ(Quant(*endless), eOrder::Running);
   endless->Stop();
+}
+
+TEST_F(WeaponOrders, AnAttackPicksAVisibleUnitWithOneDrawAndMarksTheBrain) {
+  // Three units tagged "foe" on the line of fire; the second is hidden.
+  std::vector<tRef<eActor>> foes;
+  eTags foe;
+  foe.AddName("foe");
+  for (int i = 0; i < 3; ++i) {
+    foes.push_back(world_.NewActor());
+    foes.back()->SetTags(foe);
+    foes.back()->SetState(eEntity::StateShown, i != 1);
+    Entity::eVolume* hull = foes.back()->GetVolumeSet().Add(std::make_unique<Entity::eVolume>(eTag("hull")));
+    hull->world.T = Vec3(100.0f * static_cast<float>(i + 1), 0.0f, 10.0f);
+  }
+  g_shotPath = {Vec3(0.0f, 0.0f, 10.0f), Vec3(1000.0f, 0.0f, 10.0f)};
+  Helper::eSelector enemies;
+  enemies.Init(Helper::DomainActors, Helper::SourceStandart);
+  auto* standard = dynamic_cast<Helper::Selection::eASE_Standart*>(enemies.GetEngine());
+  ASSERT_NE(standard, nullptr);
+  standard->tag = eTag("foe");
+  const tRef<Order::eAttackBySelector> attack =
+      Own(Order::eAttackBySelector::Create(enemies, Actor::eWeapon::ModeShortBurst, 2.0f, 0.0f, 0.0f, 0.0f));
+  eRandom copy = Core::g_GameRandom;
+  const uint32_t pick = copy.Next() % 2u;
+  const eActor* expected = foes[pick == 0 ? 0 : 2].Get();
+  EXPECT_EQ(Quant(*attack), eOrder::Running);
+  ASSERT_EQ(ChildClass(*attack), "eWeaponFire");
+  const auto& fire = static_cast<const Order::eWeaponFire&>(*attack->GetChild());
+  EXPECT_EQ(fire.GetTarget().GetActor(), expected) << "one draw modulo the visible count";
+  EXPECT_EQ(fire.GetBurst(), Actor::eWeapon::ModeShortBurst);
+  EXPECT_TRUE(actor_->GetBrain()->HasStatus(Actor::eBrain::StatusAttackingBySelector));
+  EXPECT_EQ(attack->GetNextDecision(), Core::GetQuantControl().GetTime() - kStep + 2000) << "after the interval";
+  // The weapons lost before the stop: the brain's mark is cleared all the
+  // same.
+  for (const auto& place : weaponry_->GetPlaces()) place->DeleteWeapon();
+  weaponry_->RebuildWeapons();
+  ASSERT_EQ(Order::CurrentWeaponOf(actor_), nullptr);
+  attack->Stop();
+  EXPECT_FALSE(actor_->GetBrain()->HasStatus(Actor::eBrain::StatusAttackingBySelector));
+  for (const tRef<eActor>& unit : foes) unit->SetTags(eTags());
 }
 
 TEST_F(WeaponOrders, SuppressionAimsAtTheEmptyAreaUntilItsEightSeconds) {
