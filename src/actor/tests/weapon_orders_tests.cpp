@@ -35,6 +35,8 @@
 #include "items/item.h"
 #include "items/location.h"
 #include "items/manager.h"
+#include "items/operations/operation.h"
+#include "items/services.h"
 #include "items/stuff.h"
 #include "items/stuff_object.h"
 #include "items/weapons/stuff_weapon.h"
@@ -70,6 +72,16 @@ class eQuietShooter : public Actor::Weapon::eShooter {
     out = g_shotPath;
     return false;
   }
+};
+
+// An inventory operation that ends in its second pass.
+class eUseItemDouble : public Inventory::eOperation {
+ public:
+  const char* GetName() const override { return "UseItem"; }
+  bool Run() override { return ++passes_ >= 2; }
+
+ private:
+  int passes_ = 0;
 };
 
 eTarget PointAt(const Vec3& point) {
@@ -470,6 +482,27 @@ TEST_F(WeaponOrders, PrepareAndTakeFailWhereNothingCanBeDone) {
   const tRef<Order::eWeaponTake> reserved = Own(Order::eWeaponTake::Create(inHand));
   EXPECT_EQ(reserved->Update(), eOrder::Failed);
   hand->Reserve(this, typeid(*this), false);
+
+  // Free again: "UseItem" runs from the hand, and the take ends with it.
+  std::string used;
+  Inventory::OperationCalls().create.Bind([&](const char* name, eGameEntity*, const Inventory::eLocation& source,
+                                              const Inventory::eLocation&, Inventory::eParams*) {
+    used = source.GetItem() == rifle.get() ? name : "another item";
+    return static_cast<Inventory::eOperation*>(new eUseItemDouble());
+  });
+  eActor* owner = Actor::FromEntity(held.Get());
+  ASSERT_NE(owner, nullptr);
+  const tRef<Order::eWeaponTake> use = Order::eWeaponTake::Create(inHand);
+  use->SetOwner(owner);
+  EXPECT_EQ(use->Update(), eOrder::Running);
+  EXPECT_EQ(used, "UseItem");
+  EXPECT_GE(use->GetOperation(), 0);
+  Inventory::GetManager(owner).RunOperations();
+  EXPECT_EQ(use->Update(), eOrder::Running) << "the operation still runs";
+  Inventory::GetManager(owner).RunOperations();
+  EXPECT_EQ(use->Update(), eOrder::Done);
+  EXPECT_EQ(use->GetOperation(), -1);
+  Inventory::OperationCalls().create.Unbind();
 }
 
 TEST_F(WeaponOrders, AnAttackWithNothingVisibleRechecksEveryHalfSecondUntilItsEnd) {
