@@ -50,6 +50,10 @@ namespace Order {
 class eOrder;
 }
 
+namespace Actor {
+class eWeapon;
+}
+
 namespace Scene {
 struct eSignalInfo;
 }
@@ -213,6 +217,13 @@ struct eChassisCalls : Core::eServiceGroup {
   Core::tService<void(eResource* chassis, const std::vector<eTag>& places)> setDriverPlaceList{
       *this, "Actor::eVehicleChassis::SetDriverPlaces"};
 
+  // --- The weapon orders -----------------------------------------------------------------
+  // The flag word (its low four bits clear: the chassis is idle; bit 0x10
+  // driven by hand), and the weapon the hull turns for (null: none).
+  Core::tService<uint32_t(const eResource* chassis)> flagWord{*this, "Actor::eChassis::GetFlags"};
+  Core::tService<void(eResource* chassis, Actor::eWeapon* weapon)> setAimingWeapon{
+      *this, "Actor::eChassis::SetAimingWeapon"};
+
  private:
   static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };
@@ -358,6 +369,20 @@ struct eCoverCalls : Core::eServiceGroup {
   Core::tService<void(eResource* cover, int32_t kind)> requestPositionKind{*this,
                                                                            "Actor::eCover::SetRequestedPositionKind"};
   Core::tService<std::string(int32_t kind)> positionState{*this, "Cover::GetPositionInfo"};
+
+  // --- The weapon orders -----------------------------------------------------------------
+  // Unbound: no actor is in a cover spot (type 0), so no weapon order moves
+  // inside a cover.
+  //
+  // The type of the spot the cover holds (0 none).
+  Core::tService<int32_t(const eResource* cover)> spotType{*this, "Actor::eCover::GetSpotType"};
+  // The mask of position flags from which the cover's spot lets a weapon
+  // aim at the point.
+  Core::tService<uint32_t(const eResource* cover, const Vec3& target)> aimPositions{*this, "Cover::GetAimPositions"};
+  // The first position kind allowed for the spot whose flags meet the mask,
+  // 0 when none; and the position flags of a kind.
+  Core::tService<int32_t(const eResource* cover, uint32_t mask)> findPosition{*this, "Actor::eCover::FindPosition"};
+  Core::tService<uint32_t(int32_t kind)> positionFlags{*this, "Cover::GetPositionInfo::flags"};
 };
 eCoverCalls& CoverCalls();
 
@@ -493,6 +518,18 @@ struct eHumanCalls : Core::eServiceGroup {
   // "animation", at the speed (the empty name: none, at 1.0).
   Core::tService<void(eActor* human, const eTag& animation, float speed)> setStateAnimation{
       *this, "Human::eFsmHandler::SetOrderAnimation"};
+
+  // --- The weapon orders -----------------------------------------------------------------
+  // Unbound: the weapon orders treat no actor as a human they can drive.
+  //
+  // The human brain asked to get the weapon ready (or put it away); whether
+  // it accepted.
+  Core::tService<bool(eActor* human, bool ready)> prepareWeapon{*this, "Actor::eHumanBrain::PrepareWeapon",
+                                                                "no human prepares a weapon"};
+  // The human brain's weapon timer started at the seconds.
+  Core::tService<void(eActor* human, float seconds)> setWeaponTimer{*this, "Actor::eHumanBrain::SetWeaponTimer"};
+  // The human's turning-to-aim flag (0x8).
+  Core::tService<void(eActor* human, bool on)> setTurningToAim{*this, "Human::eHuman::SetTurningToAim"};
 };
 eHumanCalls& HumanCalls();
 

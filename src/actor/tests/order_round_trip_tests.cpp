@@ -29,7 +29,10 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eBindForBoard", "eBindTight", "eBindVolume", "eBindPosition", "eBindHand",
                                      "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate",
                                      // The item orders.
-                                     "eTakeItem", "eWeaponPreload", "ePutOn"};
+                                     "eTakeItem", "eWeaponPreload", "ePutOn",
+                                     // The weapon orders.
+                                     "eWeaponFire", "eWeaponAimTarget", "eWeaponWaitReady", "eWeaponAimTrajectory",
+                                     "eWeaponPrepare", "eAttackBySelector", "eSuppressionFire", "eRotateByIK"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -47,6 +50,13 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
     const bool written = text.find(std::string("{") + name + " ") != std::string::npos ||
                          text.find(std::string("{") + name + "}") != std::string::npos;
     EXPECT_TRUE(written) << name << "\n" << text;
+  }
+  // The weapon orders' fields as read: deadlines as seconds from now (-1
+  // none), the suppression's twelve values, the sweep's seven floats.
+  for (const char* line :
+       {"{eWeaponAimTrajectory 1 2 3 4 5 6 0.2}", "1.5 0.5 2 -1 3}", "0 0 -1 4.5 0}",
+        "{eSuppressionFire \"rifle mg\" 100 200 0 50 1 2 0 3 4.5 0.25 3}", "{eWeaponAimTarget 12000 1 2 40 50 60}"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   const Order::eComplexOrder* state = first->GetBrain()->GetStateOrder();
   ASSERT_NE(state, nullptr);
