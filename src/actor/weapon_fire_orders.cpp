@@ -147,7 +147,7 @@ int32_t eWeaponAimTarget::Step(int32_t phase) {
   if (!weapon || !weapon->IsReadyToAim()) return Failed;
   if (phase == 0) {
     StopOtherOrderFire(*actor);
-    weapon->Fire(target_, 0, Actor::eWeapon::SourceOrder);
+    weapon->AimWithoutFire(target_, Actor::eWeapon::SourceOrder);
     SetChild(eWeaponAiming::Create(false));
     SetFlag(FlagActive, true);
   } else if (phase == 1) {
@@ -185,7 +185,7 @@ int32_t eWeaponWaitReady::Step(int32_t phase) {
   Actor::eWeapon* weapon = CurrentWeaponOf(actor);
   if (!weapon || !weapon->IsReadyToAim()) return Failed;
   if (phase == 0) {
-    weapon->Fire(target_, 0, Actor::eWeapon::SourceOrder);
+    weapon->AimWithoutFire(target_, Actor::eWeapon::SourceOrder);
     SetChild(eWeaponAiming::Create(false));
     SetFlag(FlagActive, true);
   } else if (phase == 1) {
@@ -217,7 +217,7 @@ int32_t eWeaponAimTrajectory::Step(int32_t phase) {
   if (!weapon || !weapon->IsReadyToAim()) return Failed;
   if (phase == 0) {
     StopOtherOrderFire(*actor);
-    weapon->Fire(PointTarget(current_), 0, Actor::eWeapon::SourceOrder);
+    weapon->AimWithoutFire(PointTarget(current_), Actor::eWeapon::SourceOrder);
     SetChild(eWeaponAiming::Create(false));
     SetFlag(FlagActive, true);
   } else if (phase == 1) {
@@ -237,7 +237,7 @@ int32_t eWeaponAimTrajectory::Step(int32_t phase) {
         const float part = step / left;
         current_ = Vec3(current_.x + dx * part, current_.y + dy * part, current_.z + dz * part);
       }
-      weapon->Fire(PointTarget(current_), 0, Actor::eWeapon::SourceOrder);
+      weapon->AimWithoutFire(PointTarget(current_), Actor::eWeapon::SourceOrder);
     }
   } else if (phase == 2) {
     weapon->Stop(true);
@@ -280,7 +280,7 @@ int32_t eRotateByIK::Step(int32_t phase) {
   switch (phase) {
     case 0:
       SetFlag(FlagActive, true);
-      weapon->Fire(PointTarget(target_.GetPosition()), 0, Actor::eWeapon::SourceOrder);
+      weapon->AimWithoutFire(PointTarget(target_.GetPosition()), Actor::eWeapon::SourceOrder);
       return Running;
     case 1: {
       const int32_t verdict = AimerVerdict(*weapon);

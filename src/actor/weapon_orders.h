@@ -10,8 +10,8 @@
 // chain only (eRotateByIK). All but eWeaponAiming and eWeaponTake are in the
 // order registry under their class names.
 //
-// Weapons are driven with source 3 (an order); burst mode 0 aims without
-// shooting. The aimer's states 3 and 4 mean aimed; 5, 7 and 8 still aiming;
+// Weapons are driven with source 3 (an order); the orders that only aim
+// hold the target without asking for a round (`eWeapon::AimWithoutFire`). The aimer's states 3 and 4 mean aimed; 5, 7 and 8 still aiming;
 // any other state ends a firing order as failed. Every order fails when the
 // actor has no current weapon (a fire order whose weapon was thrown is
 // done).

@@ -580,14 +580,15 @@ TEST_F(WeaponOrders, AnAttackPicksAVisibleUnitWithOneDrawAndMarksTheBrain) {
 TEST_F(WeaponOrders, SuppressionAimsAtTheEmptyAreaUntilItsEightSeconds) {
   eTags rifle;
   rifle.AddName("rifle");
-  // The gun carries the tag: the first decision keeps it and the second
-  // aims (nothing is sensed: at the centre, 0.5 s a decision).
+  // The first decision preloads the weapon with the tags; the gun carries
+  // them, so the next aims (nothing is sensed: at the centre, 0.5 s a
+  // decision).
   const tRef<Order::eSuppressionFire> fire =
       Own(Order::eSuppressionFire::Create(rifle, Vec3(200.0f, 0.0f, 0.0f), 50.0f));
   EXPECT_EQ(Quant(*fire), eOrder::Running);
   EXPECT_EQ(fire->GetStage(), Order::eSuppressionFire::StageWeapon);
   EXPECT_EQ(fire->GetWeaponTries(), 1);
-  EXPECT_EQ(ChildClass(*fire), "");
+  EXPECT_EQ(ChildClass(*fire), "eWeaponPreload");
   SetAimer(eAimer::StateAiming);
   EXPECT_EQ(Quant(*fire), eOrder::Running);
   EXPECT_EQ(fire->GetWeaponTries(), 1) << "the weapon in hand: no second try";
@@ -617,7 +618,11 @@ TEST_F(WeaponOrders, SuppressionFailsOnTheSecondWeaponTryAndTheFifthMoveTry) {
   sniper.AddName("sniper");
   const tRef<Order::eSuppressionFire> wrong = Own(Order::eSuppressionFire::Create(sniper, Vec3(), 50.0f));
   EXPECT_EQ(Quant(*wrong), eOrder::Running);
-  EXPECT_EQ(Quant(*wrong), eOrder::Failed);
+  EXPECT_EQ(ChildClass(*wrong), "eWeaponPreload");
+  int32_t tried = eOrder::Running;
+  for (int quant = 0; quant < 10 && tried == eOrder::Running; ++quant) tried = Quant(*wrong);
+  EXPECT_EQ(tried, eOrder::Failed) << "the preload found nothing: the second try fails";
+  EXPECT_EQ(wrong->GetWeaponTries(), 2);
 
   // Out of reach: a move each decision, the fifth fails.
   eTags rifle;

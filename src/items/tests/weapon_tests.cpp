@@ -133,6 +133,26 @@ TEST_F(Weapon, TheBurstRoundsFollowTheActorsModifiers) {
   Actor::Weapon::ActorCalls().modifyParameter.Unbind();
 }
 
+// A fire of mode 0 asks for its one round; an aim without fire holds the
+// target from its source and shoots nothing.
+TEST_F(Weapon, AFireOfModeZeroShootsOneRoundAndAnAimWithoutFireNone) {
+  for (const bool fire : {true, false}) {
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+    eWeapon& weapon = *WeaponryOf(*actor).GetCurrentWeapon();
+    if (fire) {
+      weapon.Fire(PointAt(Vec3(1000.0f, 0.0f, 10.0f)), eWeapon::ModeDefault, eWeapon::SourceOrder);
+    } else {
+      weapon.AimWithoutFire(PointAt(Vec3(1000.0f, 0.0f, 10.0f)), eWeapon::SourceOrder);
+    }
+    RunQuants(*actor, 10);
+    EXPECT_EQ(ShooterOf(weapon).GetShotCount(), fire ? 1 : 0) << fire;
+    EXPECT_EQ(weapon.IsAiming(), !fire) << "the one round ends the fire; the aim holds";
+    if (!fire) {
+      EXPECT_EQ(weapon.GetSource(), eWeapon::SourceOrder);
+    }
+  }
+}
+
 TEST_F(Weapon, OnlyTheCurrentWeaponAsksForItsPrepareStateAndAimsOnceThere) {
   std::vector<std::string> asked;
   std::vector<std::string> cancelled;

@@ -184,6 +184,21 @@ void eWeapon::Fire(const eTarget& target, int32_t mode, int32_t source) {
   stopCount_ = static_cast<int32_t>(static_cast<float>(stopCount_) + rounds);
 }
 
+void eWeapon::AimWithoutFire(const eTarget& target, int32_t source) {
+  if (!IsReadyToAim()) return;
+  if (target.GetKind() == eTarget::kNone) {
+    Stop(true);
+    return;
+  }
+  Aim(target);
+  SetFlag(BurstDone, false);
+  source_ = source;
+  mode_ = ModeDefault;
+  // No stop count: the weaponry pulls no trigger for a weapon without a fire
+  // mode and a round asked for.
+  stopCount_ = 0;
+}
+
 void eWeapon::Stop(bool withShooter) {
   ReleaseSlot();
   waitingForSlot_ = false;

@@ -86,6 +86,10 @@ class eWeapon : public Inventory::eHolderGeneric {
   // The player's manual aim.
   void SetTarget(const eTarget& target);
   void Fire(const eTarget& target, int32_t mode, int32_t source);
+  // As `Fire` with mode 0, but asking for no round: the orders that only aim
+  // (a timed aim, a sweep, a turn by the chain) hold the target from their
+  // source without shooting.
+  void AimWithoutFire(const eTarget& target, int32_t source);
   void Stop(bool withShooter);
   void Update();
 
