@@ -963,6 +963,8 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     // tables with their own data; here the tables alone stand in for them.
     Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
     Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
+    // The hit volumes' materials, which the start-up reads with the game data.
+    Entity::LoadMaterials();
     SceneTests::OpenLevelForEditing("valley:patrol");
   }
   void TearDown() override {
@@ -978,6 +980,7 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Startup::Interaction().load.Unbind();
     Startup::Interaction().clear.Unbind();
     Startup::Rendering().clearTextureMap();
+    Entity::ClearMaterials();
     Render::VideoSettings() = savedSettings_;
     Render::GetMainContext().Destroy();
     Render::GetHaze() = savedHaze_;
