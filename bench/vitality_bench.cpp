@@ -5,7 +5,11 @@
 // from three limits. Beside it a plain loop does the same arithmetic on plain arrays
 // of the same numbers. Before timing both run 20 ticks and must leave every
 // soldier with the same health, energy and limit. Each side reports its
-// soldiers per quant.
+// soldiers per quant. The tick's arithmetic is the plain loop's; what it
+// costs beyond that is waiting for memory: each soldier's tick reads its
+// actor, its vitality extender and its movement limits, and goes through
+// the actor's inventory to its right hand, about ten cache lines that lie
+// apart, where the plain loop streams through seven arrays.
 //
 //   taskset -c 2 build/bench/vitality_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>

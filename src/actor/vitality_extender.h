@@ -37,12 +37,12 @@ class eSDLWriter;
 
 namespace Actor {
 
+// What the tick reads comes first, the table of rates last: the tick
+// reads one row of it.
 struct eEnergy {
   float energy = 100.0f;
   int32_t limit = 1;
   std::array<float, 4> loadLevels{0.0f, 20.0f, 40.0f, 60.0f};
-  // Row 0 while standing, rows 1-4 by movement mode; a column per load level.
-  std::array<std::array<float, 4>, 5> rates{};
   struct eMovementLimit {
     int32_t mode = 0;
     float keep = 0.0f;
@@ -50,6 +50,8 @@ struct eEnergy {
   };
   // Sorted by mode.
   std::vector<eMovementLimit> movementLimits;
+  // Row 0 while standing, rows 1-4 by movement mode; a column per load level.
+  std::array<std::array<float, 4>, 5> rates{};
 
   // With no limits 2; else from the highest mode down the first whose enter
   // threshold the energy reaches, or whose keep threshold it reaches while
@@ -164,12 +166,14 @@ class eVitalityExtender : public Entity::eExtender {
   void ReadEnergy(eSDLReader& reader);
   void ReadHealth(eSDLReader& reader);
 
-  eEnergy energy_;
-  eHealth health_;
-  int32_t tickDue_ = 0;
-  int32_t lastTick_ = 0;
+  // The tick's fields together, beside the extender's own: the state, the
+  // health, then the energy.
   uint32_t state_ = 0;
   uint32_t revision_ = 0;
+  eHealth health_;
+  eEnergy energy_;
+  int32_t tickDue_ = 0;
+  int32_t lastTick_ = 0;
 };
 
 }  // namespace Actor

@@ -50,6 +50,7 @@ eManager::~eManager() {
   box_.reset();
   holderList_.clear();
   holderTags_.clear();
+  rightHand_ = nullptr;
   holders_.clear();
 }
 
@@ -139,6 +140,8 @@ void eManager::ReadHolder(eSDLReader& reader, const std::string& kind) {
 // A holder has its name before it joins (reading and copying name it
 // first), so its tag beside it stays right.
 void eManager::AddHolder(std::unique_ptr<eHolder> holder) {
+  static const eTag kRightHand("hand_right");
+  if (!rightHand_ && holder->GetTag() == kRightHand) rightHand_ = holder.get();
   holderList_.push_back(holder.get());
   holderTags_.push_back(holder->GetTag());
   holders_.push_back(std::move(holder));
@@ -310,10 +313,7 @@ eHolder* GetLeftHand(const eGameEntity* entity) {
   return GetManager(entity).FindHolder(name);
 }
 
-eHolder* GetRightHand(const eGameEntity* entity) {
-  static const eTag name("hand_right");
-  return GetManager(entity).FindHolder(name);
-}
+eHolder* GetRightHand(const eGameEntity* entity) { return GetManager(entity).GetRightHand(); }
 
 const eStuff* GetRightHandStuff(const eGameEntity* entity) {
   const eHolder* hand = GetRightHand(entity);

@@ -70,6 +70,8 @@ class eManager : public Entity::eExtender {
   const std::vector<eHolder*>& GetHolders() const { return holderList_; }
   eHolder* FindHolder(const eTag& name) const;
   eHolder* FindHolder(const std::string& name) const;
+  // FindHolder of "hand_right".
+  eHolder* GetRightHand() const { return rightHand_; }
   // The box's state bytes unless mp_syncLevel is 1 or below 0.
   void WriteState(eChecksum& checksum) const;
   // Whether writing against the reference writes anything.
@@ -113,6 +115,9 @@ class eManager : public Entity::eExtender {
   // The holders' tags beside them, so that a lookup by tag (every actor's
   // right hand, every tick) reads one block instead of every holder.
   std::vector<eTag> holderTags_;
+  // The first holder named "hand_right", which every actor's vitality
+  // looks into on every tick: found without the walk over the tags.
+  eHolder* rightHand_ = nullptr;
   std::unique_ptr<eGridBox> box_;
   std::vector<eEntry> operations_;
   // Operations removed while a pass runs: deleted when it ends.

@@ -4,12 +4,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bone/tests/anm_writer.h"
 #include "dda/server.h"
 #include "entity/entity.h"
 #include "entity/files/descriptions.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
+#include "math/vec3.h"
 #include "scene/scene_record.h"
 #include "testsupport/io/memory_storage.h"
 #include "testsupport/io/text_data.h"
@@ -31,6 +33,12 @@ eBlocksFixtures::eBlocksFixtures() {
   // told apart by their resources.
   IoTests::PutMemoryFile("resource/component_meshes/engine.ply", ViewTests::ePlyWriter().Bytes());
   IoTests::PutMemoryFile("resource/component_meshes/engine_x.ply", ViewTests::ePlyWriter().Bytes());
+  // The broken engine's "break": the engine bone sinks over frames 0 to 10.
+  BoneTests::eAnmWriter sink;
+  sink.Header(11, {"engine"});
+  sink.Compact(0, 1).Record(0, 0x1).Position(Vec3(0, 0, 0));
+  sink.Compact(10, 1).Record(0, 0x1).Position(Vec3(0, 0, -4));
+  IoTests::PutMemoryFile("resource/component_meshes/engine_break.anm", sink.Bytes());
   for (const char* name : kDescriptions) {
     if (std::ifstream(FolderPath() + name + ".def")) Entity::Raw::AddDesc(std::string("/blocks/") + name + ".def");
   }
@@ -41,6 +49,7 @@ eBlocksFixtures::~eBlocksFixtures() {
   IO::Repository::Remove(eResourceName("/blocks/"));
   IO::Repository::Remove(eResourceName("/component_meshes/engine.ply"));
   IO::Repository::Remove(eResourceName("/component_meshes/engine_x.ply"));
+  IO::Repository::Remove(eResourceName("/component_meshes/engine_break.anm"));
 }
 
 const eActor& eBlocksFixtures::Prototype(const std::string& name) {

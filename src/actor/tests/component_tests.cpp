@@ -10,6 +10,8 @@
 #include "actor/tests/blocks_fixtures.h"
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
+#include "bone/animation.h"
+#include "bone/animation_system.h"
 #include "bone/bone.h"
 #include "bone/skeleton.h"
 #include "core/console.h"
@@ -20,6 +22,7 @@
 #include "io/active_template.h"
 #include "io/sdl_reader.h"
 #include "mission/mine_services.h"
+#include "scene/scene_record.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -187,6 +190,37 @@ TEST_F(Components, TheSiblingsLendTheirLookToTheComponentsBones) {
   Actor::eComponentGeneric::SetState(alone->GetComponents()[0], Actor::ComponentBroken);
   alone->RefreshComponentViews();
   EXPECT_EQ(warnings_.Count("has no broken view"), 1u) << "no sibling, nothing to say";
+}
+
+// The bone of the engine's volume takes the sibling's animations and plays
+// "break": while the scene is set up its last frame at once (the engine was
+// broken before anyone looked), else from its first frame on.
+TEST_F(Components, BreakShowsItsEndWhileTheSceneIsSetUpAndPlaysFromItsStartOtherwise) {
+  const int32_t saved = Scene::Record().state;
+  const struct {
+    int32_t scene;
+    bool playing;
+    bool atTheEnd;
+  } cases[] = {
+      {Scene::StateLoading, false, true},
+      {Scene::StateRunning, true, false},
+      {Scene::StateNone, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scene state " << c.scene);
+    const tRef<eActor> tank = Tank();
+    eBone* engine = tank->GetSkeleton()->GetTopBone()->FindBone(eTag("engine"));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->GetAnimationSystem().FindAnimation(eTag("break")), nullptr) << "the working tank has none";
+    Scene::Record().state = c.scene;
+    Actor::eComponentGeneric::SetState(Engine(*tank), Actor::ComponentBroken);
+    tank->RefreshComponentViews();
+    Scene::Record().state = saved;
+    const Bone::eAnimator* animator = engine->GetAnimationSystem().FindAnimator(eTag("break"));
+    ASSERT_NE(animator, nullptr) << "break played";
+    EXPECT_EQ(animator->IsActive(), c.playing);
+    EXPECT_EQ(animator->GetPosition() > 5.0f, c.atTheEnd) << animator->GetPosition();
+  }
 }
 
 TEST_F(Components, ThePictureIsLookedUpOnceAndAMissingOneWarnsOnlyWhenAsked) {

@@ -29,6 +29,7 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "actor/components.h"
 #include "bone/animation_system.h"
 #include "bone/skeleton.h"
 #include "bone/tests/anm_writer.h"
@@ -40,6 +41,7 @@
 #include "device/render_services.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_material.h"
 #include "entity/land/land_heightmap_extender.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
@@ -281,13 +283,21 @@ std::string SoldierWaveAnimation() {
 }
 
 // A tank: a hull of blue-grey steel under its turret, the gun pointing
-// along x.
+// along x. The hull, which holds the engine, is a model of its own on the
+// engine's bone, so that a broken or destroyed engine darkens it: the
+// broken and the destroyed tank's hulls are the same boxes in darker steel.
 std::string TankModel() {
   eModel model;
   model.Texture("/texture/sample/steel");
-  model.Box(-30, -18, 0, 30, 18, 14);
   model.Box(-12, -11, 14, 14, 11, 24);
   model.Box(14, -2, 17, 44, 2, 21);
+  return model.Bytes();
+}
+
+std::string TankHullModel(const char* steel) {
+  eModel model;
+  model.Texture(steel);
+  model.Box(-30, -18, 0, 30, 18, 14);
   return model.Bytes();
 }
 
@@ -373,8 +383,36 @@ constexpr char kSoldierDef[] =
     "  {Bone \"arm\" {Position 2.3 0 5} {VolumeView \"/entity/sample/unit_soldier_arm.ply\"}}}\n"
     "  {Animation {sequence \"wave\" {file \"/entity/sample/unit_soldier_wave.anm\"} {speed 0.025}}}}\n"
     " {Brain \"actor\"}}\n";
-constexpr char kTankDef[] =
-    "{actor {Skeleton {Bone \"tank\" {VolumeView \"/entity/sample/unit_tank.ply\"}}} {Brain \"actor\"}}\n";
+// The tank's engine is a damageable component: its hull sits on a bone
+// whose "id" is the engine, with the engine's hit volume, and the broken
+// ("_x") and destroyed ("_xx") tanks lend that bone their darker hulls.
+// The volume is no obstacle: the sample has no path networks, whose
+// obstacle classes an obstacle would name.
+constexpr char kTankDef[] = R"({actor
+	{Skeleton {Bone "tank" {VolumeView "/entity/sample/unit_tank.ply"}
+		{Bone "engine" {Parameters "id = engine"} {VolumeView "/entity/sample/unit_tank_hull.ply"}}}}
+	{Volume "engine" {Bone "engine"} {Position 0 0 7} {Box 60 36 14} {Material "steel"}
+		{able {obstacle 0}}}
+	{Brain "actor"}
+	{Component "engine" {RepairTime 30}}
+}
+)";
+constexpr char kBrokenTankDef[] = R"({actor
+	{Skeleton {Bone "tank" {VolumeView "/entity/sample/unit_tank.ply"}
+		{Bone "engine" {Parameters "id = engine"} {VolumeView "/entity/sample/unit_tank_hull_x.ply"}}}}
+	{Volume "engine" {Bone "engine"} {Position 0 0 7} {Box 60 36 14} {Material "steel"}
+		{able {obstacle 0}}}
+	{Component "engine"}
+}
+)";
+constexpr char kDestroyedTankDef[] = R"({actor
+	{Skeleton {Bone "tank" {VolumeView "/entity/sample/unit_tank.ply"}
+		{Bone "engine" {Parameters "id = engine"} {VolumeView "/entity/sample/unit_tank_hull_xx.ply"}}}}
+	{Volume "engine" {Bone "engine"} {Position 0 0 7} {Box 60 36 14} {Material "steel"}
+		{able {obstacle 0}}}
+	{Component "engine"}
+}
+)";
 constexpr char kTuftDef[] = "{game_entity {Skeleton {Bone \"tuft\" {VolumeView \"/entity/sample/tuft.ply\"}}}}\n";
 // The figure a level keeps loaded for the editor's cover marks: the sample
 // has no people, so its hut stands in, as in the key tree.
@@ -460,6 +498,9 @@ constexpr char kValleyMission[] = R"({mission
 }
 )";
 
+// The hit volumes' materials: the tank's steel.
+constexpr char kMaterials[] = "; The materials of the hit volumes by name: the tank's engine is of steel.\n{materials\n\t{steel}\n}\n";
+
 // Target selection's tables, read at every scene set-up: none yet.
 constexpr char kTargetSelectors[] = R"(; The target selectors: which sensed units each kind of actor engages and
 ; in which order. None yet: no unit selects a target.
@@ -486,6 +527,7 @@ class SampleLevel : public IoTests::GameFolderTest {
     Scene::Environment::Presets().Clear();
     Scene::Grass::ClearPatterns();
     Scene::ClearTerrainTypes();
+    Entity::ClearMaterials();
     IoTests::GameFolderTest::TearDown();
   }
   void Mount() {
@@ -494,6 +536,7 @@ class SampleLevel : public IoTests::GameFolderTest {
     Entity::Raw::Init();
     Scene::Environment::Presets().Load();
     if (Exists("set/interaction_terrain/terrains.set")) Scene::LoadTerrainTypes();
+    if (Exists("set/material.set")) Entity::LoadMaterials();
     Scene::Grass::LoadPatterns();
     // Preloading asks for the editor's models.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
@@ -553,6 +596,14 @@ const char* const kSampleFiles[] = {
     "entity/sample/unit_soldier_arm.ply",
     "entity/sample/unit_soldier_wave.anm",
     "texture/sample/sleeve.tga",
+    "entity/sample/unit_tank_hull.ply",
+    "entity/sample/unit_tank_x.def",
+    "entity/sample/unit_tank_hull_x.ply",
+    "texture/sample/steel_x.tga",
+    "entity/sample/unit_tank_xx.def",
+    "entity/sample/unit_tank_hull_xx.ply",
+    "texture/sample/steel_xx.tga",
+    "set/material.set",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -572,8 +623,16 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("texture/sample/sleeve.tga", GrainTexture(0xC81E1E));
   Write("entity/sample/unit_tank.def", kTankDef);
   Write("entity/sample/unit_tank.ply", TankModel());
+  Write("entity/sample/unit_tank_hull.ply", TankHullModel("/texture/sample/steel"));
+  Write("entity/sample/unit_tank_x.def", kBrokenTankDef);
+  Write("entity/sample/unit_tank_hull_x.ply", TankHullModel("/texture/sample/steel_x"));
+  Write("texture/sample/steel_x.tga", GrainTexture(0x2E3852));
+  Write("entity/sample/unit_tank_xx.def", kDestroyedTankDef);
+  Write("entity/sample/unit_tank_hull_xx.ply", TankHullModel("/texture/sample/steel_xx"));
+  Write("texture/sample/steel_xx.tga", GrainTexture(0x181B24));
   Write("texture/sample/uniform.tga", GrainTexture(0x2C3E8A));
   Write("texture/sample/steel.tga", GrainTexture(0x4A5A80));
+  Write("set/material.set", kMaterials);
   Write("set/target/select.set", kTargetSelectors);
   Write("set/target/ammo.set", kAmmoTable);
   Write("map/valley/map.net", GroundHeightmap());
@@ -625,7 +684,7 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   ASSERT_NE(Scene::GetCurrent(), nullptr);
   // Without a device no common texture is built, which the grass says;
   // nothing else warns.
-  EXPECT_EQ(warnings.Lines().size(), warnings.Count("No 'grass' common texture found!")) << warnings.Lines().front();
+  EXPECT_EQ(warnings.Lines().size(), warnings.Count("No 'grass' common texture found!")) << ::testing::PrintToString(warnings.Lines());
   eGameEntity* land = Scene::Land();
   ASSERT_NE(land, nullptr);
   ASSERT_NE(Entity::eLandHeightmapExtender::Find(land), nullptr);
@@ -674,6 +733,14 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   EXPECT_EQ(units[1].player, 0);
   EXPECT_EQ(units[2].player, 1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(units[static_cast<size_t>(i)].mid, i + 1);
+  // The tank's engine works, and its broken and destroyed looks are there.
+  const eActor* tank = Scene::FindActor(3);
+  ASSERT_NE(tank, nullptr);
+  const Actor::eComponent* engine = tank->GetComponents().Find(eTag("engine"));
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->GetState(), Actor::ComponentWork);
+  EXPECT_NE(Entity::Raw::GetPrototype("unit_tank_x"), nullptr);
+  EXPECT_NE(Entity::Raw::GetPrototype("unit_tank_xx"), nullptr);
   EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), std::string("valley"));
   // The camera, the units and the haze's edge keep to the whole level.
   const Scene::eClipper& clip = Scene::Clippers().GetParams(Scene::eClippers::kCommon);
@@ -896,6 +963,8 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     // tables with their own data; here the tables alone stand in for them.
     Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
     Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
+    // The hit volumes' materials, which the start-up reads with the game data.
+    Entity::LoadMaterials();
     SceneTests::OpenLevelForEditing("valley:patrol");
   }
   void TearDown() override {
@@ -911,6 +980,7 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Startup::Interaction().load.Unbind();
     Startup::Interaction().clear.Unbind();
     Startup::Rendering().clearTextureMap();
+    Entity::ClearMaterials();
     Render::VideoSettings() = savedSettings_;
     Render::GetMainContext().Destroy();
     Render::GetHaze() = savedHaze_;

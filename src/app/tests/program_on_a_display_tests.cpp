@@ -269,6 +269,110 @@ TEST_F(ProgramOnADisplay, TheFirstSoldierRaisesHisArmOnceTheSimulationRuns) {
   EXPECT_NE(mission.find("{mids 1}", command), std::string::npos) << mission;
 }
 
+// The tank's engine destroyed from the console, as a user does it, on a
+// copy of the sample folder: the tank chosen with a click in the map
+// editor's entities mode, the grave key, "g_component destroy engine" and
+// Enter typed, the grave key again. The next screenshot shows the tank in
+// its destroyed look: its hull in the destroyed sibling's burnt steel, its
+// turret as before. Ctrl+S saves the map with the engine destroyed, and
+// the program started again on the folder shows the dark hull at once.
+TEST_F(ProgramOnADisplay, TheTanksEngineDestroyedOnTheConsoleDarkensItsHullAndStaysSoInTheSavedMap) {
+  const fs::path data = run_ / "engine_data";
+  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
+  // The start flow's aim, as in the first test.
+  const std::array<double, 3> target{640.0, 640.0, 4.0};
+  const std::array<double, 3> eye{640.0, -448.0, 644.0};
+  const double fieldOfView = 32.0 * 3.14159265358979 / 180.0;
+  const auto on = [&](const std::array<double, 3>& world) {
+    return Pinhole(eye, target, fieldOfView, kScreenWidth, kScreenHeight, world);
+  };
+  // The tank at (490, 430) on ground 10 to 15 up: points on its hull's
+  // front face (60 x 36 x 14) and on its turret's above it.
+  const std::array<double, 3> hull[] = {{470, 415, 18}, {490, 415, 18}, {505, 415, 18}};
+  const std::array<double, 3> turret{490, 421, 33};
+  const auto brightness = [](const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; };
+  const auto blue = [](const std::array<int, 3>& c) { return c[2] > c[0] + 25 && c[2] > c[1] + 10; };
+  const auto dark = [&](const std::array<int, 3>& c, const std::array<int, 3>& before) {
+    return brightness(c) * 2 < brightness(before) && c[2] >= c[0];
+  };
+  const auto quit = [&](eProgram& program) {
+    Press("keydown Alt_L");
+    std::this_thread::sleep_for(300ms);
+    Press("key x");
+    std::this_thread::sleep_for(300ms);
+    Press("keyup Alt_L");
+    int status = -1;
+    const bool ended = program.WaitForExit(status);
+    if (!ended) program.Type("q\n");
+    EXPECT_TRUE(ended) << "Alt+X did not end the program";
+  };
+
+  ePicture before;
+  ePicture destroyed;
+  {
+    const std::unique_ptr<eProgram> started = Start(data, "engine_output");
+    eProgram& program = *started;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+    std::this_thread::sleep_for(2s);  // some frames of the level
+    Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
+    ASSERT_TRUE(Screenshot(before)) << "Print Screen wrote no screenshot\n" << program.Output();
+    const ePoint tank = on({490, 415, 18});
+    Click(tank.x, tank.y);
+    Press("key grave");
+    std::this_thread::sleep_for(500ms);
+    TypeKeys("'g_component destroy engine'");
+    Press("key Return");
+    std::this_thread::sleep_for(300ms);
+    Press("key grave");
+    Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Screenshot(destroyed)) << "no screenshot after the command\n" << program.Output();
+    const size_t mark = ReadBytes(Log()).size();
+    Press("key ctrl+s");
+    EXPECT_TRUE(program.WaitForFileText(Log().string(), "Map \"valley\" is saved", mark)) << program.Output();
+    quit(program);
+    EXPECT_EQ(program.Output().find("Can't find component"), std::string::npos) << program.Output();
+  }
+  KeepScreenshots({&before, &destroyed});
+  for (const auto& point : hull) {
+    SCOPED_TRACE(testing::Message() << "the hull at " << point[0] << ", " << point[1] << ", " << point[2]);
+    const ePoint p = on(point);
+    EXPECT_TRUE(blue(before.At(p.x, p.y))) << "before " << Describe(before.At(p.x, p.y));
+    EXPECT_TRUE(dark(destroyed.At(p.x, p.y), before.At(p.x, p.y)))
+        << "destroyed " << Describe(destroyed.At(p.x, p.y)) << " after " << Describe(before.At(p.x, p.y));
+  }
+  const ePoint top = on(turret);
+  EXPECT_TRUE(blue(destroyed.At(top.x, top.y))) << "the turret keeps its steel " << Describe(destroyed.At(top.x, top.y));
+  EXPECT_LT(std::abs(brightness(destroyed.At(top.x, top.y)) - brightness(before.At(top.x, top.y))), 60)
+      << Describe(destroyed.At(top.x, top.y)) << " after " << Describe(before.At(top.x, top.y));
+  const std::string map = ReadBytes(data / "resource" / "map" / "valley" / "map");
+  const size_t tank = map.find("{Entity \"unit_tank\"");
+  ASSERT_NE(tank, std::string::npos) << map;
+  const std::string block = map.substr(tank, map.find("\n\t}", tank) - tank);
+  EXPECT_NE(block.find("{Component \"engine\" {State destroyed}}"), std::string::npos) << block;
+
+  // Opened again: the engine is still destroyed, the hull still dark.
+  ForgetScreenshots();
+  ePicture reopened;
+  {
+    const std::unique_ptr<eProgram> started = Start(data, "engine_again_output");
+    eProgram& program = *started;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+    std::this_thread::sleep_for(2s);
+    Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
+    ASSERT_TRUE(Screenshot(reopened)) << "no screenshot of the map opened again\n" << program.Output();
+    quit(program);
+  }
+  KeepScreenshots({&reopened});
+  for (const auto& point : hull) {
+    const ePoint p = on(point);
+    EXPECT_TRUE(dark(reopened.At(p.x, p.y), before.At(p.x, p.y)))
+        << "opened again, the hull at " << point[0] << " " << Describe(reopened.At(p.x, p.y));
+  }
+}
+
 }  // namespace
 
 }  // namespace ProgramOnADisplayTests

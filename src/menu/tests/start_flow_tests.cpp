@@ -75,6 +75,9 @@ class StartFlow : public GuiTests::eWidgetsGlTest {
   void SetUp() override {
     eWidgetsGlTest::SetUp();
     if (!Opened()) return;
+    // The hit volumes' materials, which the mission start reads before a
+    // level loads: the sample tank's engine names one.
+    Startup::Entities().loadMaterials();
     GUI::SetStartCallsForTests(&calls_);
     calls_.drawn = [this](eDialog& wait) {
       const std::vector<uint32_t> pixels = DrawAndRead();
@@ -100,6 +103,7 @@ class StartFlow : public GuiTests::eWidgetsGlTest {
       Startup::Scene().clearEnvironment();
       Startup::Rendering().clearTextureMap();
       Startup::Entities().clearDescriptions(true);
+      Startup::Entities().clearMaterials();
     }
     eWidgetsGlTest::TearDown();
   }
