@@ -517,6 +517,9 @@ void eSquad::Update() {
       if (IsOperable(commander_)) {
         commander_->AddOrder(Order::eMoveTask::CreateToPoint(commanderDestination_),
                              Order::eOrderFlags(kSquadCommanderMoveFlags, 0));
+        // The reset that comes with the order drops the destination from
+        // the commander's squad; it is still pending.
+        commanderGoing_ = true;
       } else {
         commanderGoing_ = false;
       }

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "entity/game_entity/game_entity.h"
+#include "actor/actor.h"
 
 namespace Actor {
 
@@ -32,8 +32,9 @@ float SurfaceDistance(const ePlacerPoint& a, const ePlacerPoint& b) {
 eSquadPlacer::eSquadPlacer(std::vector<ePlacerPoint>& points, float minGap, float linkDistance, float radius)
     : points_(points), minGap_(minGap), linkDistance_(linkDistance), radius_(radius) {}
 
-ePlacerPoint eSquadPlacer::MakePoint(const eGameEntity& member) {
-  const Vec3& at = member.GetPosition();
+ePlacerPoint eSquadPlacer::MakePoint(const eActor& member) {
+  Vec3 at;
+  member.GetPosition(at);
   return {at.x, at.y, member.GetRadius()};
 }
 

@@ -15,7 +15,7 @@
 
 #include "math/vec2.h"
 
-class eGameEntity;
+class eActor;
 
 namespace Actor {
 
@@ -34,7 +34,7 @@ class eSquadPlacer {
   eSquadPlacer(std::vector<ePlacerPoint>& points, float minGap, float linkDistance, float radius);
 
   // A member's circle: its position and footprint radius.
-  static ePlacerPoint MakePoint(const eGameEntity& member);
+  static ePlacerPoint MakePoint(const eActor& member);
 
   // Five passes of grouping, attraction between groups, fitting the radius
   // and one separation step.
