@@ -62,6 +62,12 @@ class eSquad : public DDA::eServer, public Entity::Delivery::eReceiver {
     kAuto = 290,
     kWaypoint = 291,
     kWaypointExecuted = 292,
+    // A saved game's running state: the due times of the two periodic
+    // checks and the placement reference, so that a resumed game checks,
+    // draws and regroups as the game that was not saved.
+    kAnchorCheck = 293,
+    kStrayCheck = 294,
+    kReference = 295,
   };
   static const eSDLKeyword* GetKeywords();
 

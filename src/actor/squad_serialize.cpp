@@ -13,9 +13,11 @@
 #include "actor/actor.h"
 #include "actor/squad.h"
 #include "core/error.h"
+#include "core/game_time.h"
 #include "core/format.h"
 #include "dda/dda.h"
 #include "dda/handlers.h"
+#include "entity/services.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -42,6 +44,12 @@ const eSDLKeyword g_squadKeyCommanderAhead(g_squadKeywords, "CommanderAhead", Ac
 const eSDLKeyword g_squadKeyAuto(g_squadKeywords, "Auto", Actor::eSquad::kAuto);
 const eSDLKeyword g_squadKeyWaypoint(g_squadKeywords, "Waypoint", Actor::eSquad::kWaypoint);
 const eSDLKeyword g_squadKeyWaypointExecuted(g_squadKeywords, "WaypointExecuted", Actor::eSquad::kWaypointExecuted);
+const eSDLKeyword g_squadKeyAnchorCheck(g_squadKeywords, "AnchorCheck", Actor::eSquad::kAnchorCheck);
+const eSDLKeyword g_squadKeyStrayCheck(g_squadKeywords, "StrayCheck", Actor::eSquad::kStrayCheck);
+const eSDLKeyword g_squadKeyReference(g_squadKeywords, "Reference", Actor::eSquad::kReference);
+
+// The scene writer's save mode bit of a saved game's running state.
+constexpr uint32_t kSquadSaveGameState = 0x20;
 
 constexpr const char* kSquadSource = "eActorSquad";
 // The identifier that names no actor.
@@ -156,6 +164,16 @@ void eSquad::Read(eSDLReader& reader) {
         route_.Load(reader);
         route_.Resolve();
         break;
+      case kAnchorCheck:
+        Core::LoadPeriodDue(&anchorCheckDue_, reader);
+        break;
+      case kStrayCheck:
+        Core::LoadPeriodDue(&strayCheckDue_, reader);
+        break;
+      case kReference:
+        reference_.x = reader.GetFloat();
+        reference_.y = reader.GetFloat();
+        break;
       default:
         SquadUnexpected(__LINE__);
     }
@@ -230,6 +248,23 @@ void eSquad::Write(eSDLWriter& writer, const eSquad& reference) const {
   }
   if (waypointExecuted_) {
     writer.OpenBlock(kWaypointExecuted);
+    EndSquadLine(writer);
+  }
+  if (!(Entity::SceneCalls().getSaveOptions() & kSquadSaveGameState)) return;
+  if (anchorCheckDue_ != 0) {
+    writer.OpenBlock(kAnchorCheck);
+    Core::SavePeriodDue(&anchorCheckDue_, writer);
+    EndSquadLine(writer);
+  }
+  if (strayCheckDue_ != 0) {
+    writer.OpenBlock(kStrayCheck);
+    Core::SavePeriodDue(&strayCheckDue_, writer);
+    EndSquadLine(writer);
+  }
+  if (commander_) {
+    writer.OpenBlock(kReference);
+    writer.Stream().WriteFloat(reference_.x);
+    writer.Stream().WriteFloat(reference_.y);
     EndSquadLine(writer);
   }
 }
