@@ -8,6 +8,7 @@
 
 #include "actor/actor.h"
 #include "actor/squad.h"
+#include "actor/tests/blocks_fixtures.h"
 #include "actor/tests/fake_world.h"
 #include "core/tag.h"
 #include "scene/id_registries.h"
@@ -58,6 +59,8 @@ class SquadsBlock : public testing::Test {
   }
 
   ActorTests::eFakeWorld world_;
+  // A mission's save: no running state.
+  const ActorTests::eSaveFlags mission_{0xF};
   std::vector<tRef<eActor>> actors_;
 };
 
@@ -111,6 +114,27 @@ TEST_F(SquadsBlock, EachSelectorWritesItsSquadsAndTheRoundTripKeepsTheBytes) {
   Read(named + unnamed);
   EXPECT_EQ(Write(1), named);
   EXPECT_EQ(Write(2), unnamed);
+}
+
+TEST_F(SquadsBlock, ASavedGameKeepsTheRunningChecksAndTheReference) {
+  Read(Fixture("squads.txt"));
+  Actor::eSquad* patrol = Actor::FindSquad(eTag("patrol"));
+  ASSERT_NE(patrol, nullptr);
+  world_.SetTime(5000);
+  patrol->SetAnchorCheckDue(5120);
+  patrol->SetStrayCheckDue(4900);
+  const ActorTests::eSaveFlags game(0x12F);
+  const std::string saved = Write(1);
+  EXPECT_NE(saved.find("{AnchorCheck 120}"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("{StrayCheck -100}"), std::string::npos) << "behind: due at once after loading";
+  Actor::DeleteAllSquads();
+  world_.SetTime(9000);
+  Read(saved);
+  patrol = Actor::FindSquad(eTag("patrol"));
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_EQ(patrol->GetAnchorCheckDue(), 9120);
+  EXPECT_EQ(patrol->GetStrayCheckDue(), 8900);
+  EXPECT_EQ(Write(1), saved);
 }
 
 TEST_F(SquadsBlock, UnknownAndInvalidActorIdsAreSkipped) {
