@@ -10,6 +10,7 @@
 #include "actor/actor.h"
 #include "actor/brain.h"
 #include "actor/squad.h"
+#include "actor/squad_neighbours.h"
 #include "actor/tests/blocks_fixtures.h"
 #include "actor/tests/fake_world.h"
 #include "actor/tests/fsm_test_support.h"
@@ -381,6 +382,27 @@ TEST_F(Squads, TheListDropsEmptyUnnamedSquadsAndTellsOncePerQuant) {
   EXPECT_EQ(Actor::GetSquadByIndex(static_cast<int32_t>(Actor::GetSquadCount())), nullptr);
   Actor::UpdateSquads();
   EXPECT_EQ(events, 1);
+}
+
+TEST_F(Squads, TheNeighboursSearchedAreTheActorThenItsSquadsNearLivingHumans) {
+  eTags human;
+  human.AddName("human");
+  eActor* actor = Soldier(0, 0);
+  eActor* near = Soldier(279, 0);
+  eActor* far = Soldier(281, 0);
+  eActor* dead = Soldier(10, 0);
+  eActor* hidden = Soldier(20, 0);
+  eActor* machine = Soldier(30, 0);
+  for (eActor* member : {actor, near, far, dead, hidden}) member->SetTags(human);
+  Actor::eVitalityExtender::Of(dead)->Die();
+  hidden->SetState(eEntity::StateHidden, true);
+  Squad({machine, far, near, dead, actor, hidden});
+  Actor::eSquadNeighbours search;
+  search.Build(actor, true);
+  EXPECT_EQ(search.GetMembers(), (std::vector<eActor*>{actor, near})) << "within twice the radius of 140";
+  search.Build(actor, false);
+  EXPECT_EQ(search.GetMembers(), (std::vector<eActor*>{actor}));
+  EXPECT_FALSE(search.FindNextInBox(human)) << "no boxes, nothing found";
 }
 
 // --- Waypoint routes ------------------------------------------------------------------------
