@@ -9,6 +9,8 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "actor/move_order.h"
+#include "actor/route.h"
 #include "actor/squad.h"
 #include "actor/squad_neighbours.h"
 #include "actor/tests/blocks_fixtures.h"
@@ -204,6 +206,37 @@ TEST_F(Squads, SlotsLieRoundTheAnchorAheadOfTheCommander) {
     }
   }
   EXPECT_LT(slots[0].y, slots[1].y) << "the north one stays north";
+}
+
+TEST_F(Squads, TheAnchorLiesFourMetresAheadOnTheCommandersWalk) {
+  eActor* commander = Soldier(500, 400);
+  eActor* follower = Soldier(450, 400);
+  Actor::eSquad* squad = Squad({commander, follower});
+  squad->SetCommander(commander);
+  // A walk east from (400, 400) to (800, 400), a quarter of it done.
+  Actor::eRoute route;
+  route.points = {Vec3(800, 400, 0), Vec3(400, 400, 0)};
+  const tRef<Order::eMove> move = Order::eMove::Create(route, 0);
+  move->GetCursor() = Actor::eRouteCursor{0, 0.25f, 100.0f, 400.0f};
+  tRef<Order::eComplexOrder> walk(new Order::eComplexOrder(), kAdoptRef);
+  walk->Push(move, 0);
+  BrainOf(commander).SetStateOrder(walk);
+  squad->PlaceMembers();
+  EXPECT_EQ(squad->GetAnchor().x, 580.0f);
+  EXPECT_EQ(squad->GetAnchor().y, 400.0f);
+  const Vec2 slot = BrainOf(follower).SlotPoint();
+  // One follower: the commander's circle is the followers' mean, so the
+  // follower stands beside the anchor, kept apart by the gap.
+  const float apart = std::hypot(slot.x - 580.0f, slot.y - 400.0f);
+  EXPECT_GT(apart, 1.7f * 20.0f + 2 * commander->GetRadius() - 1.0f);
+  EXPECT_LT(apart, squad->GetRadius());
+
+  // A cursor past the walk's segments changes nothing.
+  move->GetCursor().segment = 1;
+  ChassisOf(commander).position = Vec3(600, 600, 0);
+  squad->PlaceMembers();
+  EXPECT_EQ(squad->GetAnchor().x, 580.0f);
+  BrainOf(commander).SetStateOrder(nullptr);
 }
 
 TEST_F(Squads, ACommanderlessMoveKeepsEachMembersOffsetFromTheMean) {
