@@ -70,6 +70,13 @@ int32_t NextSquadKeyword(eSDLReader& reader) {
 // One actor id of a block: the actor it names after remapping, or null
 // (none, an unknown actor, or a piece that is no id, which warns).
 eActor* ReadSquadActorId(eSDLReader& reader, const char* block) {
+  // A piece is a word or a number; anything else (a block, a bad byte) has
+  // no place among the ids.
+  const eSDLToken::eKind kind = reader.PeekKind();
+  if (kind != eSDLToken::Int && kind != eSDLToken::Float && kind != eSDLToken::Ident && kind != eSDLToken::String &&
+      kind != eSDLToken::Keyword) {
+    SquadUnexpected(__LINE__);
+  }
   const eSDLToken& token = reader.Next();
   bool valid = token.kind == eSDLToken::Int && token.intValue >= 0 && token.intValue <= kSquadNoActor;
   const std::string text(token.text);
@@ -140,7 +147,7 @@ void eSquad::Read(eSDLReader& reader) {
         userId_ = reader.GetInt();
         break;
       case kActors:
-        while (!reader.Peek(eSDLToken::BlockEnd) && !reader.Peek(eSDLToken::End)) {
+        while (!reader.Peek(eSDLToken::BlockEnd)) {
           if (eActor* actor = ReadSquadActorId(reader, "Actors")) AddMember(actor);
         }
         break;

@@ -150,7 +150,10 @@ TEST_F(SquadsBlock, UnknownAndInvalidActorIdsAreSkipped) {
 }
 
 TEST_F(SquadsBlock, AWordOutOfPlaceIsAnUnexpectedToken) {
-  for (const char* file : {"task.txt", "placer_name.txt", "placer_bogus.txt", "not_squad.txt"}) {
+  // Among the ids only words and numbers may stand: a block, a byte that
+  // begins no token or the text's end is an error, not an endless read.
+  for (const char* file : {"task.txt", "placer_name.txt", "placer_bogus.txt", "not_squad.txt", "actors_block.txt",
+                           "actors_byte.txt", "actors_open.txt"}) {
     const std::string text = Fixture(file);
     EXPECT_EQ(CoreTests::FatalMessage([&text] { Read(text); }), "unexpected token") << file;
     Actor::DeleteAllSquads();
