@@ -27,6 +27,7 @@ targets=(
   "actor actor_blocks_fuzz src/io/fuzz/sdl_reader.dict"
   "actor select_set_fuzz src/io/fuzz/sdl_reader.dict"
   "actor ammo_set_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor squads_block_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -158,6 +159,7 @@ seeds_order_queue_fuzz() { copy_seeds "$1" src/actor/fuzz/order_queue_seeds/*; }
 seeds_fsm_definition_fuzz() { copy_seeds "$1" src/actor/tests/data/fsm/*.def; }
 seeds_select_set_fuzz() { copy_seeds "$1" src/actor/tests/data/target/select*.set; }
 seeds_ammo_set_fuzz() { copy_seeds "$1" src/actor/tests/data/target/ammo*.set; }
+seeds_squads_block_fuzz() { copy_seeds "$1" src/actor/tests/data/squads/*.txt; }
 seeds_actor_blocks_fuzz() {
   local blocks=src/actor/tests/data/blocks
   selector_seeds "$1" 000 "$blocks"/*.def

@@ -54,6 +54,8 @@ eActor::~eActor() {
   selectionMarker_.Reset();
   components_.SetOwner(nullptr);
   if (brain_) {
+    // A squad must not keep an actor that is gone.
+    if (Actor::eSquad* squad = brain_->GetSquad()) squad->RemoveMember(this);
     if (brain_->GetActor() == this) brain_->SetActor(nullptr);
     brain_.Reset();
   }

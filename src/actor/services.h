@@ -481,6 +481,12 @@ struct ePathfindingCalls : Core::eServiceGroup {
       findTouchPath{*this, "Pather::Goal::eTouchArea", &StandInTouch};
   // The actor counts as a pather obstacle, or no longer.
   Core::tService<void(eActor& actor, bool on)> setObstacle{*this, "eGameEntity::SetPatherObstacle"};
+  // --- Squads: a member's formation slot -----------------------------------------------------
+  // The farthest point the unit reaches on the straight way from `from`
+  // towards `to`. Unbound: `to` itself (slots stay as the placer made them).
+  Core::tService<Vec2(const ePatherUnit& unit, const Vec2& from, const Vec2& to)> findReachablePoint{
+      *this, "Pather::FindFarthestReachable", "squad slots are not checked for reachability",
+      [](const ePatherUnit&, const Vec2&, const Vec2& to) { return to; }};
 
  private:
   static ePatherUnit StandInUnit(const eActor& actor, uint32_t flags);

@@ -3,7 +3,8 @@
 // across it, two huts and three trees of the folder's own models, two
 // soldiers of player 0 (each with an arm that his animation "wave" raises)
 // and a tank of player 1, and a mission with two triggers, one of which
-// makes the first soldier wave. The level is made here, by the project's
+// makes the first soldier wave, and the squad "patrol" of the two soldiers
+// led by the first. The level is made here, by the project's
 // own writers, and the test below checks that the committed files load as
 // the editor loads them.
 // A level with actors loads only where the actor class is linked, so the
@@ -30,6 +31,7 @@
 #include "actor/actor.h"
 #include "actor/brain.h"
 #include "actor/components.h"
+#include "actor/squad.h"
 #include "bone/animation_system.h"
 #include "bone/skeleton.h"
 #include "bone/tests/anm_writer.h"
@@ -495,6 +497,7 @@ constexpr char kValleyMission[] = R"({mission
 	}
 	{Environment "valley"}
 	{Players {user 0} {count 2}}
+	{Squads {Squad {Name "patrol"} {Id 0} {Actors 1 2} {Placer} {Commander 1}}}
 }
 )";
 
@@ -512,6 +515,17 @@ constexpr char kAmmoTable[] = R"(; The ammunition table: which ammunition suits 
 )";
 
 std::filesystem::path SampleRoot() { return std::filesystem::path(KESTRAND_SAMPLE_DATA) / "resource"; }
+
+// The mission's squad "patrol": the two soldiers, the first its commander.
+void ExpectPatrol() {
+  const Actor::eSquad* patrol = Actor::FindSquad(eTag("patrol"));
+  ASSERT_NE(patrol, nullptr);
+  std::vector<uint16_t> mids;
+  for (const eActor* member : patrol->GetMembers()) mids.push_back(member->GetMid());
+  EXPECT_EQ(mids, (std::vector<uint16_t>{1, 2}));
+  ASSERT_NE(patrol->GetCommander(), nullptr);
+  EXPECT_EQ(patrol->GetCommander()->GetMid(), 1);
+}
 
 class SampleLevel : public IoTests::GameFolderTest {
  protected:
@@ -741,6 +755,7 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   EXPECT_EQ(engine->GetState(), Actor::ComponentWork);
   EXPECT_NE(Entity::Raw::GetPrototype("unit_tank_x"), nullptr);
   EXPECT_NE(Entity::Raw::GetPrototype("unit_tank_xx"), nullptr);
+  ExpectPatrol();
   EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), std::string("valley"));
   // The camera, the units and the haze's edge keep to the whole level.
   const Scene::eClipper& clip = Scene::Clippers().GetParams(Scene::eClippers::kCommon);
@@ -818,6 +833,7 @@ TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
   Core::g_GameRandom = eRandom();
   Core::g_GameRandom.SetSeed(0x5EED5EED);
   manager->LoadGame();
+  ExpectPatrol();
   manager->StartPlay();
   runTo(600);
   const eState resumed = state(*manager, "save/resumed/");

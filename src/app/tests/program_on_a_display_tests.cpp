@@ -267,6 +267,11 @@ TEST_F(ProgramOnADisplay, TheFirstSoldierRaisesHisArmOnceTheSimulationRuns) {
   ASSERT_NE(command, std::string::npos) << mission;
   EXPECT_NE(mission.find("{collage wave}", command), std::string::npos) << mission;
   EXPECT_NE(mission.find("{mids 1}", command), std::string::npos) << mission;
+  // The squad "patrol" of the two soldiers, led by the first, saved back.
+  const size_t squad = mission.find("{Name \"patrol\"}");
+  ASSERT_NE(squad, std::string::npos) << mission;
+  EXPECT_NE(mission.find("{Actors 1 2}", squad), std::string::npos) << mission;
+  EXPECT_NE(mission.find("{Commander 1}", squad), std::string::npos) << mission;
 }
 
 // The tank's engine destroyed from the console, as a user does it, on a
