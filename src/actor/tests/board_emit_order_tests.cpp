@@ -166,6 +166,14 @@ TEST_F(BoardEmit, ABuildingHeldByAnotherPlayersSoldierRefusesAndReleasesEverythi
       EXPECT_EQ(Reserved(*house), 0u) << "no place stays reserved";
       for (const Entity::eBoarder::eDoor& door : house->GetBoarder().GetDoors()) EXPECT_FALSE(door.user);
       EXPECT_FALSE(Aboard(*house, soldier));
+      // Nothing left behind keeps the next soldier (of the holder's side)
+      // from the place the refused one had reserved.
+      eActor* next = Soldier(6, Vec2(300.0f, 269.0f), c.holder);
+      next->WorldMatrix().R0 = Vec3(0.0f, 1.0f, 0.0f);
+      const tRef<Order::eOrder> again = Order::eBoard::Create(house, eTag());
+      again->SetOwner(next);
+      EXPECT_EQ(Run(*again), 1) << int(c.holder);
+      EXPECT_TRUE(house->GetBoarder().HasWalkers() || Aboard(*house, next));
     } else {
       EXPECT_TRUE(house->GetBoarder().HasWalkers() || Aboard(*house, soldier));
     }
@@ -348,6 +356,29 @@ TEST_F(BoardEmit, TheDestinationRegistryIsCaseBlindAndAnUnknownNameWarns) {
   IoTests::eTextReader reader(R"("bogus" 1 2 3)");
   EXPECT_EQ(Order::ReadEmitTo(*reader), nullptr);
   EXPECT_EQ(log.Count("Undefined EmitTo function 'bogus'"), 1u);
+}
+
+}  // namespace
+
+}  // namespace BoardEmitOrderTests
+
+namespace BoardEmitOrderTests {
+
+namespace {
+
+TEST(SavedEmit, AnIdThatIsNoNumberOrOutOfRangeIsSkippedWithAWarning) {
+  CoreTests::eWarnings log;
+  tRef<Order::eOrder> loaded = Order::CreateByName("eEmit");
+  ASSERT_NE(loaded, nullptr);
+  IoTests::eTextReader reader(R"(" 3  12x 70000 7 " -1 4)");
+  loaded->Load(*reader);
+  const auto& emit = static_cast<const Order::eEmit&>(*loaded);
+  EXPECT_EQ(emit.GetIds(), (std::vector<uint16_t>{3, 7}));
+  EXPECT_EQ(emit.GetMode(), -1);
+  EXPECT_EQ(emit.GetCount(), 4);
+  EXPECT_EQ(emit.GetDestination(), nullptr);
+  EXPECT_EQ(log.Count("Invalid actor id \"12x\" in eEmit"), 1u);
+  EXPECT_EQ(log.Count("Invalid actor id \"70000\" in eEmit"), 1u);
 }
 
 }  // namespace

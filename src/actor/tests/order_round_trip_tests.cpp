@@ -25,7 +25,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eRotate", "eMoveTask", "eMovementChange",
                                      // The bind and basic orders.
                                      "eBindForBoard", "eBindTight", "eBindVolume", "eBindPosition", "eBindHand",
-                                     "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate"};
+                                     "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate",
+                                     // The boarding and emit orders.
+                                     "eEmit", "eBoard", "eMoveToPlace"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -55,6 +57,9 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   second->GetBrain()->PostLoad();
   EXPECT_EQ(ActorTests::eBlocksFixtures::WriteBrain(*second), text);
   EXPECT_EQ(second->GetBrain()->GetQueue().Count(), first->GetBrain()->GetQueue().Count());
+  // The emit order with its destination, as the fixture gives it.
+  EXPECT_NE(text.find("{eEmit \"3 7 12\" 3 2 \"eEmitToPoint\" 10 20 0}"), std::string::npos) << text;
+  EXPECT_NE(text.find("{eEmit \"3 7 12\" -1 -1}"), std::string::npos) << text;
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {
