@@ -16,6 +16,8 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity.h"
+#include "geometry/body_simulator.h"
+#include "geometry/c_rigid_body.h"
 #include "items/manager.h"
 #include "items/stuff.h"
 #include "items/targets/target.h"
@@ -130,8 +132,9 @@ bool eAvoidGrenade::Kick(eActor& actor, eGameEntity& grenade) {
   }
   k = Normalised(k);
   const float length = std::sqrt(k.x * k.x + k.y * k.y + 1.0f);
-  Actor::PhysicsCalls().setVelocity(grenade, Vec3(k.x * kKickSpeed / length, k.y * kKickSpeed / length,
-                                                   kKickSpeed / length));
+  if (eBodySimulator* simulator = grenade.GetSimulator()) {
+    simulator->GetBody().SetVelocity(Vec3(k.x * kKickSpeed / length, k.y * kKickSpeed / length, kKickSpeed / length));
+  }
   return true;
 }
 

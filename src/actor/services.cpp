@@ -122,21 +122,3 @@ const Core::eReportedGroups g_reportedActorGroups{&ChassisCalls(), &SensorCalls(
 
 }  // namespace Actor
 
-// --- The avoid-grenade order's physics seam ---------------------------------------------------
-
-namespace Actor {
-
-ePhysicsCalls::ePhysicsCalls() : eServiceGroup("Physics (for the actors)") {}
-
-ePhysicsCalls& PhysicsCalls() {
-  static auto* group = new ePhysicsCalls;
-  return *group;
-}
-
-namespace {
-
-const Core::eReportedGroups g_reportedDangerGroups{&PhysicsCalls()};
-
-}  // namespace
-
-}  // namespace Actor

@@ -523,17 +523,6 @@ struct eHumanCalls : Core::eServiceGroup {
 };
 eHumanCalls& HumanCalls();
 
-// --- The avoid-grenade order: the physics of a kicked grenade ----------------------------
-struct ePhysicsCalls : Core::eServiceGroup {
-  ePhysicsCalls();
-
-  // The simulated entity's rigid body takes the velocity (world units per
-  // ms). Unbound: the kick starts the simulation only.
-  Core::tService<void(eGameEntity& entity, const Vec3& velocity)> setVelocity{*this, "eRigidBody::SetVelocity",
-                                                                              "a kicked grenade keeps its speed"};
-};
-ePhysicsCalls& PhysicsCalls();
-
 // Subsystem 27: the in-game interface.
 struct eInterfaceCalls : Core::eServiceGroup {
   eInterfaceCalls();
