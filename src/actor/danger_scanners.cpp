@@ -18,12 +18,16 @@
 #include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_zone.h"
+#include "geometry/bounding_volume.h"
+#include "geometry/spatial_storage.h"
 #include "items/item.h"
 #include "items/stuff.h"
+#include "math/box3.h"
 #include "order/complex_order.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/play_flag.h"
 #include "scene/players.h"
+#include "scene/scene_storage.h"
 
 namespace Actor {
 
@@ -262,6 +266,82 @@ tRef<Order::eOrder> eInObstacleScanner::MakeOrder() {
   tRef<Order::eOrder> order = Order::NewUnblockMove(UnblockingUnit(*actor), attempts_);
   ++attempts_;
   return order;
+}
+
+// --- Fire ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The actor's box: its body zone's bounds, else the cube of its radius
+// round its position.
+Box3 BoxOf(const eActor& actor) {
+  if (const eBoundingObject* body = const_cast<eActor&>(actor).GetBodyZone().GetWorld()) {
+    eBoundingBox3 bounds;
+    body->GetBoundingBox(bounds);
+    return Box3(bounds.min, bounds.max);
+  }
+  const Vec3 at = actor.GetChassisPosition();
+  const float r = actor.GetRadius();
+  return Box3(Vec3(at.x - r, at.y - r, at.z - r), Vec3(at.x + r, at.y + r, at.z + r));
+}
+
+float BoxDistanceSquared(const Box3& box, const Vec3& p) {
+  const float dx = p.x - std::clamp(p.x, box.min.x, box.max.x);
+  const float dy = p.y - std::clamp(p.y, box.min.y, box.max.y);
+  const float dz = p.z - std::clamp(p.z, box.min.z, box.max.z);
+  return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+void eBurnScanner::Scan() {
+  found_ = false;
+  circles_.clear();
+  eActor* actor = Actor();
+  if (!actor) return;
+  const Box3 box = BoxOf(*actor);
+  eBoundingBox3 reach(Vec3(box.min.x - kReach, box.min.y - kReach, box.min.z - kReach),
+                      Vec3(box.max.x + kReach, box.max.y + kReach, box.max.z + kReach));
+  eSpatialStorage::eHandle query;
+  query.Init(&Scene::GetSpatialStorage(0), &reach, 0, kFireCategory);
+  std::vector<eSpatialStorage::eHandle*> handles;
+  query.Query(handles);
+  for (const eSpatialStorage::eHandle* handle : handles) {
+    const eBoundingObject* object = handle->GetObject();
+    if (!object || object->GetType() != eBoundingObject::kSphere3) continue;
+    const auto* sphere = static_cast<const eBoundingSphere3*>(object);
+    if (BoxDistanceSquared(box, sphere->centre) < sphere->radius * sphere->radius) {
+      found_ = true;
+      circles_.emplace_back(Vec2(sphere->centre.x, sphere->centre.y), sphere->radius + kMargin);
+    }
+  }
+}
+
+tRef<Order::eOrder> eBurnScanner::MakeOrder() {
+  eActor* actor = Actor();
+  if (!actor) return {};
+  ePathfindingCalls& pather = PathfindingCalls();
+  const ePatherUnit unit = pather.makeUnit(*actor, 0x2);
+  const Vec2 at = PlanePosition(*actor);
+  float best = eCrushScanner::kImpassable;
+  Vec2 escape = at;
+  for (int i = 0; i <= kRings && !(best < eCrushScanner::kImpassable); ++i) {
+    for (int j = 0; j < 8; ++j) {
+      const float angle = static_cast<float>(j) * kTwoPi / 8.0f;
+      const Vec2 candidate(at.x + static_cast<float>(i) * kStep * std::cos(angle),
+                           at.y + static_cast<float>(i) * kStep * std::sin(angle));
+      const bool burning = std::any_of(circles_.begin(), circles_.end(),
+                                       [&](const eBoundingCircle2& circle) { return circle.Contains2(candidate); });
+      if (burning) continue;
+      const float cost = pather.straightPath(unit, at, candidate, nullptr).cost;
+      if (cost < best) {
+        best = cost;
+        escape = candidate;
+      }
+    }
+  }
+  if (!(best < eCrushScanner::kImpassable)) return {};
+  return Order::eMove::Create(TwoPointRoute(unit, *actor, escape, best), 0);
 }
 
 // --- Grenades ----------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 //   zone ahead of a moving vehicle (MakeDangerZone, GetHalfWidth).
 // - eInObstacleScanner: a resting unit standing where it cannot stand; its
 //   order is the pather's escape move, with the number of tries so far.
+// - eBurnScanner: fire spheres touching the unit's box; its escape is a move
+//   to the cheapest spot outside every burning circle (none: no order).
 // - eGrenadeScanner: a live grenade lying or rolling slowly, or an
 //   explosive, that the unit knows of inside the danger zone; its order is
 //   the avoid-grenade order.
@@ -96,6 +98,26 @@ class eInObstacleScanner : public eScanner {
 
  private:
   int32_t attempts_ = 0;
+};
+
+class eBurnScanner : public eScanner {
+ public:
+  // The fire spheres' storage category bit, how far round the unit's box
+  // they are looked for, the margin round each, and the escape search's
+  // step and rings.
+  static constexpr uint32_t kFireCategory = 1u << 8;
+  static constexpr float kReach = 160.0f;
+  static constexpr float kMargin = 20.0f;
+  static constexpr float kStep = 12.0f;
+  static constexpr int kRings = 8;
+
+  tRef<Order::eOrder> MakeOrder() override;
+  void Scan() override;
+
+  const std::vector<eBoundingCircle2>& GetCircles() const { return circles_; }
+
+ private:
+  std::vector<eBoundingCircle2> circles_;
 };
 
 class eGrenadeScanner : public eScanner {

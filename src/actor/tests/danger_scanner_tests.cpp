@@ -19,9 +19,12 @@
 #include "actor/tests/fake_world.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity.h"
+#include "geometry/bounding_volume.h"
+#include "geometry/spatial_storage.h"
 #include "order/complex_order.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/play_flag.h"
+#include "scene/scene_storage.h"
 
 namespace DangerScannerTests {
 
@@ -216,6 +219,47 @@ TEST_F(Scanners, OnlyARestingFreeUnitWithoutCoverCountsAsStuckAndItsTriesGrow) {
   }
 }
 
+// --- Fire --------------------------------------------------------------------------------------------
+
+TEST_F(Scanners, OnlyAFireSphereTouchingTheUnitsBoxBurnsAndNoFreeSpotGivesNoOrder) {
+  const Box3 map(Vec3(-100.0f, -100.0f, -100.0f), Vec3(1200.0f, 1200.0f, 100.0f));
+  Scene::GetSpatialStorage(0).Init(map);
+  const float edge = 200.0f + actor_->GetRadius();
+  struct eCase {
+    float gap;  // from the unit's box to the sphere's surface
+    bool found;
+  };
+  // Beyond 8 m the sphere is not even queried; within, only touching counts.
+  const eCase cases[] = {{-1.0f, true}, {1.0f, false}, {161.0f, false}};
+  for (const eCase& c : cases) {
+    eBoundingSphere3 fire(10.0f, Vec3(edge + 10.0f + c.gap, 200.0f, 0.0f));
+    eSpatialStorage::eHandle handle;
+    handle.Init(&Scene::GetSpatialStorage(0), &fire, Actor::eBurnScanner::kFireCategory, 0);
+    handle.Register(-1);
+    Actor::eBurnScanner scanner;
+    Own(scanner);
+    scanner.Scan();
+    EXPECT_EQ(scanner.IsFound(), c.found) << c.gap;
+    ASSERT_EQ(scanner.GetCircles().size(), c.found ? 1u : 0u) << c.gap;
+    if (c.found) {
+      EXPECT_FLOAT_EQ(scanner.GetCircles()[0].radius, 30.0f);
+      const tRef<Order::eOrder> escape = scanner.MakeOrder();
+      const auto* move = dynamic_cast<const Order::eMove*>(escape.Get());
+      ASSERT_NE(move, nullptr);
+      EXPECT_FALSE(scanner.GetCircles()[0].Contains2(Vec2(move->GetRoute().Goal().x, move->GetRoute().Goal().y)));
+      Actor::PathfindingCalls().straightPath.Bind([](const Actor::ePatherUnit&, const Vec2&, const Vec2&,
+                                                     const eGameEntity*) {
+        Actor::ePathfindingCalls::eStraightPath path;
+        path.cost = 100000.0f;
+        return path;
+      });
+      EXPECT_EQ(scanner.MakeOrder(), nullptr) << "nothing free after ring 8";
+    }
+    handle.Unregister();
+  }
+  Scene::GetSpatialStorage(0).Clear();
+}
+
 // --- Grenades and explosives -------------------------------------------------------------------------
 
 TEST_F(Scanners, AnExplosiveCountsWithinDetectBoomOrSeenAndInsideTheDangerZone) {
@@ -334,6 +378,41 @@ TEST_F(Scanners, AnExplosiveWithAWayOutOfItsCircleIsRunFrom) {
   EXPECT_NEAR(move->GetRoute().Goal().y, 200.0f, 1e-3f);
   order->Stop();
   EXPECT_EQ(flags_ & 0x100, 0u);
+}
+
+TEST_F(Scanners, WithOneUsableDirectionCoverIsSearchedWithTheGrenadeSettings) {
+  tRef<eActor> barrel = world_.NewActor(false);
+  barrel->SetFlag(eGameEntity::FlagExplosive, true);
+  const Vec3 at(205.0f, 200.0f, 0.0f);
+  barrel->SetPlacement(&at, nullptr, eEntity::PlacePosition);
+  // Every direction but east (k = 0) is blocked by a straight path that
+  // costs too much.
+  Actor::PathfindingCalls().straightPath.Bind([](const Actor::ePatherUnit&, const Vec2& start, const Vec2& end,
+                                                 const eGameEntity*) {
+    Actor::ePathfindingCalls::eStraightPath path;
+    path.cost = end.x > start.x + 1.0f && std::fabs(end.y - start.y) < 1e-3f ? 10.0f : 100000.0f;
+    return path;
+  });
+  Actor::eCoverCalls::eSearchSettings seen;
+  int searches = 0;
+  Actor::CoverCalls().searchSpots.Bind([&](eActor*, const Vec2&, float radius, const Actor::eCoverCalls::eSearchSettings& s,
+                                           std::vector<Cover::eSpot>&) {
+    ++searches;
+    EXPECT_FLOAT_EQ(radius, 100.0f);
+    seen = s;
+    return false;
+  });
+  const tRef<Order::eOrder> order = Order::eAvoidGrenade::Create(barrel.Get());
+  order->SetOwner(actor_.Get());
+  (void)order->Update();
+  Actor::CoverCalls().searchSpots.Unbind();
+  // The single direction scores 0: cover is asked, with the ninth option
+  // off and the grenade's tuning row.
+  EXPECT_EQ(searches, 1);
+  EXPECT_EQ(seen.options & 0x100u, 0u);
+  const float row[8] = {10.0f, 0.0f, 10.0f, 2.0f, 0.0f, 3.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(seen.tuning[i], row[i]) << i;
+  order->Stop();
 }
 
 }  // namespace
