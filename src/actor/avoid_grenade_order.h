@@ -25,7 +25,7 @@
 class eGameEntity;
 
 namespace Cover {
-struct eSpot;
+class eSpot;
 }
 
 namespace Actor {

@@ -350,6 +350,19 @@ TEST_F(BoardEmit, APointDestinationGivesTheSoldierOutOneQueuedMoveTask) {
   soldier->GetBrain()->Reset(0x3);
 }
 
+TEST_F(BoardEmit, AWalkersDestinationIsWrittenAndReadBackAsItsOnExitBlock) {
+  const tRef<Order::eEmitTo> to = Order::eEmitTo::Create(std::make_shared<Order::eEmitToPoint>(Vec3(10, 20, 0)));
+  const std::string text =
+      IoTests::Written([&](eSDLWriter& writer) { Entity::OrderCalls().writeOrder(to.Get(), writer); });
+  EXPECT_NE(text.find("\"eEmitToPoint\" 10 20 0"), std::string::npos) << text;
+  IoTests::eTextReader reader(text);
+  const Entity::eOrderRef loaded(Entity::OrderCalls().readOrder(*reader));
+  ASSERT_TRUE(loaded);
+  EXPECT_FLOAT_EQ(Entity::OrderCalls().getEmitPoint(loaded.Get()).x, 10.0f);
+  EXPECT_FLOAT_EQ(Entity::OrderCalls().getEmitPoint(loaded.Get()).y, 20.0f);
+  EXPECT_EQ(Entity::OrderCalls().getEmitFlags(loaded.Get()), 4u);
+}
+
 TEST_F(BoardEmit, TheDestinationRegistryIsCaseBlindAndAnUnknownNameWarns) {
   EXPECT_NE(Order::eEmitToRegistration::Find("EEMITTOPOINT"), nullptr);
   CoreTests::eWarnings log;
