@@ -68,6 +68,11 @@ const Core::tBinding g_emitRun(Entity::OrderCalls().runOrder, [](Order::eOrder* 
   if (eEmitTo* to = AsEmitTo(order)) to->Direct(AsActor(actor));
 });
 const Core::tBinding g_emitRead(Entity::OrderCalls().readOrder, [](eSDLReader& reader) -> Order::eOrder* {
+  // Only a destination is ever written there; anything else is passed over.
+  if (reader.PeekKind() != eSDLToken::String) {
+    (void)reader.SkipBlock(true);
+    return nullptr;
+  }
   std::shared_ptr<Helper::eEmitPolicy> policy = ReadEmitTo(reader);
   return policy ? eEmitTo::Create(std::move(policy)).Detach() : nullptr;
 });
@@ -167,6 +172,9 @@ std::shared_ptr<Helper::eEmitPolicy> ReadEmitTo(eSDLReader& reader) {
   std::shared_ptr<Helper::eEmitPolicy> policy = create ? create() : nullptr;
   if (!policy) {
     Error::WarningFmt("eOrderEmit", 38, eFormat("Undefined EmitTo function '%1%'") << name);
+    // The unknown policy's fields are passed over up to the end of the
+    // block that holds them.
+    (void)reader.SkipBlock(true);
     return nullptr;
   }
   policy->Read(reader);

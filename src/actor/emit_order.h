@@ -105,8 +105,8 @@ struct eEmitToRegistration {
 };
 
 // Reads a policy's class name and makes it from the registry, then reads
-// its fields. An unknown name warns "Undefined EmitTo function '<name>'"
-// and answers null.
+// its fields. An unknown name warns "Undefined EmitTo function '<name>'",
+// passes over the rest of the enclosing block and answers null.
 std::shared_ptr<Helper::eEmitPolicy> ReadEmitTo(eSDLReader& reader);
 
 class eEmit : public eSingleOrder {

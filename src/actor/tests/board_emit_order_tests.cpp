@@ -366,8 +366,17 @@ TEST_F(BoardEmit, AWalkersDestinationIsWrittenAndReadBackAsItsOnExitBlock) {
 TEST_F(BoardEmit, TheDestinationRegistryIsCaseBlindAndAnUnknownNameWarns) {
   EXPECT_NE(Order::eEmitToRegistration::Find("EEMITTOPOINT"), nullptr);
   CoreTests::eWarnings log;
-  IoTests::eTextReader reader(R"("bogus" 1 2 3)");
-  EXPECT_EQ(Order::ReadEmitTo(*reader), nullptr);
+  // Inside a saved emit order: its unknown policy's fields are passed over,
+  // so the order's block still ends where it should.
+  IoTests::eTextReader reader(R"({eEmit "3" 1 -1 "bogus" 1 2 3} {eWait 5})");
+  reader->ExpectBlockStart();
+  EXPECT_EQ(reader->GetIdent(), "eEmit");
+  tRef<Order::eOrder> loaded = Order::CreateByName("eEmit");
+  loaded->Load(*reader);
+  reader->ExpectBlockEnd();
+  reader->ExpectBlockStart();
+  EXPECT_EQ(reader->GetIdent(), "eWait");
+  EXPECT_EQ(static_cast<Order::eEmit&>(*loaded).GetDestination(), nullptr);
   EXPECT_EQ(log.Count("Undefined EmitTo function 'bogus'"), 1u);
 }
 
