@@ -7,17 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "actor/actor.h"
 #include "actor/board_order.h"
+#include "actor/danger_scanners.h"
 #include "actor/emit_order.h"
 #include "actor/move_task.h"
 #include "actor/tests/fake_world.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_zone.h"
+#include "geometry/bounding_area.h"
 #include "entity/placement/boarder.h"
 #include "entity/placement/placement_services.h"
 #include "entity/placement/placer.h"
@@ -129,6 +133,34 @@ class BoardEmit : public testing::Test {
   std::vector<tRef<eActor>> soldiers_;
   std::vector<tRef<eScriptedChassis>> chassis_;
 };
+
+// --- The half width of a standing vehicle ----------------------------------------------------
+
+TEST_F(BoardEmit, AStandingVehiclesHalfWidthIsItsBoxsReachAcrossTheXAxis) {
+  for (float degrees : {0.0f, 30.0f, 90.0f, 135.0f}) {
+    prototypes_.push_back(EntityTests::ParseGameEntity(
+        R"({actor {Skeleton {Bone "hull"}} {Volume "hull" {Bone "hull"} {Box 40 20 20}}})"));
+    tRef<eGameEntity> truck = EntityTests::GameCopyOf(*prototypes_.back());
+    const float a = degrees * 3.14159265f / 180.0f;
+    const Vec3 at(300.0f, 300.0f, 0.0f);
+    const Vec3 facing(std::cos(a), std::sin(a), 0.0f);
+    truck->SetPlacement(&at, &facing, eEntity::PlacePosition | eEntity::PlaceOrientation);
+    truck->NotifyTransform();
+    truck->Refresh();
+    registered_.push_back(truck);
+    Scene::RegisterEntity(truck.Get(), true);
+    const eGameEntityZone* zone = truck->GetObstacleArea();
+    ASSERT_NE(zone, nullptr);
+    const auto* box = dynamic_cast<const eBoundingObb2*>(zone->GetWorld());
+    ASSERT_NE(box, nullptr) << degrees;
+    // Standing: measured across the x axis, the farthest corner in y.
+    Vec2 corners[4];
+    box->GetCorners(corners);
+    float reach = 0.0f;
+    for (const Vec2& corner : corners) reach = std::max(reach, std::fabs(corner.y - box->centre.y));
+    EXPECT_NEAR(Actor::eCrushScanner::GetHalfWidth(*truck), reach, 1e-3f) << degrees;
+  }
+}
 
 // --- Boarding ---------------------------------------------------------------------------------
 
