@@ -32,7 +32,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eTakeItem", "eWeaponPreload", "ePutOn",
                                      // The weapon orders.
                                      "eWeaponFire", "eWeaponAimTarget", "eWeaponWaitReady", "eWeaponAimTrajectory",
-                                     "eWeaponPrepare", "eAttackBySelector", "eSuppressionFire", "eRotateByIK"};
+                                     "eWeaponPrepare", "eAttackBySelector", "eSuppressionFire", "eRotateByIK",
+                                     // The boarding and emit orders.
+                                     "eEmit", "eBoard", "eMoveToPlace"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -77,6 +79,9 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ASSERT_EQ(take->GetTags().Size(), 2u);
   EXPECT_EQ(take->GetTags()[0], eTag("a"));
   EXPECT_EQ(take->GetTags()[1], eTag("b"));
+  // The emit order with its destination, as the fixture gives it.
+  EXPECT_NE(text.find("{eEmit \"3 7 12\" 3 2 \"eEmitToPoint\" 10 20 0}"), std::string::npos) << text;
+  EXPECT_NE(text.find("{eEmit \"3 7 12\" -1 -1}"), std::string::npos) << text;
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {
