@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/rgba_color.h"
+#include "dda/value_list.h"
 #include "device/input_event.h"
 #include "editor/mission/player_diplomacy.h"
 #include "gui/dialog_factory.h"
+#include "gui/services.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/widgets/color_view.h"
 #include "gui/widgets/dialog_box.h"
@@ -133,6 +136,22 @@ TEST_F(PlayerDiplomacy, HeadersTakeThePlayersColoursAndAliases) {
   EXPECT_EQ(box->Header(3)->GetCaption(), header(3, "Rebels"));
   EXPECT_NE(eRGBAColor(Scene::GetPlayerColor(0)).ToString(), slot15);
   box->Destroy();
+}
+
+// The property editors' players list (an actor's "player", a mine's) reads
+// the scene's players: a unit of player 1 is no "{invalid}" value.
+TEST_F(PlayerDiplomacy, ThePlayersListOfThePropertyEditorsHasTheScenesPlayers) {
+  Scene::SetPlayerCount(3);
+  Scene::Players().aliases[1] = "Blue";
+  DDA::eBrowseItems items;
+  const DDA::eListCallback fill = DDA::FindListFunction("gih_player");
+  ASSERT_NE(fill, nullptr);
+  fill(items, 0, 0);
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < items.Size(); ++i) texts.emplace_back(items.Text(i));
+  EXPECT_EQ(texts, (std::vector<std::string>{"-", "0", "1", "2"}));
+  EXPECT_EQ(GUI::Services::Scene().playerName(1), "Blue");
+  EXPECT_EQ(GUI::Services::Scene().playerColor(2), Scene::GetPlayerColor(2));
 }
 
 }  // namespace
