@@ -121,3 +121,4 @@ const Core::eReportedGroups g_reportedActorGroups{&ChassisCalls(), &SensorCalls(
 }  // namespace
 
 }  // namespace Actor
+

@@ -213,6 +213,12 @@ struct eChassisCalls : Core::eServiceGroup {
   Core::tService<void(eResource* chassis, const std::vector<eTag>& places)> setDriverPlaceList{
       *this, "Actor::eVehicleChassis::SetDriverPlaces"};
 
+  // --- The danger scanners and the avoid-grenade order -------------------------------------
+  // Bits of the chassis flag word: 0x8 avoiding a vehicle, 0x100 avoiding a
+  // grenade. Unbound: no flag is kept.
+  Core::tService<void(eResource* chassis, uint32_t bits, bool on)> setFlagBits{*this, "Actor::eChassis::SetFlags",
+                                                                               "chassis keep no danger flags"};
+
  private:
   static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };
@@ -358,6 +364,24 @@ struct eCoverCalls : Core::eServiceGroup {
   Core::tService<void(eResource* cover, int32_t kind)> requestPositionKind{*this,
                                                                            "Actor::eCover::SetRequestedPositionKind"};
   Core::tService<std::string(int32_t kind)> positionState{*this, "Cover::GetPositionInfo"};
+  // --- The avoid-grenade order -------------------------------------------------------------
+  // The spot the actor's cover part holds (false without one).
+  Core::tService<bool(const eResource* cover, Cover::eSpot& out)> heldSpot{*this, "Actor::eCover::GetSpot"};
+  // Whether the spot shields the point from the source.
+  Core::tService<bool(const Cover::eSpot& spot, const Vec3& point, const Vec3& source)> spotShields{
+      *this, "Cover::eSpot::Shields", "no cover spot shields from a grenade"};
+  // A cover request's settings: its option flags (bit 8, the ninth, set by
+  // default) and its row of eight tuning values.
+  struct eSearchSettings {
+    uint32_t options = 0x100;
+    float tuning[8] = {10.0f, 10.0f, 10.0f, 5.0f, 0.0f, 5.0f, 0.0f, 0.0f};
+  };
+  // A cover search round the centre within the radius with the settings:
+  // the spots in result order (none: false).
+  Core::tService<bool(eActor* actor, const Vec2& centre, float radius, const eSearchSettings& settings,
+                      std::vector<Cover::eSpot>& out)>
+      searchSpots{*this, "Cover::eRequest::Find"};
+
 };
 eCoverCalls& CoverCalls();
 
@@ -457,6 +481,25 @@ struct ePathfindingCalls : Core::eServiceGroup {
   // The actor counts as a pather obstacle, or no longer.
   Core::tService<void(eActor& actor, bool on)> setObstacle{*this, "eGameEntity::SetPatherObstacle"};
 
+  // --- The danger scanners -----------------------------------------------------------------
+  // The planned track of a moving unit: its entity and unit id, its points,
+  // its half width, how far it reaches behind its first point and beyond
+  // its last, and the box round it all (x, y).
+  struct eCollisionTrack {
+    eGameEntity* entity = nullptr;
+    uint16_t unitId = 0xFFFF;
+    std::vector<Vec2> points;
+    float halfWidth = 0.0f;
+    float rear = 0.0f;
+    float front = 0.0f;
+    Vec2 boxMin;
+    Vec2 boxMax;
+  };
+  // Every moving unit's track, valid until the pather's next quant.
+  // Unbound: no track.
+  Core::tService<std::span<const eCollisionTrack>()> collisionTracks{*this, "Pather::eCollisionTracks::GetList",
+                                                                     "no unit has a collision track"};
+
  private:
   static ePatherUnit StandInUnit(const eActor& actor, uint32_t flags);
   static bool StandInPath(const ePatherUnit& unit, const ePathTask& task, const Vec3& start, eRoute& out);
@@ -493,6 +536,13 @@ struct eHumanCalls : Core::eServiceGroup {
   // "animation", at the speed (the empty name: none, at 1.0).
   Core::tService<void(eActor* human, const eTag& animation, float speed)> setStateAnimation{
       *this, "Human::eFsmHandler::SetOrderAnimation"};
+  // --- The danger scanners -----------------------------------------------------------------
+  // Whether the actor's brain is a human's, and that brain's stance (0
+  // retreating, 1 holding, ...). Unbound: no brain is a human's.
+  Core::tService<bool(const eActor* actor)> isHumanBrain{*this, "Actor::eHumanBrain::Is",
+                                                         "no brain is a human's: no retreat leaves the play area"};
+  Core::tService<int32_t(const eActor* actor)> stance{*this, "Actor::eHumanBrain::GetStance"};
+
 };
 eHumanCalls& HumanCalls();
 

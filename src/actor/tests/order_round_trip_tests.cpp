@@ -29,7 +29,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eBindForBoard", "eBindTight", "eBindVolume", "eBindPosition", "eBindHand",
                                      "eBindBone", "eExamine", "eCollect", "eMoveToCover", "eHideout", "eBrainUpdate",
                                      // The item orders.
-                                     "eTakeItem", "eWeaponPreload", "ePutOn"};
+                                     "eTakeItem", "eWeaponPreload", "ePutOn",
+                                     // The boarding and emit orders.
+                                     "eEmit", "eBoard", "eMoveToPlace"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -67,6 +69,9 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ASSERT_EQ(take->GetTags().Size(), 2u);
   EXPECT_EQ(take->GetTags()[0], eTag("a"));
   EXPECT_EQ(take->GetTags()[1], eTag("b"));
+  // The emit order with its destination, as the fixture gives it.
+  EXPECT_NE(text.find("{eEmit \"3 7 12\" 3 2 \"eEmitToPoint\" 10 20 0}"), std::string::npos) << text;
+  EXPECT_NE(text.find("{eEmit \"3 7 12\" -1 -1}"), std::string::npos) << text;
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {

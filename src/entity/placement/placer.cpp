@@ -494,6 +494,7 @@ bool ePlacer::WouldHoldItself(const eGameEntity* entity) const {
 bool ePlacer::TakePlace(eGameEntity* entity, int32_t index) {
   ePlace* place = GetPlace(index);
   if (!entity || !place) return false;
+  if (crew_ && IsCrewLocked()) return false;
   if (place->Has(FlagNoCollect)) {
     place->reservation = nullptr;
     return false;

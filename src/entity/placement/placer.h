@@ -156,6 +156,11 @@ class ePlacer : public eResource {
   Actor::eVisor* FindVisor(int32_t index) const;
   const std::vector<int16_t>& GetWorkerPlaces() const { return workers_; }
   bool IsCrewManaged() const { return crew_; }
+  // The boarding lock, counted: each SetCrewLock(true) needs its
+  // SetCrewLock(false) (the count never goes below 0). While it is held,
+  // crew requests are refused and TakePlace of a crewed placer refuses.
+  void SetCrewLock(bool on) { crewLock_ = on ? crewLock_ + 1 : (crewLock_ > 0 ? crewLock_ - 1 : 0); }
+  bool IsCrewLocked() const { return crewLock_ > 0; }
   // Appends a place record (a structure's bone made into a place); its
   // index.
   int16_t AddPlace(const ePlace& place);
@@ -262,8 +267,9 @@ class ePlacer : public eResource {
   std::vector<int16_t> workers_;
   std::vector<ePlace> places_;
   eGameEntity* owner_ = nullptr;
-  // Set by nothing yet: crews are managed whenever the flag below is set.
-  bool crewLock_ = false;
+  // The boarding lock's holders (locked while above 0): crew requests wait
+  // and a crewed placer takes no new occupant.
+  int32_t crewLock_ = 0;
   bool crew_ = false;
   std::vector<eCrewRequest> requests_;
   int32_t nextCrewId_ = 0;

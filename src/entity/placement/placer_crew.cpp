@@ -26,7 +26,7 @@ int32_t ePlacer::RegisterCrew(eCrewRequest& request, int16_t priority) {
 
 bool ePlacer::IsCrewComplete(const std::vector<eTag>& names) const {
   if (!crew_) return true;
-  if (crewLock_) return false;
+  if (IsCrewLocked()) return false;
   return std::all_of(names.begin(), names.end(), [this](const eTag& name) {
     const int16_t index = FindPlaceIndexByTag(name);
     return index >= 0 && places_[static_cast<size_t>(index)].occupant;
@@ -35,7 +35,7 @@ bool ePlacer::IsCrewComplete(const std::vector<eTag>& names) const {
 
 bool ePlacer::SetCrewRequest(const eCrewRequest& request, bool passive) {
   if (!crew_) return true;
-  if (crewLock_) return false;
+  if (IsCrewLocked()) return false;
   auto stored =
       std::find_if(requests_.begin(), requests_.end(), [&](const eCrewRequest& held) { return held.id == request.id; });
   size_t at = static_cast<size_t>(stored - requests_.begin());
@@ -122,7 +122,7 @@ bool ePlacer::IsProtected(const ePlace& place, int16_t priority) const {
 
 bool ePlacer::CanCompleteCrew(const eCrewRequest& request) {
   if (!crew_) return true;
-  if (crewLock_) return false;
+  if (IsCrewLocked()) return false;
   if (IsCrewComplete(request.places)) return true;
   std::vector<std::pair<int16_t, int16_t>> pairs;
   return AssignCrew(request, pairs) && pairs.size() == request.places.size();
