@@ -105,7 +105,10 @@ void eShieldExtender::HandleEvent(const eExtenderEvent& event) {
   if (!owner || event.kind != EventRefresh) return;
   eInteractionCalls& rules = InteractionCalls();
   const Interaction::eEntityType* type = owner->GetGeneric() ? owner->GetGeneric()->interactionType : nullptr;
-  const int32_t handler = rules.findEvent(type, ShieldCutPartsName());
+  // Only an owner with a "cut_parts" volume hears it; the interaction rules
+  // reach it as the effect of that name.
+  const bool cuttable = owner->GetVolumeSet().Find(ShieldCutPartsName()) != nullptr;
+  const int32_t handler = cuttable ? rules.findEvent(type, ShieldCutPartsName()) : kNoHandler;
   cutParts_ = handler < 0 || handler >= kNoHandler ? kNoHandler : static_cast<uint8_t>(handler);
   // Bound once to each interaction state, however often the entity is
   // refreshed: a second binding would apply the shield twice per event.

@@ -2,9 +2,10 @@
 // on and off. The owner's hit volumes whose names begin with "shield" are
 // solid (contact, contact with the ground, bullets, blasts unless the shield
 // takes none, visible) and their bones shown while the shield is on, and
-// lose those flags with their bones hidden while it is off. An interaction
-// rule raising the effect "cut_parts" on the owner (the shield shot away,
-// say) makes the extender apply the shield's state again.
+// lose those flags with their bones hidden while it is off. On an owner
+// with a volume named "cut_parts", an interaction rule raising the effect
+// "cut_parts" (the shield shot away, say) makes the extender apply the
+// shield's state again; other owners apply it only when refreshed.
 //
 //   {Extender "shield" {on} {no_blast}}
 //
@@ -61,7 +62,8 @@ class eShieldExtender : public eExtender {
   // Stores the state and applies it to an owner.
   void SetOn(bool on);
   bool HasNoBlast() const { return noBlast_; }
-  // The owner's handler of "cut_parts", kNoHandler when it has none.
+  // The owner's handler of "cut_parts", kNoHandler when it has no volume of
+  // that name or its rules no handler.
   uint8_t GetCutPartsHandler() const { return cutParts_; }
   // Every owner volume whose name's first six characters are "shield" (a
   // shorter name never is) gets or loses the shield's flags, and its bone
