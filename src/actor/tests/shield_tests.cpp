@@ -179,6 +179,16 @@ TEST_F(Shield, OnIsWrittenAndSavedOnlyWhileTrue) {
   EXPECT_TRUE(copy.IsOn());
 }
 
+TEST_F(Shield, ASceneEntityWritesItsShieldOnlyWhileOn) {
+  eShieldExtender& shield = Gun("{no_blast}");
+  const auto scene = [&] { return IoTests::Written([&](eSDLWriter& writer) { gun_->Write(writer, *prototype_); }); };
+  EXPECT_EQ(scene().find("shield"), std::string::npos) << scene();
+  shield.SetOn(true);
+  const std::string written = scene();
+  EXPECT_NE(written.find("{Extender \"shield\" {on}}"), std::string::npos) << written;
+  EXPECT_EQ(written.find("no_blast"), std::string::npos) << written;
+}
+
 }  // namespace
 
 }  // namespace ShieldTests
