@@ -55,7 +55,8 @@ class eRaiseRecorder {
  public:
   eRaiseRecorder() : saved_(Physics::InteractionCalls().raise.Current()) {
     Physics::InteractionCalls().raise.Bind([this](Interaction::eInfo& info, const eTag& effect) {
-      raised.push_back({info.GetEntity(), effect.GetText(), info.Has(Interaction::eInfo::FlagName) ? info.GetName().GetText() : "",
+      raised.push_back({info.GetEntity(), effect.GetText(),
+                        info.Has(Interaction::eInfo::FlagName) ? info.GetName().GetText() : "",
                         (info.GetFlags() & 0x8000000u) != 0});
     });
   }

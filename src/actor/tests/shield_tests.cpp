@@ -36,7 +36,8 @@ std::string ShieldedGun(const std::string& blocks, bool cutParts = true) {
   {Volume "shield" {Bone "shield"} {Box 10 2 10} {able clear {obstacle}}}
   {Volume "shield_front" {Bone "shield_front"} {Box 10 2 6} {able clear {obstacle}}}
   {Volume "shie" {Bone "shie"} {Box 4 4 4} {able clear {obstacle}}})";
-  if (cutParts) text += R"(
+  if (cutParts)
+    text += R"(
   {Volume "cut_parts" {Bone "barrel"} {Box 2 2 2} {able clear {obstacle}}})";
   return text + "\n  {Extender \"shield\" " + blocks + "}}";
 }
@@ -121,9 +122,9 @@ TEST_F(Shield, OnlyNamesBeginningWithShieldFollow) {
     const char* name;
     bool follows;
   };
-  for (const eCase& c : {eCase{"shield", true}, eCase{"shield_front", true}, eCase{"shieldwall", true},
-                         eCase{"shie", false}, eCase{"shiel", false}, eCase{"Shield", false}, eCase{"", false},
-                         eCase{"cut_parts", false}}) {
+  for (const eCase& c :
+       {eCase{"shield", true}, eCase{"shield_front", true}, eCase{"shieldwall", true}, eCase{"shie", false},
+        eCase{"shiel", false}, eCase{"Shield", false}, eCase{"", false}, eCase{"cut_parts", false}}) {
     EXPECT_EQ(eShieldExtender::IsShieldName(c.name), c.follows) << c.name;
   }
   EXPECT_FALSE(eShieldExtender::IsShieldName(nullptr));
@@ -182,7 +183,7 @@ TEST_F(Shield, OnIsWrittenAndSavedOnlyWhileTrue) {
 TEST_F(Shield, ASceneEntityWritesItsShieldOnlyWhileOn) {
   eShieldExtender& shield = Gun("{no_blast}");
   const auto scene = [&] { return IoTests::Written([&](eSDLWriter& writer) { gun_->Write(writer, *prototype_); }); };
-  EXPECT_EQ(scene().find("shield"), std::string::npos) << scene();
+  EXPECT_EQ(scene().find("Extender"), std::string::npos) << scene();
   shield.SetOn(true);
   const std::string written = scene();
   EXPECT_NE(written.find("{Extender \"shield\" {on}}"), std::string::npos) << written;
