@@ -230,6 +230,11 @@ struct eChassisCalls : Core::eServiceGroup {
   Core::tService<void(eResource* chassis, uint32_t bits, bool on)> setFlagBits{*this, "Actor::eChassis::SetFlags",
                                                                                "chassis keep no danger flags"};
 
+  // --- The animals ------------------------------------------------------------------------
+  // The chassis takes its gait up again from its movement mode and type (an
+  // animal that stops stands in its walk's first pose). Unbound: nothing.
+  Core::tService<void(eResource* chassis)> refreshGait{*this, "Actor::eChassis::RefreshGait"};
+
  private:
   static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };

@@ -3,7 +3,9 @@
 //   0  an actor description ("{actor ...}", its vitality and components
 //      included), read into a new prototype; a gun's (an extender
 //      "cannon") is then copied, spawned with its state applied, given a
-//      quant, switched through its states and its properties written;
+//      quant, switched through its states and its properties written; a
+//      shielded one's (an extender "shield") is spawned, switched off and
+//      on, and its block and properties written;
 //   1  a scene file's actor block, read into an instance of a small tank;
 //   2  a scene file's brain block, read into the tank's brain;
 //   3  a component block, read into the tank's engine;
@@ -18,6 +20,7 @@
 #include "actor/brain.h"
 #include "actor/cannon_extender.h"
 #include "actor/components.h"
+#include "actor/shield_extender.h"
 #include "actor/vitality_extender.h"
 #include "core/error.h"
 #include "dda/server.h"
@@ -72,6 +75,27 @@ void RunGun(const eActor& prototype) {
   writer.Close();
 }
 
+// A shielded entity of the prototype spawned and switched; its block and
+// properties written.
+void RunShield(const eActor& prototype) {
+  if (!Entity::eShieldExtender::Of(&prototype)) return;
+  tRef<eResource> copy = const_cast<eActor&>(prototype).Instance(eResource::CopyFlag);
+  tRef<eActor> entity(static_cast<eActor*>(copy.Get()));
+  entity->SetState(eEntity::StatePrototype, false);
+  entity->SetState(eEntity::StateSpawned, true);
+  entity->Refresh();
+  Entity::eShieldExtender* shield = Entity::eShieldExtender::Of(entity.Get());
+  if (!shield) return;
+  const bool on = shield->IsOn();
+  shield->SetOn(!on);
+  shield->SetOn(on);
+  IO::eMemoryStream memory;
+  eSDLWriter writer(memory);
+  shield->Write(writer, nullptr);
+  DDA::Pack(*shield, writer);
+  writer.Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -86,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (selector == 0) {
       const tRef<eActor> actor = ParseActor(bytes);
-      if (actor) RunGun(*actor);
+      if (actor) {
+        RunGun(*actor);
+        RunShield(*actor);
+      }
       return 0;
     }
     const tRef<eActor> tank = TankInstance();

@@ -4,6 +4,7 @@
 #include <deque>
 #include <queue>
 
+#include "actor/brain_state.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity_zone.h"
 #include "geometry/bounding_volume.h"
@@ -598,5 +599,28 @@ void eFakeWorld::SetRelation(uint8_t a, uint8_t b, int32_t relation) {
   Scene::Players().Cell(a, b) = relation;
   Scene::Players().Cell(b, a) = relation;
 }
+
+// --- The animals -----------------------------------------------------------------------------
+
+namespace {
+
+eFakeWorld::eAnimal MakeAnimal(eFakeWorld& world, const Vec3& at, const char* tags) {
+  eFakeWorld::eAnimal animal;
+  animal.actor = world.NewActor();
+  eTags list;
+  list.FromString(tags, ' ');
+  animal.actor->SetTags(list);
+  animal.chassis = world.GiveChassis(*animal.actor);
+  animal.chassis->position = at;
+  animal.sensor = world.GiveSensor(*animal.actor);
+  animal.actor->GetBrain()->SetState(Actor::eBrainState::CreateByName("animal"));
+  return animal;
+}
+
+}  // namespace
+
+eFakeWorld::eAnimal eFakeWorld::NewCow(const Vec3& at) { return MakeAnimal(*this, at, "animal cow"); }
+
+eFakeWorld::eAnimal eFakeWorld::NewHorse(const Vec3& at) { return MakeAnimal(*this, at, "animal horse big"); }
 
 }  // namespace ActorTests

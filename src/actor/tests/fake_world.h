@@ -27,6 +27,7 @@
 //   (the world from (0, 0) to (1024, 1024)) with one obstacle block,
 //   cells 28 to 35 in x and y (world 448 to 576), searched with costs that
 //   are the lengths walked.
+// - Animals: a cow and a big horse with the animals' root state.
 //
 // Later texts grow it.
 #pragma once
@@ -211,6 +212,18 @@ class eFakeWorld {
   eFakeSpot* SpotAt(const Vec3& position);
   // How many spots are reserved.
   size_t Reservations() const;
+
+  // --- The animals -----------------------------------------------------------------------
+  // An animal with the "animal" root state, a scripted chassis at the point
+  // and a sensor: a cow (small, so it fears people as well as vehicles) or
+  // a horse (tagged "big": only vehicles). The caller keeps the parts.
+  struct eAnimal {
+    tRef<eActor> actor;
+    tRef<eScriptedChassis> chassis;
+    tRef<eFakeSensor> sensor;
+  };
+  eAnimal NewCow(const Vec3& at);
+  eAnimal NewHorse(const Vec3& at);
 
  private:
   void BindCoverBase();
