@@ -92,11 +92,14 @@ void eShieldExtender::Read(int32_t phase, eSDLReader& reader) {
 
 void eShieldExtender::Write(eSDLWriter& writer, const eExtender* reference) {
   eExtender::Write(writer, reference);
-  // Against a fresh extender, whose shield is off: only "on" is ever
-  // written, and "no_blast" belongs to the description.
-  if (!on_) return;
+  // Only what differs from the reference (the description's extender, or a
+  // fresh one whose shield is off): a shield its description turns on and
+  // play turned off is written "off", or it would load on again.
+  // "no_blast" belongs to the description.
+  const auto* other = dynamic_cast<const eShieldExtender*>(reference);
+  if (on_ == (other ? other->on_ : false)) return;
   writer.PushKeywordList(g_shieldKeywords);
-  writer.OpenBlock(kOn) << eSDLWriter::EndBlock;
+  writer.OpenBlock(on_ ? kOn : kOff) << eSDLWriter::EndBlock;
   writer.PopKeywordList();
 }
 

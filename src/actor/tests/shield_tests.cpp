@@ -190,6 +190,19 @@ TEST_F(Shield, ASceneEntityWritesItsShieldOnlyWhileOn) {
   EXPECT_EQ(written.find("no_blast"), std::string::npos) << written;
 }
 
+// A shield its description turns on, turned off in play, stays off in the
+// scene file.
+TEST_F(Shield, ASceneEntityWritesOffWhereItsDescriptionSaysOn) {
+  eShieldExtender& shield = Gun("{on}");
+  const auto scene = [&] { return IoTests::Written([&](eSDLWriter& writer) { gun_->Write(writer, *prototype_); }); };
+  EXPECT_EQ(scene().find("Extender"), std::string::npos) << "as described: " << scene();
+  shield.SetOn(false);
+  const std::string written = scene();
+  EXPECT_NE(written.find("{Extender \"shield\" {off}}"), std::string::npos) << written;
+  eShieldExtender& again = Gun("{on} {off}");
+  EXPECT_FALSE(again.IsOn()) << "the written block read after the description's";
+}
+
 }  // namespace
 
 }  // namespace ShieldTests
