@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/game_time.h"
 #include "core/random.h"
+#include "core/service.h"
 #include "core/tags.h"
 #include "device/sound/sound_front_end.h"
 #include "io/localised_text.h"
@@ -171,6 +172,7 @@ void eTalkExtender::Say(const std::string& name) {
     eResourceName::NormalizeBytes(sound.data(), sound.size());
     Vec3 at;
     owner->GetPosition(at);
+    if (Core::IsJournalObserved()) Core::Journal(("Actor::eTalkExtender::PlaySound " + sound).c_str());
     sound_ = Device::Sound::Play(sound, at, owner);
   }
 }
