@@ -58,7 +58,7 @@ class eTalkExtender : public Entity::eExtender {
   void Silence();
 
   bool IsShowing() const { return showing_; }
-  const std::string& GetText() const { return text_; }
+  const std::string& GetShownText() const { return text_; }
   const std::string& GetDebugText() const { return debugText_; }
   int32_t GetTextEnd() const { return textEnd_; }
   int32_t GetVoiceVariant() const { return voiceVariant_; }

@@ -155,7 +155,7 @@ TEST_F(Talk, APhraseShowsItsTextForItsLength) {
   Actor::SayPhrase(soldier.Get(), "long");
   const eTalkExtender& talk = TalkOf(*soldier);
   ASSERT_TRUE(talk.IsShowing());
-  EXPECT_EQ(talk.GetText(), "<e(shadow)c(00ff00)>abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx");
+  EXPECT_EQ(talk.GetShownText(), "<e(shadow)c(00ff00)>abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx");
   EXPECT_EQ(talk.GetTextEnd(), 13000) << "2 s + 50 x 0.02 s";
   world_.SetTime(12999);
   soldier->SetActorState(eActor::StateOperatable, true);
@@ -172,14 +172,14 @@ TEST_F(Talk, TheTextIsLocalisedAndTheSoundPlaysOnlyThroughTheFog) {
   Core::SetText("talk/hello", "Guten Tag");
   Actor::SayPhrase(soldier.Get(), "greeting");
   const eTalkExtender& talk = TalkOf(*soldier);
-  EXPECT_EQ(talk.GetText(), "<e(shadow)c(00ff00)>Guten Tag");
+  EXPECT_EQ(talk.GetShownText(), "<e(shadow)c(00ff00)>Guten Tag");
   EXPECT_EQ(talk.GetDebugText(), "dbg greeting");
   EXPECT_TRUE(Sounds().empty()) << "hidden in the fog: silent";
   soldier->SetState(eEntity::StateShownThroughFog, true);
   Actor::SayPhrase(soldier.Get(), "greeting");
   world_.Advance(1000);
   Actor::SayPhrase(soldier.Get(), "other");
-  EXPECT_EQ(talk.GetText(), "<e(shadow)c(00ff00)>second") << "the second phrase replaces the text";
+  EXPECT_EQ(talk.GetShownText(), "<e(shadow)c(00ff00)>second") << "the second phrase replaces the text";
   EXPECT_EQ(talk.GetTextEnd(), 11000 + 2000 + 120) << "and restarts its time";
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"Actor::eTalkExtender::PlaySound voice/hello",
                                                  "Actor::eTalkExtender::PlaySound voice/second"}));
@@ -205,7 +205,7 @@ TEST_F(Talk, ACrewedVehicleSpeaksWithItsFirstCrewMembersVoice) {
   voice_ = eTag("German");
   EXPECT_EQ(Actor::GetTalker(*tank), eTag("german"));
   Actor::SayPhrase(tank.Get(), "selection");
-  EXPECT_EQ(TalkOf(*tank).GetText(), "<e(shadow)c(00ff00)>panzer bereit") << "the \"tank_\" entry";
+  EXPECT_EQ(TalkOf(*tank).GetShownText(), "<e(shadow)c(00ff00)>panzer bereit") << "the \"tank_\" entry";
   tank->SetActorState(eActor::StateOperatable, false);
   EXPECT_TRUE(Actor::GetTalker(*tank).IsEmpty()) << "a vehicle that cannot act has no talker";
   voice_ = eTag();
