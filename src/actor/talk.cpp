@@ -25,7 +25,9 @@ eTalkRandomScope::eTalkRandomScope() : saved_(Core::g_CurrentRandom), state_(*Co
 }
 
 eTalkRandomScope::~eTalkRandomScope() {
-  *saved_ = state_;
+  // A scope inside another keeps the talk generator's draws: only the
+  // game's (or the interface's) generator is put back as it was.
+  if (saved_ != &g_talkRandom) *saved_ = state_;
   Core::g_CurrentRandom = saved_;
 }
 

@@ -23,11 +23,15 @@ int32_t DrawBravado() { return static_cast<int32_t>(std::trunc(4.5f + 1.5f * Cor
 
 namespace Actor {
 
+const eTalkSituations* eTalkScanner::GetSituations() const { return started_ ? FindTalkSituations(talker_) : nullptr; }
+
 void eTalkScanner::Start(eActor* owner, const eTag& talker) {
   owner_ = owner;
-  situations_ = FindTalkSituations(talker);
+  talker_ = talker;
+  started_ = true;
   bravado_ = DrawBravado();
-  const size_t count = situations_ ? situations_->size() : 0;
+  const eTalkSituations* situations = GetSituations();
+  const size_t count = situations ? situations->size() : 0;
   const int32_t soon = TalkAfter(1.0f);
   situationNext_.assign(count, soon);
   conditionMask_.assign(count, false);
@@ -37,19 +41,21 @@ void eTalkScanner::Start(eActor* owner, const eTag& talker) {
 
 void eTalkScanner::Check() {
   conditionMask_.assign(conditionMask_.size(), false);
-  if (!owner_ || !TalkTimeReached(nextTalk_) || !situations_) return;
-  const size_t count = std::min(situations_->size(), situationNext_.size());
+  const eTalkSituations* situations = GetSituations();
+  if (!owner_ || !TalkTimeReached(nextTalk_) || !situations) return;
+  const size_t count = std::min(situations->size(), situationNext_.size());
   for (size_t i = 0; i < count; ++i) {
-    if (TalkTimeReached(situationNext_[i]) && (*situations_)[i]->Holds(*owner_)) conditionMask_[i] = true;
+    if (TalkTimeReached(situationNext_[i]) && (*situations)[i]->Holds(*owner_)) conditionMask_[i] = true;
   }
   SaySituation(false);
 }
 
 void eTalkScanner::SaySituation(bool all) {
-  if (!situations_) return;
-  const size_t count = std::min({situations_->size(), situationNext_.size(), conditionMask_.size()});
+  const eTalkSituations* situations = GetSituations();
+  if (!situations) return;
+  const size_t count = std::min({situations->size(), situationNext_.size(), conditionMask_.size()});
   for (size_t i = 0; i < count; ++i) {
-    const eTalkSituation& situation = *(*situations_)[i];
+    const eTalkSituation& situation = *(*situations)[i];
     if (!(situation.immediate || all) || !conditionMask_[i] || !TalkTimeReached(situationNext_[i])) continue;
     const float centre = situation.timeout[0];
     const float spread = situation.timeout[1];

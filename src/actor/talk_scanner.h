@@ -30,7 +30,8 @@ class eTalkScanner {
   void SaySituation(bool all);
 
   eActor* GetOwner() const { return owner_; }
-  const eTalkSituations* GetSituations() const { return situations_; }
+  // The talker's situations as loaded now (null: none).
+  const eTalkSituations* GetSituations() const;
   // Bit i: situation i held at the last check (one bit per situation).
   const std::vector<bool>& GetConditionMask() const { return conditionMask_; }
   const std::vector<int32_t>& GetSituationNext() const { return situationNext_; }
@@ -42,7 +43,10 @@ class eTalkScanner {
   void Say(const char* phrase);
 
   eActor* owner_ = nullptr;
-  const eTalkSituations* situations_ = nullptr;
+  // The list is found again at every use: a mission's lists go before its
+  // last actors do.
+  eTag talker_;
+  bool started_ = false;
   std::vector<bool> conditionMask_;
   std::vector<int32_t> situationNext_;
   std::array<int32_t, kTalkEvents> eventNext_{};

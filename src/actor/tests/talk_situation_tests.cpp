@@ -314,6 +314,14 @@ TEST_F(TalkSituations, SeventySituationsAllFlag) {
   EXPECT_TRUE(Said().empty()) << "none of them is immediate";
   scanner.SaySituation(true);
   EXPECT_EQ(Said(), (std::vector<std::string>{"Actor::SayPhrase always 0"}));
+  // The mission's lists go before its last actors: the scanner finds none.
+  Actor::ClearTalkSituations();
+  world_.ClearJournal();
+  world_.SetTime(scanner.GetNextTalk());
+  scanner.Check();
+  scanner.SaySituation(true);
+  EXPECT_EQ(scanner.GetSituations(), nullptr);
+  EXPECT_TRUE(Said().empty());
 }
 
 }  // namespace

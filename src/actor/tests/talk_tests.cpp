@@ -224,6 +224,16 @@ TEST_F(Talk, TalkLeavesTheGameGeneratorAlone) {
   EXPECT_EQ(Core::g_GameRandom.GetSeed(), 777u);
   EXPECT_EQ(Core::g_GameRandom.GetCount(), 5u);
   EXPECT_GT(Actor::GetTalkRandom().GetCount(), talkCount) << "the phrase drew from the talk generator";
+  {
+    // A scope inside another keeps the talk generator's draws.
+    const Actor::eTalkRandomScope outer;
+    const uint32_t before = Actor::GetTalkRandom().GetCount();
+    {
+      const Actor::eTalkRandomScope inner;
+      (void)Core::Random();
+    }
+    EXPECT_EQ(Actor::GetTalkRandom().GetCount(), before + 1);
+  }
   // A step that fails inside the scope still gives the game its generator
   // back as it was.
   EXPECT_THROW(
