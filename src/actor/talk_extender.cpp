@@ -69,7 +69,8 @@ eActor* eTalkExtender::Owner() const {
 }
 
 void eTalkExtender::OnAttach() {
-  if (GetOwner() && !Owner()) Error::Report("eActorTalkExtender", __LINE__, "Talk extender can be used only with Actor");
+  if (GetOwner() && !Owner())
+    Error::Report("eActorTalkExtender", __LINE__, "Talk extender can be used only with Actor");
 }
 
 void eTalkExtender::Read(int32_t phase, eSDLReader& reader) {

@@ -83,7 +83,8 @@ class TalkLabelGl : public RenderTests::eGlRenderTest {
     Render::CollectTextLabels();
     std::vector<uint32_t> frame(kSize * kSize);
     for (uint32_t y = 0; y < kSize; ++y) {
-      for (uint32_t x = 0; x < kSize; ++x) frame[y * kSize + x] = D3D9Tests::BackBufferPixel(*device_, x, y) | 0xFF000000u;
+      for (uint32_t x = 0; x < kSize; ++x)
+        frame[y * kSize + x] = D3D9Tests::BackBufferPixel(*device_, x, y) | 0xFF000000u;
     }
     return frame;
   }

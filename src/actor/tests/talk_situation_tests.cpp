@@ -290,8 +290,7 @@ TEST_F(TalkSituations, TheFifthKillBrags) {
     Actor::RaiseTalkEvent(soldier.Get(), {23, 0});
     for (const std::string& entry : world_.Journal({"Actor::SayPhrase "})) phrases.push_back(entry.substr(17));
   }
-  EXPECT_EQ(phrases,
-            (std::vector<std::string>{"kill enemy", "kill enemy", "kill enemy", "kill enemy", "i am rambo"}));
+  EXPECT_EQ(phrases, (std::vector<std::string>{"kill enemy", "kill enemy", "kill enemy", "kill enemy", "i am rambo"}));
   EXPECT_GE(scanner.GetBravado(), 3) << "drawn again";
   EXPECT_EQ(CoreTests::FatalMessage([&] { scanner.HandleEvent(27); }), "Unknown talk event id");
   eTalkScanner unstarted;

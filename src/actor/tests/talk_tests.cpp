@@ -182,7 +182,7 @@ TEST_F(Talk, TheTextIsLocalisedAndTheSoundPlaysOnlyThroughTheFog) {
   EXPECT_EQ(talk.GetShownText(), "<e(shadow)c(00ff00)>second") << "the second phrase replaces the text";
   EXPECT_EQ(talk.GetTextEnd(), 11000 + 2000 + 120) << "and restarts its time";
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"Actor::eTalkExtender::PlaySound voice/hello",
-                                                 "Actor::eTalkExtender::PlaySound voice/second"}));
+                                                "Actor::eTalkExtender::PlaySound voice/second"}));
   EXPECT_TRUE(world_.Journal({"Device::Sound::Stop"}).empty()) << "the first sound goes on";
 }
 
@@ -276,8 +276,7 @@ TEST_F(Talk, TheRefreshStartsTheVoiceAndTheIdleTime) {
   EXPECT_LE(talk.GetVoiceVariant(), 15);
   EXPECT_GE(talk.GetNextIdle(), 10000 + 15000);
   EXPECT_LE(talk.GetNextIdle(), 10000 + 45000);
-  EXPECT_EQ(CoreTests::FatalMessage([&] { Actor::RaiseTalkEvent(soldier.Get(), {27, 0}); }),
-            "Unknown talk event id");
+  EXPECT_EQ(CoreTests::FatalMessage([&] { Actor::RaiseTalkEvent(soldier.Get(), {27, 0}); }), "Unknown talk event id");
   EXPECT_EQ(CoreTests::FatalMessage([&] { Actor::RaiseTalkEvent(nullptr, {-1, 0}); }), "Unknown talk event id");
 }
 
