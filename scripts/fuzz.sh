@@ -28,6 +28,8 @@ targets=(
   "actor select_set_fuzz src/io/fuzz/sdl_reader.dict"
   "actor ammo_set_fuzz src/io/fuzz/sdl_reader.dict"
   "actor squads_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor talk_set_fuzz src/io/fuzz/sdl_reader.dict"
+  "actor talk_situation_fuzz src/io/fuzz/sdl_reader.dict"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
@@ -160,6 +162,12 @@ seeds_fsm_definition_fuzz() { copy_seeds "$1" src/actor/tests/data/fsm/*.def; }
 seeds_select_set_fuzz() { copy_seeds "$1" src/actor/tests/data/target/select*.set; }
 seeds_ammo_set_fuzz() { copy_seeds "$1" src/actor/tests/data/target/ammo*.set; }
 seeds_squads_block_fuzz() { copy_seeds "$1" src/actor/tests/data/squads/*.txt; }
+# The talk tests' table and its broken files; their situation files, good
+# and broken.
+seeds_talk_set_fuzz() { copy_seeds "$1" src/actor/tests/data/talk/talk.set src/actor/tests/data/talk/errors/*.set; }
+seeds_talk_situation_fuzz() {
+  copy_seeds "$1" src/actor/tests/data/talk/german/*.set src/actor/tests/data/talk/errors/*/s.set
+}
 seeds_actor_blocks_fuzz() {
   local blocks=src/actor/tests/data/blocks
   selector_seeds "$1" 000 "$blocks"/*.def

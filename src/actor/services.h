@@ -273,6 +273,15 @@ struct eEntry {
 
 }  // namespace Sensor
 
+namespace Sensor {
+// One unit of a sensor's seen lists, as the talk situations count it.
+struct eSeenUnit {
+  bool current = false;
+  eActor* unit = nullptr;
+  bool enemy = false;
+};
+}  // namespace Sensor
+
 // Subsystem 23: the actor's sensor.
 struct eSensorCalls : Core::eServiceGroup {
   eSensorCalls();
@@ -328,6 +337,16 @@ struct eSensorCalls : Core::eServiceGroup {
   // The unit designated to the sensor from outside (its `External`
   // block, a forced attack), or null.
   Core::tService<Sensor::eEntry*(const eResource* sensor)> externalSubject{*this, "Actor::eSensor::GetExternal"};
+
+  // --- Talk situations ------------------------------------------------------------------
+  // The units of every seen list of the sensor: whether each is seen now
+  // and whether it is an enemy. Unbound: nobody is seen, so the talk
+  // situations count no unit.
+  Core::tService<std::vector<Sensor::eSeenUnit>(const eResource* sensor)> seenLists{
+      *this, "Actor::eSensor::GetSeenLists", "the talk situations see nobody"};
+  // Whether the sensor is the shared dummy one of actors that perceive
+  // nothing.
+  Core::tService<bool(const eResource* sensor)> isDummy{*this, "Actor::eSensor::IsDummy"};
 };
 eSensorCalls& SensorCalls();
 
@@ -593,6 +612,12 @@ struct eHumanCalls : Core::eServiceGroup {
                                                          "no brain is a human's: no retreat leaves the play area"};
   Core::tService<int32_t(const eActor* actor)> stance{*this, "Actor::eHumanBrain::GetStance"};
 
+  // --- Talk ---------------------------------------------------------------------------
+  // The `voice` and `nationality` names of the human's breed; empty
+  // without a breed. Unbound: no breed, so no human has a talker type.
+  Core::tService<eTag(const eActor* human)> breedVoice{*this, "Human::eBreed::GetVoice",
+                                                       "humans have no breed voice: nobody speaks"};
+  Core::tService<eTag(const eActor* human)> breedNationality{*this, "Human::eBreed::GetNationality"};
 };
 eHumanCalls& HumanCalls();
 

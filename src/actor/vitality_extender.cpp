@@ -9,6 +9,7 @@
 #include "actor/fsm.h"
 #include "actor/services.h"
 #include "actor/state_names.h"
+#include "actor/talk.h"
 #include "actor/vitality.h"
 #include "core/console.h"
 #include "core/error.h"
@@ -274,6 +275,7 @@ void eVitalityExtender::Die() {
 void eVitalityExtender::OnDeath() {
   eActor* owner = Owner();
   energy_.energy = 0.01f;
+  Actor::SilenceTalk(owner);
   owner->SetAbility(eAbles::Select, false);
   owner->UpdateOperatable();
   owner->SendEvent(35);
