@@ -19,10 +19,16 @@
 #include "actor/tests/fsm_test_support.h"
 #include "actor/vitality_extender.h"
 #include "core/tags.h"
+#include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity_zone.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/spatial_storage.h"
+#include "io/repository.h"
 #include "items/delivery.h"
+#include "items/stuff.h"
+#include "items/targets/target.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weaponry.h"
 #include "mission/helpers.h"
 #include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_test_commands.h"
@@ -31,6 +37,7 @@
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
 #include "scene/terrain/territory.h"
+#include "testsupport/io/game_folder.h"
 
 namespace {
 
@@ -271,7 +278,6 @@ TEST_F(Squads, ACommanderlessMoveKeepsEachMembersOffsetFromTheMean) {
     squad->Stop();
     EXPECT_FALSE(squad->IsMoving());
     EXPECT_NEAR(squad->GetMovePosition().x, 110.0f, 1e-3f) << "the members' mean";
-    delete squad;
   }
 }
 
@@ -608,6 +614,88 @@ TEST_F(SquadRoutes, AStoppedRouteRunsItsWaypointsCommandsOnceAndStays) {
   squad->Update();
   EXPECT_EQ(Current(*squad), "last") << "resumed, it goes on without running the commands again";
   EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+}
+
+// --- The target shared from a member's fire -----------------------------------------------
+
+class SquadFire : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    Write("set/ballistics.set", R"({ballistics {curve "rifle" {0 1} {2 0}}})");
+    Write("set/stuff/dummy_checker", "{item}");
+    Write("set/stuff/carbine", R"({weapon_bullet {Tag "rifle"} {Range 300 800} {Speed 700} {Foresight "sight"}
+        {Gravity 0}})");
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
+    Stuff::Init();
+    prototype_ = EntityTests::ParseGameEntity(R"({actor
+      {Skeleton {Bone revolute "turret" {Terminator} {Speed2 100000} {Position 0 0 10}
+        {Bone "sight" {Position 5 0 0}} {Bone "shooter00" {Position 6 0 0}}}}
+      {Extender "weaponry" {Place "gun" {Weapon "carbine"}}}})");
+    ASSERT_NE(prototype_, nullptr);
+  }
+  void TearDown() override {
+    Actor::DeleteAllSquads();
+    copies_.clear();
+    others_.clear();
+    prototype_ = tRef<eGameEntity>();
+    Stuff::Deinit();
+    Entity::Raw::eDescs::Clear(true);
+    IoTests::GameFolderTest::TearDown();
+  }
+  eActor* Rifleman() {
+    copies_.push_back(EntityTests::GameCopyOf(*prototype_));
+    eActor* soldier = Actor::FromEntity(copies_.back().Get());
+    soldier->SetBrain(tRef<Actor::eBrain>(new Actor::eBrain(), kAdoptRef));
+    soldier->GetWeaponry()->SetActor(soldier);
+    world_.GiveChassis(*soldier)->position = Vec3(100.0f, 100.0f, 0.0f);
+    soldier->SetPlayer(0);
+    soldier->SetActorState(eActor::StateOperatable, true);
+    return soldier;
+  }
+
+  eFakeWorld world_;
+  tRef<eGameEntity> prototype_;
+  std::vector<tRef<eGameEntity>> copies_;
+  std::vector<tRef<eActor>> others_;
+};
+
+TEST_F(SquadFire, AMemberFiringByHandSharesItsWeaponsTargetForTwoSeconds) {
+  struct eCase {
+    bool manual;
+    bool firing;
+    bool shared;
+  };
+  const eCase cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const eCase& c : cases) {
+    eActor* rifleman = Rifleman();
+    tRef<eActor> other = world_.NewActor();
+    world_.GiveChassis(*other)->position = Vec3(140.0f, 100.0f, 0.0f);
+    others_.push_back(other);
+    auto* squad = new Actor::eSquad();
+    squad->AddMember(other.Get());
+    squad->AddMember(rifleman);
+    Actor::eWeapon* gun = rifleman->GetWeaponry()->GetCurrentWeapon();
+    ASSERT_NE(gun, nullptr);
+    eTarget target;
+    target.SetPoint(Vec3(5.0f, 6.0f, 7.0f));
+    gun->SetTarget(target);
+    gun->SetFlag(Actor::eWeapon::Firing, c.firing);
+    rifleman->GetWeaponry()->SetFlags(c.manual ? Actor::eWeaponry::FlagManualFire : 0u);
+    world_.SetTime(10000);
+    squad->Update();
+    Vec3 at;
+    EXPECT_EQ(squad->GetSharedTarget(at), c.shared) << c.manual << c.firing;
+    if (c.shared) {
+      EXPECT_EQ(at.x, 5.0f);
+      EXPECT_EQ(at.y, 6.0f);
+      EXPECT_EQ(squad->GetTargetExpiry(), 12000);
+    }
+    gun->SetFlag(Actor::eWeapon::Firing, false);
+    rifleman->GetWeaponry()->SetFlags(0u);
+  }
 }
 
 }  // namespace
