@@ -36,6 +36,8 @@
 #include "scene/camera/clip_regions.h"
 #include "scene/play_flag.h"
 #include "scene/scene_storage.h"
+#include "scene/terrain/territory.h"
+#include "scene/tests/terrain_test_support.h"
 
 namespace DangerScannerTests {
 
@@ -634,6 +636,41 @@ TEST_F(Grenades, AnEscapeEndingWithin50OfTheGrenadeIsNotTaken) {
     order->Stop();
   }
   Actor::PathfindingCalls().straightPath.Unbind();
+}
+
+TEST_F(Grenades, AnEscapeClimbingASlopeOf6UnitsOrMoreIsNotTaken) {
+  // Flat ground with a step up to a plateau from x = 150 on; the soldier at
+  // (100, 200), the explosive 1.5 m west of him. The escapes eastwards run
+  // from the flat onto the plateau.
+  legs_->position = Vec3(100.0f, 200.0f, 0.0f);
+  eGameEntity* barrel = Grenade(Vec3(70.0f, 200.0f, 0.0f), 0.0f, false);
+  struct eCase {
+    int step;
+    Vec2 goal;
+  };
+  const float a = 67.5f * 3.14159265358979f / 180.0f;
+  const eCase cases[] = {
+      {5, Vec2(140.0f, 200.0f)},  // east, farthest from the explosive
+      {6, Vec2(100.0f + 40.0f * std::cos(a), 200.0f + 40.0f * std::sin(a))},  // the farthest on the flat
+  };
+  for (const eCase& c : cases) {
+    Scene::CreateTerritory();
+    const int step = c.step;
+    SceneTests::ReadNet(*Scene::GetCurrentTerritory()->GetHeightmap(),
+                        SceneTests::NetFile(40, 40, [step](int x, int) { return SceneTests::eNetCell{x >= 15 ? step : 0, 1, 1}; }));
+    ASSERT_EQ(Scene::GetTerrainHeight(Vec3(165.0f, 200.0f, 0.0f)), static_cast<float>(c.step));
+    ASSERT_EQ(Scene::GetTerrainHeight(Vec3(140.0f, 200.0f, 0.0f)), 0.0f);
+    const tRef<Order::eOrder> order = Avoid(barrel);
+    EXPECT_EQ(order->Update(), 0) << c.step;
+    auto& avoid = static_cast<Order::eAvoidGrenade&>(*order);
+    EXPECT_EQ(avoid.GetStage(), Order::eAvoidGrenade::StageEscaping) << c.step;
+    const auto* move = dynamic_cast<const Order::eMove*>(avoid.GetChild());
+    ASSERT_NE(move, nullptr);
+    EXPECT_NEAR(move->GetRoute().Goal().x, c.goal.x, 1e-3f) << c.step;
+    EXPECT_NEAR(move->GetRoute().Goal().y, c.goal.y, 1e-3f) << c.step;
+    order->Stop();
+    Scene::ReleaseTerritory();
+  }
 }
 
 TEST_F(Grenades, TheScannerIgnoresAGrenadeRollingAt3MetresASecondOrHeld) {
