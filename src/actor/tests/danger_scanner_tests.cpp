@@ -1,8 +1,10 @@
 // The danger scanners and the avoid-grenade order on the fake world: when
 // a vehicle's track endangers a unit and the escape it gets, the danger
 // zone ahead of a standing vehicle, when a unit counts as stuck, which
-// explosives the grenade scanner sees, a retreat beyond the play area, and
-// the avoid-grenade order's waiting, failing and stopping.
+// explosives and grenades the grenade scanner sees, a retreat beyond the
+// play area, and the avoid-grenade order: waiting, failing and stopping,
+// the kick, running to a grenade, the user's turn and lie, and the escape
+// directions it skips.
 #include <gtest/gtest.h>
 
 #include <cmath>
