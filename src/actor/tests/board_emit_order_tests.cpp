@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "actor/actor.h"
@@ -26,7 +27,11 @@
 #include "entity/placement/placement_services.h"
 #include "entity/placement/placer.h"
 #include "entity/tests/entity_test_support.h"
+#include "geometry/body_simulator.h"
+#include "geometry/c_rigid_body.h"
 #include "io/sdl_writer.h"
+#include "items/box.h"
+#include "items/manager.h"
 #include "order/order_registry.h"
 #include "scene/id_registries.h"
 #include "scene/scene_storage.h"
@@ -162,6 +167,51 @@ TEST_F(BoardEmit, AStandingVehiclesHalfWidthIsItsBoxsReachAcrossTheXAxis) {
   }
 }
 
+TEST_F(BoardEmit, AMovingVehiclesHalfWidthIsItsBoxsReachAcrossItsMotion) {
+  struct eCase {
+    float degrees;  // the hull's facing
+    Vec2 velocity;  // world units per ms
+  };
+  const eCase cases[] = {
+      {0.0f, Vec2(0.0f, 0.1f)},    {30.0f, Vec2(0.0f, 0.1f)},   {30.0f, Vec2(0.1f, 0.1f)},
+      {90.0f, Vec2(-0.1f, 0.05f)}, {135.0f, Vec2(0.07f, -0.2f)}, {60.0f, Vec2(0.0f, -0.05f)},
+      // Slower than the limit: measured across the x axis.
+      {30.0f, Vec2(0.002f, 0.002f)},
+  };
+  for (const eCase& c : cases) {
+    prototypes_.push_back(EntityTests::ParseGameEntity(
+        R"({actor {Skeleton {Bone "hull"}} {Volume "hull" {Bone "hull"} {Box 40 20 20}}})"));
+    tRef<eGameEntity> truck = EntityTests::GameCopyOf(*prototypes_.back());
+    const float a = c.degrees * 3.14159265f / 180.0f;
+    const Vec3 at(300.0f, 300.0f, 0.0f);
+    const Vec3 facing(std::cos(a), std::sin(a), 0.0f);
+    truck->SetPlacement(&at, &facing, eEntity::PlacePosition | eEntity::PlaceOrientation);
+    truck->NotifyTransform();
+    truck->Refresh();
+    registered_.push_back(truck);
+    Scene::RegisterEntity(truck.Get(), true);
+    truck->SetFlag(eGameEntity::FlagSimulationAble, true);
+    ASSERT_TRUE(truck->StartSimulation(1, "test"));
+    truck->GetSimulator()->GetBody().SetVelocity(Vec3(c.velocity.x, c.velocity.y, 0.0f));
+    const eGameEntityZone* zone = truck->GetObstacleArea();
+    ASSERT_NE(zone, nullptr);
+    const auto* box = dynamic_cast<const eBoundingObb2*>(zone->GetWorld());
+    ASSERT_NE(box, nullptr) << c.degrees;
+    // The farthest corner from the line of motion through the centre.
+    Vec2 d(1.0f, 0.0f);
+    const double speed = std::hypot(double(c.velocity.x), double(c.velocity.y));
+    if (speed * speed > 1e-5) d = Vec2(float(c.velocity.x / speed), float(c.velocity.y / speed));
+    Vec2 corners[4];
+    box->GetCorners(corners);
+    double reach = 0.0;
+    for (const Vec2& corner : corners) {
+      reach = std::max(reach, std::fabs(double(corner.x - box->centre.x) * -d.y + double(corner.y - box->centre.y) * d.x));
+    }
+    EXPECT_NEAR(Actor::eCrushScanner::GetHalfWidth(*truck), reach, 1e-3) << c.degrees << " " << c.velocity.x;
+    truck->StopSimulation();
+  }
+}
+
 // --- Boarding ---------------------------------------------------------------------------------
 
 TEST_F(BoardEmit, ADriverBoardingHisTankAtTheGunnersPlaceChangesPlacesInTheFirstStep) {
@@ -210,6 +260,37 @@ TEST_F(BoardEmit, ABuildingHeldByAnotherPlayersSoldierRefusesAndReleasesEverythi
       EXPECT_TRUE(house->GetBoarder().HasWalkers() || Aboard(*house, soldier));
     }
   }
+}
+
+TEST_F(BoardEmit, ASoldierWithABusyRightHandWaitsAtTheDoorUntilItIsFree) {
+  eActor* tank = Vehicle();
+  eActor* soldier = Spawn(R"({Brain "actor"} {Skeleton {Bone "right_hand"}} {Extender "inventory" {hand_right}})",
+                          Vec3(300.0f, 269.0f, 0.0f));
+  soldier->ChangePlayer(0);
+  tRef<eScriptedChassis> legs = world_.GiveChassis(*soldier);
+  legs->position = Vec3(300.0f, 269.0f, 0.0f);
+  legs->moveAnswers = {6};
+  chassis_.push_back(legs);
+  soldier->WorldMatrix().R0 = Vec3(0.0f, 1.0f, 0.0f);
+  Inventory::eHolder* hand = Inventory::GetRightHand(soldier);
+  ASSERT_NE(hand, nullptr);
+  // Something is being put into the hand.
+  const int pending = 0;
+  (void)hand->Reserve(&pending, typeid(int), true);
+  ASSERT_TRUE(Inventory::IsRightHandBusy(soldier));
+  const tRef<Order::eOrder> board = Order::eBoard::Create(tank, eTag("seat1"));
+  board->SetOwner(soldier);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(board->Update(), 0) << i;
+  // At the door, holding it and the place, not boarding yet.
+  EXPECT_FALSE(tank->GetBoarder().HasWalkers());
+  EXPECT_FALSE(Aboard(*tank, soldier));
+  EXPECT_EQ(Reserved(*tank), 1u);
+  size_t held = 0;
+  for (const Entity::eBoarder::eDoor& door : tank->GetBoarder().GetDoors()) held += door.user.Get() == soldier ? 1 : 0;
+  EXPECT_EQ(held, 1u);
+  (void)hand->Reserve(&pending, typeid(int), false);
+  EXPECT_EQ(board->Update(), 1);
+  EXPECT_TRUE(tank->GetBoarder().HasWalkers() || Aboard(*tank, soldier));
 }
 
 TEST_F(BoardEmit, ALoadedBoardingOrderSavesTheTargetOnlyAndBoardsAnyFreePlace) {

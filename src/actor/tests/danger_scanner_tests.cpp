@@ -1,8 +1,10 @@
 // The danger scanners and the avoid-grenade order on the fake world: when
 // a vehicle's track endangers a unit and the escape it gets, the danger
 // zone ahead of a standing vehicle, when a unit counts as stuck, which
-// explosives the grenade scanner sees, a retreat beyond the play area, and
-// the avoid-grenade order's waiting, failing and stopping.
+// explosives and grenades the grenade scanner sees, a retreat beyond the
+// play area, and the avoid-grenade order: waiting, failing and stopping,
+// the kick, running to a grenade, the user's turn and lie, and the escape
+// directions it skips.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,16 +17,29 @@
 #include "actor/danger_scanners.h"
 #include "actor/move_order.h"
 #include "actor/move_task.h"
+#include "actor/fsm.h"
+#include "actor/rotate_order.h"
 #include "actor/services.h"
 #include "actor/tests/fake_world.h"
+#include "actor/tests/fsm_test_support.h"
 #include "core/random.h"
+#include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
+#include "entity/tests/entity_test_support.h"
+#include "geometry/body_simulator.h"
+#include "geometry/c_rigid_body.h"
+#include "items/item.h"
+#include "items/stuff.h"
+#include "items/stuff_object.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/spatial_storage.h"
 #include "order/complex_order.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/play_flag.h"
 #include "scene/scene_storage.h"
+#include "scene/terrain/territory.h"
+#include "scene/tests/terrain_test_support.h"
 
 namespace DangerScannerTests {
 
@@ -413,6 +428,284 @@ TEST_F(Scanners, WithOneUsableDirectionCoverIsSearchedWithTheGrenadeSettings) {
   const float row[8] = {10.0f, 0.0f, 10.0f, 2.0f, 0.0f, 3.0f, 0.0f, 0.0f};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(seen.tuning[i], row[i]) << i;
   order->Stop();
+}
+
+// --- Grenades on the ground ---------------------------------------------------------------
+
+// A soldier with a state machine whose postures can be asked for, and
+// grenades: live ones (an item of a stuff tagged "grenade" in the stuff
+// holder) or bare explosives, lying still or rolling along x.
+class Grenades : public Scanners {
+ protected:
+  void SetUp() override {
+    Scanners::SetUp();
+    stuff_ = tRef<eStuff>(new eStuff(), kAdoptRef);
+    eTags tags;
+    tags.FromString("grenade", ' ');
+    stuff_->AddAllTags(tags);
+    holderPrototype_ = EntityTests::ParseGameEntity(R"({game_entity {Extender "stuff"}})");
+    ASSERT_NE(holderPrototype_, nullptr);
+    soldierPrototype_ = ActorTests::ReadDescription(R"({actor {Brain "actor"} {Fsm "test"
+        {state "stand" {tag "stand"} {to "down"}}
+        {state "down" {tag "ground-drop"} {tag "grenade-lie"} {tag "grenade-cover"} {tag "hold-nothing"} {to "stand"}}
+        {start "stand"}
+        {request "ground-drop"} {request "grenade-lie"} {request "grenade-cover"} {request "hold-nothing"}}})");
+    ASSERT_NE(soldierPrototype_, nullptr);
+    soldier_ = ActorTests::Spawn(*soldierPrototype_);
+    soldier_->GetFsm()->Update();
+    legs_ = world_.GiveChassis(*soldier_);
+    legs_->position = Vec3(200.0f, 200.0f, 0.0f);
+    soldier_->ChangePlayer(0);
+    sensor_ = world_.GiveSensor(*soldier_);
+    Core::g_CurrentRandom->SetSeed(17);
+  }
+  void TearDown() override {
+    for (const tRef<eGameEntity>& grenade : grenades_) grenade->CreateLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
+    grenades_.clear();
+    soldier_.Reset();
+    Scanners::TearDown();
+  }
+  eGameEntity* Grenade(const Vec3& at, float metresPerSecond, bool live) {
+    tRef<eGameEntity> grenade = EntityTests::GameCopyOf(*holderPrototype_);
+    if (live) {
+      auto* holder = dynamic_cast<Entity::eStuffExtender*>(grenade->GetExtenders().GetQuickSlot(1));
+      auto* item = new Inventory::eItem(eStuffObject{stuff_.Get(), 1});
+      item->SetEntity(grenade.Get());
+      holder->SetItem(item, true);
+    } else {
+      grenade->SetFlag(eGameEntity::FlagExplosive, true);
+    }
+    grenade->SetPlacement(&at, nullptr, eEntity::PlacePosition);
+    grenade->SetFlag(eGameEntity::FlagSimulationAble, true);
+    if (metresPerSecond > 0.0f) {
+      EXPECT_TRUE(grenade->StartSimulation(1, "test"));
+      grenade->GetSimulator()->GetBody().SetVelocity(Vec3(metresPerSecond * 0.02f, 0.0f, 0.0f));
+    }
+    grenades_.push_back(grenade);
+    return grenade.Get();
+  }
+  tRef<Order::eOrder> Avoid(eGameEntity* grenade) {
+    tRef<Order::eOrder> order = Order::eAvoidGrenade::Create(grenade);
+    order->SetOwner(soldier_.Get());
+    return order;
+  }
+  int32_t Status(const char* request) const { return soldier_->GetFsm()->RequestStatus(eTag(request)); }
+  void Face(const Vec3& direction) { soldier_->SetPlacement(nullptr, &direction, eEntity::PlaceOrientation); }
+
+  tRef<eStuff> stuff_;
+  tRef<eGameEntity> holderPrototype_;
+  tRef<eActor> soldierPrototype_;
+  tRef<eActor> soldier_;
+  tRef<eScriptedChassis> legs_;
+  tRef<ActorTests::eFakeSensor> sensor_;
+  std::vector<tRef<eGameEntity>> grenades_;
+};
+
+TEST_F(Grenades, AStillLiveGrenadeAtTheFeetIsKickedOneLyingCloseIsRunToOthersAreEscaped) {
+  // The soldier at (200, 200) faces +x; the mean of his stage-2 records
+  // lies north of him, so a kick goes along (1, -1).
+  struct eCase {
+    const char* name;
+    float distance;  // east of the soldier
+    float speed;     // m/s
+    bool live;
+    const char* reaction;  // "kick", "run to", "escape"
+  };
+  const eCase cases[] = {
+      {"still live at 0.3 m", 6.0f, 0.0f, true, "kick"},
+      {"rolling at 0.6 m/s", 6.0f, 0.6f, true, "escape"},
+      {"an explosive at 0.3 m", 6.0f, 0.0f, false, "escape"},
+      {"still live at 1.5 m", 30.0f, 0.0f, true, "run to"},
+      {"still live at 0.5 m", 10.0f, 0.0f, true, "run to"},
+      {"still live at 2 m", 40.0f, 0.0f, true, "escape"},
+  };
+  Actor::Sensor::eEntry seen;
+  seen.point = Vec3(200.0f, 300.0f, 0.0f);
+  Actor::Sensor::eEntry other;
+  other.point = Vec3(200.0f, 260.0f, 0.0f);
+  sensor_->memory[2] = {seen, other};
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    soldier_->GetFsm()->ReleaseAll();
+    eGameEntity* grenade = Grenade(Vec3(200.0f + c.distance, 200.0f, 0.0f), c.speed, c.live);
+    const Vec3 before = grenade->GetVelocity();
+    const tRef<Order::eOrder> order = Avoid(grenade);
+    const uint32_t draws = Core::g_CurrentRandom->GetCount();
+    EXPECT_EQ(order->Update(), 0);
+    EXPECT_EQ(Core::g_CurrentRandom->GetCount(), draws) << "no draws while a reaction is possible";
+    auto& avoid = static_cast<Order::eAvoidGrenade&>(*order);
+    const std::string reaction = c.reaction;
+    EXPECT_EQ(Status("ground-drop") == Actor::eFsm::StatusActive, reaction == "kick");
+    const Vec3 v = grenade->GetVelocity();
+    if (reaction == "kick") {
+      // 9 m/s, 45 degrees up, along (1, -1) / sqrt 2.
+      EXPECT_EQ(avoid.GetChild(), nullptr);
+      EXPECT_TRUE(avoid.IsPostureRequested());
+      const float s = 0.18f / std::sqrt(2.0f);
+      EXPECT_NEAR(v.x, s / std::sqrt(2.0f), 1e-6f);
+      EXPECT_NEAR(v.y, -s / std::sqrt(2.0f), 1e-6f);
+      EXPECT_NEAR(v.z, s, 1e-6f);
+      EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 0.18f, 1e-6f);
+      continue;
+    }
+    EXPECT_EQ(v.x, before.x) << "not kicked";
+    EXPECT_EQ(v.z, before.z);
+    const auto* move = dynamic_cast<const Order::eMove*>(avoid.GetChild());
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(legs_->movementMode, 2);
+    const Vec3& goal = move->GetRoute().Goal();
+    if (reaction == "run to") {
+      EXPECT_FLOAT_EQ(goal.x, 200.0f + c.distance);
+      EXPECT_FLOAT_EQ(goal.y, 200.0f);
+      EXPECT_EQ(avoid.GetStage(), Order::eAvoidGrenade::StageDeciding);
+    } else {
+      // The free direction farthest from the grenade: west, 2 m along.
+      EXPECT_NEAR(goal.x, 160.0f, 1e-3f);
+      EXPECT_NEAR(goal.y, 200.0f, 1e-3f);
+      EXPECT_EQ(avoid.GetStage(), Order::eAvoidGrenade::StageEscaping);
+    }
+    // No posture was asked for: the stop asks for none.
+    order->Stop();
+    EXPECT_EQ(Status("hold-nothing"), Actor::eFsm::StatusInactive);
+    EXPECT_EQ(flags_ & 0x100, 0u);
+  }
+}
+
+TEST_F(Grenades, AUserControlledSoldierOnlyTurnsThenLiesDownFacingAwayAndTheStopReleasesIt) {
+  soldier_->GetBrain()->SetControl(Actor::ControlUser);
+  // Still and live, beyond running-to reach: east is within 2.5 m of it.
+  eGameEntity* grenade = Grenade(Vec3(245.0f, 200.0f, 0.0f), 0.0f, true);
+  const tRef<Order::eOrder> order = Avoid(grenade);
+  auto& avoid = static_cast<Order::eAvoidGrenade&>(*order);
+  EXPECT_EQ(order->Update(), 0);
+  EXPECT_NE(flags_ & 0x100, 0u);
+  EXPECT_EQ(avoid.GetStage(), Order::eAvoidGrenade::StageEscaping);
+  const auto* turn = dynamic_cast<const Order::eRotate*>(avoid.GetChild());
+  ASSERT_NE(turn, nullptr) << "a user-controlled soldier is not moved";
+  EXPECT_EQ(turn->GetTolerance(), 0.0f);
+  // The farthest of the points 2.5 m round him: west.
+  EXPECT_NEAR(turn->GetTarget().GetPoint().x, 150.0f, 1e-3f);
+  EXPECT_NEAR(turn->GetTarget().GetPoint().y, 200.0f, 1e-3f);
+  EXPECT_EQ(turn->GetTarget().GetPoint().z, 0.0f);
+  EXPECT_EQ(legs_->movementMode, 2);
+  EXPECT_EQ(Status("grenade-lie"), Actor::eFsm::StatusInactive);
+  // The turn done, the grenade behind him 2.25 m away: he lies down.
+  Face(Vec3(-1.0f, 0.0f, 0.0f));
+  for (int i = 0; i < 5 && avoid.GetStage() == Order::eAvoidGrenade::StageEscaping; ++i) EXPECT_EQ(order->Update(), 0);
+  EXPECT_EQ(avoid.GetStage(), Order::eAvoidGrenade::StageDown);
+  EXPECT_EQ(Status("grenade-lie"), Actor::eFsm::StatusActive);
+  const Actor::Fsm::eRequest* lie = soldier_->GetFsm()->FindRequest(eTag("grenade-lie"));
+  ASSERT_NE(lie, nullptr);
+  EXPECT_NE(lie->ownerText, Actor::Fsm::kOwnerNone) << "under the order's own owner";
+  EXPECT_EQ(lie->ownerMode, 0);
+  EXPECT_EQ(order->Update(), 0) << "down, it stays";
+  // The stop releases the lying and asks for empty hands.
+  order->Stop();
+  EXPECT_EQ(flags_ & 0x100, 0u);
+  EXPECT_EQ(Status("grenade-lie"), Actor::eFsm::StatusInactive);
+  EXPECT_EQ(Status("hold-nothing"), Actor::eFsm::StatusActive);
+  EXPECT_EQ(soldier_->GetFsm()->FindRequest(eTag("hold-nothing"))->ownerMode, 2);
+}
+
+TEST_F(Grenades, AnEscapeEndingWithin50OfTheGrenadeIsNotTaken) {
+  // Only east and north are free; with east skipped the one left scores 0
+  // and no escape is chosen (the way out of the circle is run instead).
+  Actor::PathfindingCalls().straightPath.Bind([](const Actor::ePatherUnit&, const Vec2& start, const Vec2& end,
+                                                 const eGameEntity*) {
+    Actor::ePathfindingCalls::eStraightPath path;
+    const bool east = end.x > start.x + 1.0f && std::fabs(end.y - start.y) < 1e-3f;
+    const bool north = end.y > start.y + 1.0f && std::fabs(end.x - start.x) < 1e-3f;
+    path.cost = east || north ? 10.0f : 100000.0f;
+    return path;
+  });
+  struct eCase {
+    float gap;  // from the east end (290, 200) to the explosive, south of it
+    bool escapes;
+  };
+  for (const eCase& c : {eCase{49.0f, false}, eCase{51.0f, true}}) {
+    eGameEntity* barrel = Grenade(Vec3(290.0f, 200.0f - c.gap, 0.0f), 0.0f, false);
+    const tRef<Order::eOrder> order = Avoid(barrel);
+    EXPECT_EQ(order->Update(), 0) << c.gap;
+    auto& avoid = static_cast<Order::eAvoidGrenade&>(*order);
+    EXPECT_EQ(avoid.GetStage() == Order::eAvoidGrenade::StageEscaping, c.escapes) << c.gap;
+    if (c.escapes) {
+      // North ends farther from it: 2 m north.
+      const auto* move = dynamic_cast<const Order::eMove*>(avoid.GetChild());
+      ASSERT_NE(move, nullptr);
+      EXPECT_NEAR(move->GetRoute().Goal().x, 200.0f, 1e-3f);
+      EXPECT_NEAR(move->GetRoute().Goal().y, 240.0f, 1e-3f);
+    }
+    order->Stop();
+  }
+  Actor::PathfindingCalls().straightPath.Unbind();
+}
+
+TEST_F(Grenades, AnEscapeClimbingASlopeOf6UnitsOrMoreIsNotTaken) {
+  // Flat ground with a step up to a plateau from x = 150 on; the soldier at
+  // (100, 200), the explosive 1.5 m west of him. The escapes eastwards run
+  // from the flat onto the plateau.
+  legs_->position = Vec3(100.0f, 200.0f, 0.0f);
+  eGameEntity* barrel = Grenade(Vec3(70.0f, 200.0f, 0.0f), 0.0f, false);
+  struct eCase {
+    int step;
+    Vec2 goal;
+  };
+  const float a = 67.5f * 3.14159265358979f / 180.0f;
+  const eCase cases[] = {
+      {5, Vec2(140.0f, 200.0f)},  // east, farthest from the explosive
+      {6, Vec2(100.0f + 40.0f * std::cos(a), 200.0f + 40.0f * std::sin(a))},  // the farthest on the flat
+  };
+  for (const eCase& c : cases) {
+    Scene::CreateTerritory();
+    const int step = c.step;
+    SceneTests::ReadNet(*Scene::GetCurrentTerritory()->GetHeightmap(),
+                        SceneTests::NetFile(40, 40, [step](int x, int) { return SceneTests::eNetCell{x >= 15 ? step : 0, 1, 1}; }));
+    ASSERT_EQ(Scene::GetTerrainHeight(Vec3(165.0f, 200.0f, 0.0f)), static_cast<float>(c.step));
+    ASSERT_EQ(Scene::GetTerrainHeight(Vec3(140.0f, 200.0f, 0.0f)), 0.0f);
+    const tRef<Order::eOrder> order = Avoid(barrel);
+    EXPECT_EQ(order->Update(), 0) << c.step;
+    auto& avoid = static_cast<Order::eAvoidGrenade&>(*order);
+    EXPECT_EQ(avoid.GetStage(), Order::eAvoidGrenade::StageEscaping) << c.step;
+    const auto* move = dynamic_cast<const Order::eMove*>(avoid.GetChild());
+    ASSERT_NE(move, nullptr);
+    EXPECT_NEAR(move->GetRoute().Goal().x, c.goal.x, 1e-3f) << c.step;
+    EXPECT_NEAR(move->GetRoute().Goal().y, c.goal.y, 1e-3f) << c.step;
+    order->Stop();
+    Scene::ReleaseTerritory();
+  }
+}
+
+TEST_F(Grenades, TheScannerIgnoresAGrenadeRollingAt3MetresASecondOrHeld) {
+  Actor::eGrenadeScanner scanner;
+  scanner.SetOwner(soldier_->GetBrain());
+  const tRef<eActor> thrower = world_.NewActor();
+  struct eCase {
+    const char* name;
+    float speed;
+    bool held;
+    int stage;
+    bool found;
+  };
+  const eCase cases[] = {
+      {"still", 0.0f, false, 3, true},          {"at 2.9 m/s", 2.9f, false, 3, true},
+      {"at 3 m/s", 3.0f, false, 3, false},      {"at 3.1 m/s", 3.1f, false, 3, false},
+      {"in a hand", 0.0f, true, 3, false},      {"in stage 2", 0.0f, false, 2, false},
+  };
+  for (const eCase& c : cases) {
+    // Seen, 1 m away (inside the danger zone).
+    eGameEntity* grenade = Grenade(Vec3(220.0f, 200.0f, 0.0f), c.speed, true);
+    if (c.held) grenade->CreateLinker().SetLink(thrower.Get(), Entity::eLinker::LinkHeld);
+    Actor::Sensor::eEntry record;
+    record.entity = grenade;
+    record.status = 0x20000000u;
+    for (auto& stage : sensor_->memory) stage.clear();
+    sensor_->memory[static_cast<size_t>(c.stage)] = {record};
+    scanner.Scan();
+    EXPECT_EQ(scanner.IsFound(), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(scanner.GetFound(), grenade) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // commands, the shared target and the squad look-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,13 +19,25 @@
 #include "actor/tests/fsm_test_support.h"
 #include "actor/vitality_extender.h"
 #include "core/tags.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity_zone.h"
+#include "entity/tests/entity_test_support.h"
+#include "geometry/spatial_storage.h"
+#include "io/repository.h"
 #include "items/delivery.h"
+#include "items/stuff.h"
+#include "items/targets/target.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weaponry.h"
 #include "mission/helpers.h"
 #include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_test_commands.h"
 #include "order/complex_order.h"
 #include "scene/id_registries.h"
+#include "scene/scene_record.h"
+#include "scene/scene_storage.h"
 #include "scene/terrain/territory.h"
+#include "testsupport/io/game_folder.h"
 
 namespace {
 
@@ -265,7 +278,6 @@ TEST_F(Squads, ACommanderlessMoveKeepsEachMembersOffsetFromTheMean) {
     squad->Stop();
     EXPECT_FALSE(squad->IsMoving());
     EXPECT_NEAR(squad->GetMovePosition().x, 110.0f, 1e-3f) << "the members' mean";
-    delete squad;
   }
 }
 
@@ -341,6 +353,93 @@ TEST_F(Squads, TheSharedTargetExpiresTwoSecondsAfterItWasLastShared) {
   squad->Update();
   EXPECT_FALSE(squad->GetSharedTarget(at));
   EXPECT_EQ(squad->GetTargetExpiry(), 0);
+}
+
+// A soldier that keeps the entity events it hears.
+class eListeningSoldier : public eActor {
+ public:
+  void HandleEvent(eEntityEvent& event) override {
+    heard.push_back(std::to_string(event.kind) + " " + std::to_string(event.first) + " " + std::to_string(event.second));
+    eActor::HandleEvent(event);
+  }
+  size_t Count(const std::string& event) const { return static_cast<size_t>(std::count(heard.begin(), heard.end(), event)); }
+  std::vector<std::string> heard;
+};
+
+TEST_F(Squads, ChoosingTheCommanderTellsEveryMemberWithEvent20) {
+  std::vector<tRef<eListeningSoldier>> members;
+  for (int i = 0; i < 3; ++i) {
+    tRef<eListeningSoldier> soldier(new eListeningSoldier(), kAdoptRef);
+    soldier->SetState(eEntity::StatePrototype, false);
+    soldier->SetBrain(tRef<Actor::eBrain>(new Actor::eBrain(), kAdoptRef));
+    world_.GiveChassis(*soldier)->position = Vec3(100.0f + 30.0f * static_cast<float>(i), 100.0f, 0.0f);
+    soldier->SetPlayer(0);
+    soldier->SetActorState(eActor::StateOperatable, true);
+    members.push_back(soldier);
+  }
+  Actor::eSquad* squad = Squad({members[0].Get(), members[1].Get()});
+  // The commander joins as it is chosen, and hears it too.
+  for (eActor* commander : {static_cast<eActor*>(members[2].Get()), static_cast<eActor*>(nullptr)}) {
+    for (const tRef<eListeningSoldier>& member : members) member->heard.clear();
+    squad->SetCommander(commander);
+    for (size_t i = 0; i < members.size(); ++i) EXPECT_EQ(members[i]->Count("20 0 0"), 1u) << i << " " << commander;
+  }
+  Actor::DeleteAllSquads();
+}
+
+TEST_F(Squads, TheMembersObstacleAreasAreOffWhileTheirSlotsAreSoughtAndOnAfterwards) {
+  const Box3 map(Vec3(-100.0f, -100.0f, -100.0f), Vec3(1200.0f, 1200.0f, 100.0f));
+  Scene::GetSpatialStorage(0).Init(map);
+  Scene::GetSpatialStorage(1).Init(map);
+  const tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(
+      R"({actor {Brain "actor"} {Skeleton {Bone "body"}} {Volume "body" {Bone "body"} {Box 10 10 20}}})");
+  ASSERT_NE(prototype, nullptr);
+  std::vector<tRef<eGameEntity>> bodies;
+  std::vector<eActor*> members;
+  for (const Vec2 at : {Vec2(400, 400), Vec2(340, 380), Vec2(340, 420), Vec2(300, 400)}) {
+    tRef<eGameEntity> body = EntityTests::GameCopyOf(*prototype);
+    const Vec3 at3(at.x, at.y, 0.0f);
+    body->SetPlacement(&at3, nullptr, eEntity::PlacePosition);
+    body->NotifyTransform();
+    body->Refresh();
+    Scene::RegisterEntity(body.Get(), true);
+    eActor* member = Actor::FromEntity(body.Get());
+    ASSERT_NE(member, nullptr);
+    world_.GiveChassis(*member)->position = at3;
+    member->SetPlayer(0);
+    member->SetActorState(eActor::StateOperatable, true);
+    ASSERT_NE(member->GetObstacleArea(), nullptr);
+    bodies.push_back(body);
+    members.push_back(member);
+  }
+  const auto enabled = [&members]() {
+    size_t count = 0;
+    for (const eActor* member : members) count += member->GetObstacleArea()->GetHandle().IsEnabled() ? 1 : 0;
+    return count;
+  };
+  ASSERT_EQ(enabled(), members.size());
+  // While the scene runs every slot is asked of the pather, with no member
+  // in the way of another.
+  std::vector<size_t> enabledWhileAsked;
+  Actor::PathfindingCalls().findReachablePoint.Bind([&](const Actor::ePatherUnit&, const Vec2&, const Vec2& to) {
+    enabledWhileAsked.push_back(enabled());
+    return to;
+  });
+  const int32_t state = Scene::Record().state;
+  Scene::Record().state = Scene::StateRunning;
+  Actor::eSquad* squad = Squad({members[0], members[1], members[2], members[3]});
+  squad->SetCommander(members[0]);
+  enabledWhileAsked.clear();
+  squad->PlaceMembers();
+  Scene::Record().state = state;
+  Actor::PathfindingCalls().findReachablePoint.Unbind();
+  EXPECT_EQ(enabledWhileAsked, (std::vector<size_t>{0, 0, 0}));
+  EXPECT_EQ(enabled(), members.size()) << "on again afterwards";
+  Actor::DeleteAllSquads();
+  for (const tRef<eGameEntity>& body : bodies) Scene::RegisterEntity(body.Get(), false);
+  bodies.clear();
+  Scene::GetSpatialStorage(0).Clear();
+  Scene::GetSpatialStorage(1).Clear();
 }
 
 TEST_F(Squads, TheLookUpsAnswerOnlyForAWholeSquadOrEnoughOperableActors) {
@@ -515,6 +614,88 @@ TEST_F(SquadRoutes, AStoppedRouteRunsItsWaypointsCommandsOnceAndStays) {
   squad->Update();
   EXPECT_EQ(Current(*squad), "last") << "resumed, it goes on without running the commands again";
   EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+}
+
+// --- The target shared from a member's fire -----------------------------------------------
+
+class SquadFire : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    Write("set/ballistics.set", R"({ballistics {curve "rifle" {0 1} {2 0}}})");
+    Write("set/stuff/dummy_checker", "{item}");
+    Write("set/stuff/carbine", R"({weapon_bullet {Tag "rifle"} {Range 300 800} {Speed 700} {Foresight "sight"}
+        {Gravity 0}})");
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
+    Stuff::Init();
+    prototype_ = EntityTests::ParseGameEntity(R"({actor
+      {Skeleton {Bone revolute "turret" {Terminator} {Speed2 100000} {Position 0 0 10}
+        {Bone "sight" {Position 5 0 0}} {Bone "shooter00" {Position 6 0 0}}}}
+      {Extender "weaponry" {Place "gun" {Weapon "carbine"}}}})");
+    ASSERT_NE(prototype_, nullptr);
+  }
+  void TearDown() override {
+    Actor::DeleteAllSquads();
+    copies_.clear();
+    others_.clear();
+    prototype_ = tRef<eGameEntity>();
+    Stuff::Deinit();
+    Entity::Raw::eDescs::Clear(true);
+    IoTests::GameFolderTest::TearDown();
+  }
+  eActor* Rifleman() {
+    copies_.push_back(EntityTests::GameCopyOf(*prototype_));
+    eActor* soldier = Actor::FromEntity(copies_.back().Get());
+    soldier->SetBrain(tRef<Actor::eBrain>(new Actor::eBrain(), kAdoptRef));
+    soldier->GetWeaponry()->SetActor(soldier);
+    world_.GiveChassis(*soldier)->position = Vec3(100.0f, 100.0f, 0.0f);
+    soldier->SetPlayer(0);
+    soldier->SetActorState(eActor::StateOperatable, true);
+    return soldier;
+  }
+
+  eFakeWorld world_;
+  tRef<eGameEntity> prototype_;
+  std::vector<tRef<eGameEntity>> copies_;
+  std::vector<tRef<eActor>> others_;
+};
+
+TEST_F(SquadFire, AMemberFiringByHandSharesItsWeaponsTargetForTwoSeconds) {
+  struct eCase {
+    bool manual;
+    bool firing;
+    bool shared;
+  };
+  const eCase cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const eCase& c : cases) {
+    eActor* rifleman = Rifleman();
+    tRef<eActor> other = world_.NewActor();
+    world_.GiveChassis(*other)->position = Vec3(140.0f, 100.0f, 0.0f);
+    others_.push_back(other);
+    auto* squad = new Actor::eSquad();
+    squad->AddMember(other.Get());
+    squad->AddMember(rifleman);
+    Actor::eWeapon* gun = rifleman->GetWeaponry()->GetCurrentWeapon();
+    ASSERT_NE(gun, nullptr);
+    eTarget target;
+    target.SetPoint(Vec3(5.0f, 6.0f, 7.0f));
+    gun->SetTarget(target);
+    gun->SetFlag(Actor::eWeapon::Firing, c.firing);
+    rifleman->GetWeaponry()->SetFlags(c.manual ? Actor::eWeaponry::FlagManualFire : 0u);
+    world_.SetTime(10000);
+    squad->Update();
+    Vec3 at;
+    EXPECT_EQ(squad->GetSharedTarget(at), c.shared) << c.manual << c.firing;
+    if (c.shared) {
+      EXPECT_EQ(at.x, 5.0f);
+      EXPECT_EQ(at.y, 6.0f);
+      EXPECT_EQ(squad->GetTargetExpiry(), 12000);
+    }
+    gun->SetFlag(Actor::eWeapon::Firing, false);
+    rifleman->GetWeaponry()->SetFlags(0u);
+  }
 }
 
 }  // namespace
