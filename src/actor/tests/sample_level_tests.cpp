@@ -2,9 +2,10 @@
 // 1280 x 1280 units of rolling ground with three hills and a valley running
 // across it, two huts and three trees of the folder's own models, two
 // soldiers of player 0 (each with an arm that his animation "wave" raises)
-// and a tank of player 1, and a mission with two triggers, one of which
-// makes the first soldier wave, and the squad "patrol" of the two soldiers
-// led by the first. The level is made here, by the project's
+// and a tank of player 1 with a gun on its turning turret, and a mission
+// with three triggers, one of which makes the first soldier wave and one of
+// which gives the tank "actor_fire" at the soldiers, and the squad "patrol"
+// of the two soldiers led by the first. The level is made here, by the project's
 // own writers, and the test below checks that the committed files load as
 // the editor loads them.
 // A level with actors loads only where the actor class is linked, so the
@@ -32,9 +33,6 @@
 #include "actor/brain.h"
 #include "actor/components.h"
 #include "actor/squad.h"
-#include "actor/target_aim.h"
-#include "actor/weapon_orders.h"
-#include "items/targets/target.h"
 #include "bone/animation_system.h"
 #include "bone/skeleton.h"
 #include "bone/tests/anm_writer.h"
@@ -52,10 +50,9 @@
 #include "io/repository.h"
 #include "io/stream.h"
 #include "items/stuff.h"
-#include "items/weapons/aimer.h"
-#include "items/weapons/ammo.h"
 #include "items/weapons/shooter.h"
 #include "items/weapons/weapon.h"
+#include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
 #include "mission/objects/trigger.h"
 #include "mission/objects/triggers.h"
@@ -79,7 +76,6 @@
 #include "scene/scene_object.h"
 #include "scene/terrain/terrain_types.h"
 #include "scene/terrain/territory.h"
-#include "scene/terrain/line_trace.h"
 #include "scene/tests/sky_test_support.h"
 #include "scene/tests/terrain_test_support.h"
 #include "startup/command_line.h"
