@@ -2,9 +2,10 @@
 // 1280 x 1280 units of rolling ground with three hills and a valley running
 // across it, two huts and three trees of the folder's own models, two
 // soldiers of player 0 (each with an arm that his animation "wave" raises)
-// and a tank of player 1, and a mission with two triggers, one of which
-// makes the first soldier wave, and the squad "patrol" of the two soldiers
-// led by the first. The level is made here, by the project's
+// and a tank of player 1 with a gun on its turning turret, and a mission
+// with three triggers, one of which makes the first soldier wave and one of
+// which gives the tank "actor_fire" at the soldiers, and the squad "patrol"
+// of the two soldiers led by the first. The level is made here, by the project's
 // own writers, and the test below checks that the committed files load as
 // the editor loads them.
 // A level with actors loads only where the actor class is linked, so the
@@ -48,6 +49,11 @@
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/stream.h"
+#include "items/stuff.h"
+#include "items/weapons/shooter.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weapon_place.h"
+#include "items/weapons/weaponry.h"
 #include "mission/objects/trigger.h"
 #include "mission/objects/triggers.h"
 #include "render/camera.h"
@@ -384,6 +390,7 @@ constexpr char kSoldierDef[] =
     "{actor {Skeleton {Bone \"soldier\" {VolumeView \"/entity/sample/unit_soldier.ply\"}\n"
     "  {Bone \"arm\" {Position 2.3 0 5} {VolumeView \"/entity/sample/unit_soldier_arm.ply\"}}}\n"
     "  {Animation {sequence \"wave\" {file \"/entity/sample/unit_soldier_wave.anm\"} {speed 0.025}}}}\n"
+    " {Volume \"body\" {Bone \"soldier\"} {Position 0 0 14} {Box 8 6 28} {Material \"cloth\"} {able {obstacle 0}}}\n"
     " {Brain \"actor\"}}\n";
 // The tank's engine is a damageable component: its hull sits on a bone
 // whose "id" is the engine, with the engine's hit volume, and the broken
@@ -391,13 +398,23 @@ constexpr char kSoldierDef[] =
 // The volume is no obstacle: the sample has no path networks, whose
 // obstacle classes an obstacle would name.
 constexpr char kTankDef[] = R"({actor
-	{Skeleton {Bone "tank" {VolumeView "/entity/sample/unit_tank.ply"}
+	{Skeleton {Bone "tank"
+		{Bone revolute "turret" {Terminator} {VolumeView "/entity/sample/unit_tank.ply"}
+			{Bone "barrel" {Position 14 0 19} {Bone "sight" {Position 1 0 0}} {Bone "shooter00" {Position 30 0 0}}}}
 		{Bone "engine" {Parameters "id = engine"} {VolumeView "/entity/sample/unit_tank_hull.ply"}}}}
 	{Volume "engine" {Bone "engine"} {Position 0 0 7} {Box 60 36 14} {Material "steel"}
 		{able {obstacle 0}}}
 	{Brain "actor"}
 	{Component "engine" {RepairTime 30}}
+	{Extender "weaponry" {Place "gun" {Weapon "tank_gun"}}}
 }
+)";
+// The tank's gun and its shells: the gun's sight and muzzle stand at the
+// end of the barrel on the turret's bone, which turns about z.
+constexpr char kTankGun[] = R"({weapon_bullet {Range 100 800} {AimingTolerance 10} {Speed 700} {Foresight "sight"} {Gravity 0}
+	{Filling "tank_shell" 10} {RechargeTime 2} {Burst {Short 1 0} {Long 3 0}}}
+)";
+constexpr char kTankShell[] = R"({bullet {Tag "shell"} {Inventory {Size 1 1} {Weight 1}}}
 )";
 constexpr char kBrokenTankDef[] = R"({actor
 	{Skeleton {Bone "tank" {VolumeView "/entity/sample/unit_tank.ply"}
@@ -493,6 +510,9 @@ constexpr char kValleyMission[] = R"({mission
 			{the_first_soldier_waves
 				{actions {animation {selector {mids 1}} {collage "wave"}}}
 			}
+			{the_tank_fires_at_the_patrol
+				{actions {actor_fire {selector {mids 3}} {attack enemies} {enemies {mids 1 2}} {time 8}}}
+			}
 		}
 	}
 	{Environment "valley"}
@@ -502,16 +522,22 @@ constexpr char kValleyMission[] = R"({mission
 )";
 
 // The hit volumes' materials: the tank's steel.
-constexpr char kMaterials[] = "; The materials of the hit volumes by name: the tank's engine is of steel.\n{materials\n\t{steel}\n}\n";
+constexpr char kMaterials[] =
+    "; The materials of the hit volumes by name: the tank's engine is of steel, a soldier's body of cloth.\n"
+    "{materials\n\t{steel}\n\t{cloth}\n}\n";
 
-// Target selection's tables, read at every scene set-up: none yet.
+// Target selection's tables, read at every scene set-up: the tank's gun
+// engages soldiers, nearest first, with its shells.
 constexpr char kTargetSelectors[] = R"(; The target selectors: which sensed units each kind of actor engages and
-; in which order. None yet: no unit selects a target.
-{selectors}
+; in which order: the tank's gun takes the soldiers it sees, nearest first.
+{selectors
+  {selector {type "tank"} {group {select {class "human"}} {sort distance}}}}
 )";
 constexpr char kAmmoTable[] = R"(; The ammunition table: which ammunition suits each target class and how
-; it is aimed. None yet.
-{select_ammo}
+; it is aimed: shells at a soldier's body.
+{select_ammo
+  {human
+    {"shell"}}}
 )";
 
 std::filesystem::path SampleRoot() { return std::filesystem::path(KESTRAND_SAMPLE_DATA) / "resource"; }
@@ -540,6 +566,7 @@ class SampleLevel : public IoTests::GameFolderTest {
     Entity::Raw::eDescs::Clear(true);
     Scene::Environment::Presets().Clear();
     Scene::Grass::ClearPatterns();
+    Stuff::Deinit();
     Scene::ClearTerrainTypes();
     Entity::ClearMaterials();
     IoTests::GameFolderTest::TearDown();
@@ -551,6 +578,11 @@ class SampleLevel : public IoTests::GameFolderTest {
     Scene::Environment::Presets().Load();
     if (Exists("set/interaction_terrain/terrains.set")) Scene::LoadTerrainTypes();
     if (Exists("set/material.set")) Entity::LoadMaterials();
+    // The stuff types (the tank's gun and shells), as the start-up reads them.
+    if (Exists("set/stuff/dummy_checker")) {
+      Stuff::Deinit();
+      Stuff::Init();
+    }
     Scene::Grass::LoadPatterns();
     // Preloading asks for the editor's models.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
@@ -618,6 +650,9 @@ const char* const kSampleFiles[] = {
     "entity/sample/unit_tank_hull_xx.ply",
     "texture/sample/steel_xx.tga",
     "set/material.set",
+    "set/stuff/dummy_checker",
+    "set/stuff/tank_gun",
+    "set/stuff/tank_shell",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -649,6 +684,9 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("set/material.set", kMaterials);
   Write("set/target/select.set", kTargetSelectors);
   Write("set/target/ammo.set", kAmmoTable);
+  Write("set/stuff/dummy_checker", "{item\n}\n");
+  Write("set/stuff/tank_gun", kTankGun);
+  Write("set/stuff/tank_shell", kTankShell);
   Write("map/valley/map.net", GroundHeightmap());
   Write("map/valley/map.ply", GroundMesh());
   Write("entity/sample/tuft.def", kTuftDef);
@@ -765,9 +803,10 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
     EXPECT_GE(box->max.x, kValleySide);
     EXPECT_GE(box->max.y, kValleySide);
   }
-  ASSERT_EQ(Helper::Triggers().size(), 2u);
+  ASSERT_EQ(Helper::Triggers().size(), 3u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
   EXPECT_NE(Helper::Triggers().Find(eTag("the_first_soldier_waves")), nullptr);
+  EXPECT_NE(Helper::Triggers().Find(eTag("the_tank_fires_at_the_patrol")), nullptr);
 }
 
 // The sample level played: its one trigger draws its chance once, at the
@@ -885,6 +924,69 @@ TEST_F(SampleLevel, TheFirstSoldierWavesAsThePlayStarts) {
   Core::g_GameRandom = savedRandom;
 }
 
+// The sample level played: the mission's third trigger gives the tank the
+// command "actor_fire" at the two soldiers of the patrol. Its gun stands on
+// the turret's bone, which turns about z at 30 degrees a second: within the
+// first seconds of play the barrel, along x at rest, turns onto one soldier
+// and then the other (each decision draws one of the two), and the gun
+// fires its shells.
+TEST_F(SampleLevel, TheTankTurnsItsTurretOnThePatrolAndFiresAtIt) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  const eRandom savedRandom = Core::g_GameRandom;
+  Core::GetQuantControl().SetQuantStep(50);
+  Scene::eManager& manager = *Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  Scene::eLevelLocation location;
+  location.Parse("valley:patrol");
+  manager.LoadLevel(location);
+  eActor* tank = Scene::FindActor(3);
+  ASSERT_NE(tank, nullptr);
+  Actor::eWeaponry* weaponry = tank->GetWeaponry();
+  ASSERT_NE(weaponry, nullptr);
+  const Actor::Weapon::ePlace* place = weaponry->FindPlace(eTag("gun"));
+  ASSERT_NE(place, nullptr);
+  Actor::eWeapon* gun = place->GetWeapon();
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(gun->GetShooter(), nullptr);
+  eBone* turret = tank->GetSkeleton()->FindBone(eTag("turret"));
+  ASSERT_NE(turret, nullptr);
+  // The turret's heading in degrees, and each soldier's from the tank.
+  const auto heading = [&] {
+    const Mat34& world = turret->GetWorldMatrix();
+    return std::atan2(world.R0.y, world.R0.x) * 180.0f / 3.14159265f;
+  };
+  const auto towards = [&](uint16_t mid) {
+    Vec3 at;
+    Scene::FindActor(mid)->GetPosition(at);
+    return std::atan2(at.y - 430.0f, at.x - 490.0f) * 180.0f / 3.14159265f;
+  };
+  EXPECT_NEAR(heading(), 0.0f, 0.01f) << "the barrel along x before the play";
+  const float first = towards(1);
+  const float second = towards(2);
+  bool onFirst = false;
+  bool onSecond = false;
+  eQuantControl& control = Core::GetQuantControl();
+  while (Core::GetTime() < 6000) {
+    control.PushState(1);
+    control.NextQuant();
+    control.PopState();
+    onFirst = onFirst || std::fabs(heading() - first) < 3.0f;
+    onSecond = onSecond || std::fabs(heading() - second) < 3.0f;
+  }
+  EXPECT_TRUE(onFirst) << "the barrel on the first soldier at " << first << " degrees";
+  EXPECT_TRUE(onSecond) << "the barrel on the second soldier at " << second << " degrees";
+  EXPECT_GT(heading(), 10.0f) << "turned away from x towards the patrol";
+  EXPECT_GE(gun->GetShooter()->GetShotCount(), 3) << "shells fired";
+  manager.Unload();
+  Core::g_GameRandom = savedRandom;
+}
+
 // A copy of the level's folder under another name is a level of its own:
 // one height changed in the copy's heightmap shows in the copy alone.
 TEST_F(SampleLevel, ACopyOfTheLevelsFolderLoadsItsOwnGround) {
@@ -981,6 +1083,8 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
     // The hit volumes' materials, which the start-up reads with the game data.
     Entity::LoadMaterials();
+    // The stuff types (the tank's gun), read with the game data as well.
+    Stuff::Init();
     SceneTests::OpenLevelForEditing("valley:patrol");
   }
   void TearDown() override {
@@ -997,6 +1101,7 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Startup::Interaction().clear.Unbind();
     Startup::Rendering().clearTextureMap();
     Entity::ClearMaterials();
+    Stuff::Deinit();
     Render::VideoSettings() = savedSettings_;
     Render::GetMainContext().Destroy();
     Render::GetHaze() = savedHaze_;

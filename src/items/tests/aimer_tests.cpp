@@ -386,6 +386,22 @@ TEST_F(Aimer, ManualAimingLeadsAVehicleOnlyWithAimAssistAnythingElseAlways) {
   Scene::ActorCalls().toEntity.Unbind();
 }
 
+// A test shot at a target the turret has yet to turn to is the shot the
+// solved aim would fire: the path is predicted with the chain on its
+// solution (20 degrees round), and the chain stands as it stood afterwards.
+TEST_F(Aimer, ATestShotIsPredictedFromTheSolvedAimAndThePoseIsPutBack) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})", "", "{Speed2 100000} {Limits -30 30}");
+  eWeapon& gun = Gun(*actor);
+  ItemsTests::eShooterDouble& shooter = ShooterOf(gun);
+  shooter.path = {Vec3(5, 0, 10), Vec3(1880, 684, 10)};
+  float predictedAt = -99.0f;
+  shooter.whilePredicting = [&] { predictedAt = TurretAngle(*actor); };
+  const float before = TurretAngle(*actor);
+  EXPECT_EQ(gun.GetAimer()->TestShot(PointAt(Vec3(940, 342, 10)), 0, nullptr), eAimer::ShotHits);
+  EXPECT_NEAR(predictedAt, std::atan2(342.0f, 940.0f), 0.02f) << "the path from the turned chain";
+  EXPECT_EQ(TurretAngle(*actor), before) << "the real chain keeps its pose";
+}
+
 TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {
   struct eCase {
     const char* name;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@ class eShooterDouble : public Actor::Weapon::eShooter {
   }
   bool PredictPath(std::vector<Vec3>& out, uint32_t flags) override {
     lastFlags = flags;
+    if (whilePredicting) whilePredicting();
     out = path;
     return pathHits;
   }
 
+  // Called as the path is predicted, to look at the pose it is predicted from.
+  std::function<void()> whilePredicting;
   std::vector<Vec3> path;
   bool pathHits = false;
   uint32_t lastFlags = 0;

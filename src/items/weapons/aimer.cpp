@@ -505,7 +505,16 @@ int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle, Sc
   const float cosine = SolveTowards(target, flag, -1);
   if (angle) *angle = std::acos(cosine);
   if (flag) return ShotOutOfReach;
-  return ClassifyShot(target, flags, hit);
+  // The shot is the one the solved aim would fire: the chain stands on its
+  // solution while the line of fire and the path are judged, and its real
+  // pose is put back afterwards (a turret that has not turned yet still
+  // finds the target it can turn to).
+  eBone* bone = WorkingAimBone();
+  bone->IK_SaveChain();
+  bone->IK_ChainApply(0);
+  const int32_t result = ClassifyShot(target, flags, hit);
+  bone->IK_RestoreChain();
+  return result;
 }
 
 int32_t eAimer::ClassifyShot(const eTarget& target, uint32_t flags, Scene::eTraceHit* hit) const {
