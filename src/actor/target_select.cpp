@@ -80,8 +80,10 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
   std::vector<size_t>& pool = buffers_->pool;
   pool.resize(count);
   std::iota(pool.begin(), pool.end(), size_t{0});
+  buffers_->held.assign(count, 0);
   candidates_ = candidates.data();
   bits_ = bits.data();
+  held_ = buffers_->held.data();
 }
 
 eSelectRun::~eSelectRun() { t_spare.push_back(std::move(buffers_)); }

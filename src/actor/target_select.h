@@ -74,6 +74,11 @@ class eSelectRun {
     std::vector<size_t> pool;
     std::vector<size_t> scratch;
     std::vector<size_t> result;
+    // The candidates a rule still holds for, term after term, and a byte
+    // per candidate set for those it held for in the end (cleared by
+    // whoever reads it).
+    std::vector<size_t> live;
+    std::vector<uint8_t> held;
   };
 
   // The candidates, in list order, with empty caches sized for the
@@ -122,7 +127,15 @@ class eSelectRun {
     return ComputeKey(candidate, key);
   }
 
+  // The candidates themselves, for the loops that test one term over
+  // many of them.
+  eCandidate* Candidates() { return candidates_; }
+  // The distance key, had as the run starts.
+  float Distance(size_t candidate) const { return candidates_[candidate].keys[eTargetSelector::KeyDistance]; }
+
   std::vector<size_t>& Pool() { return buffers_->pool; }
+  std::vector<size_t>& Live() { return buffers_->live; }
+  uint8_t* Held() { return held_; }
   std::vector<size_t>& Scratch() { return buffers_->scratch; }
   std::vector<size_t>& Result() { return buffers_->result; }
   std::vector<eSortEntry>& Sorting() { return buffers_->sorting; }
@@ -130,6 +143,7 @@ class eSelectRun {
   // The term and key computations of the run so far.
   uint64_t GetEvaluations() const { return evaluations_; }
   void CountEvaluation() { ++evaluations_; }
+  void CountEvaluations(uint64_t count) { evaluations_ += count; }
 
  private:
   // A bit of the further words (which: 0 results, 1 evaluated).
@@ -148,6 +162,7 @@ class eSelectRun {
   // resize once made.
   eCandidate* candidates_ = nullptr;
   uint64_t* bits_ = nullptr;
+  uint8_t* held_ = nullptr;
   uint64_t evaluations_ = 0;
 };
 
@@ -193,6 +208,47 @@ inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) 
   const bool truth = Evaluate(run, candidate) != negated;
   run.Store(candidate, id, truth);
   return truth;
+}
+
+// One term over the candidates still in play: the loop is the term's, so
+// what is the same for every candidate (the word tested, its mask, the
+// cache bit) is had once, and the candidates it holds for are kept by an
+// index that advances on the answer rather than by a branch on it (the
+// answers are the data's). A term that tests one bit of the candidate's
+// copied words gives the same answer each time, so its cache bits are
+// written without being looked at first; it counts as evaluated only for
+// candidates that had not evaluated it yet.
+inline size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out) const {
+  size_t kept = 0;
+  if (!bitTest_ || id >= 64) {
+    for (size_t k = 0; k < count; ++k) {
+      const size_t candidate = in[k];
+      const bool holds = Holds(run, candidate);
+      out[kept] = candidate;
+      kept += holds;
+    }
+    return kept;
+  }
+  using eCandidate = Target::eSelectRun::eCandidate;
+  eCandidate* candidates = run.Candidates();
+  const uint32_t eCandidate::*word = inStatus_ ? &eCandidate::status : &eCandidate::relation;
+  const uint32_t mask = mask_;
+  const bool holdsWhenSet = whenSet_ != negated;
+  const uint32_t shift = static_cast<uint32_t>(id);
+  const uint64_t bit = uint64_t{1} << shift;
+  uint64_t fresh = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t candidate = in[k];
+    eCandidate& entry = candidates[candidate];
+    const bool holds = ((entry.*word & mask) != 0) == holdsWhenSet;
+    fresh += (~entry.evaluated >> shift) & 1u;
+    entry.result |= static_cast<uint64_t>(holds) << shift;
+    entry.evaluated |= bit;
+    out[kept] = candidate;
+    kept += holds;
+  }
+  run.CountEvaluations(fresh);
+  return kept;
 }
 
 // Forced inline: the filters' loops call it for every candidate and rule,

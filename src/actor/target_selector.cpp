@@ -1,6 +1,7 @@
 #include "actor/target_selector.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "actor/actor.h"
@@ -55,6 +56,27 @@ bool EvaluateWeapon(const eTargetSelectTerm& term, const Actor::Sensor::eEntry& 
   const eStuff* stuff =
       (subject.relation & kRecognised) && subject.unit ? Inventory::GetRightHandStuff(subject.unit) : subject.weapon;
   return stuff && stuff->GetAllTags().ContainsAll(term.tags);
+}
+
+// The candidates of the list the rule holds for, in list order, into the
+// run's live list, each of them marked in the run's held bytes; their
+// number. The rule is tested term by term over the candidates still in
+// play, so each candidate evaluates the terms that candidate by candidate
+// it would: in order up to the first that fails.
+size_t KeepHolding(const eTargetSelectRule& rule, Target::eSelectRun& run, const std::vector<size_t>& list) {
+  std::vector<size_t>& live = run.Live();
+  live.resize(list.size());
+  size_t count = list.size();
+  const size_t* in = list.data();
+  for (const eTargetSelectTerm& term : rule) {
+    count = term.Keep(run, in, count, live.data());
+    in = live.data();
+    if (count == 0) break;
+  }
+  if (in != live.data()) std::copy(list.begin(), list.end(), live.begin());
+  uint8_t* held = run.Held();
+  for (size_t i = 0; i < count; ++i) held[live[i]] = 1;
+  return count;
 }
 
 }  // namespace
@@ -189,15 +211,22 @@ void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& 
   // differing bit, and the one for which it holds has the greater word.
   // The same ordering as Less, at the cost of a plain loop's sort.
   std::vector<Target::eSelectRun::eSortEntry>& entries = run.Sorting();
-  entries.clear();
-  for (size_t candidate : list) {
-    Target::eSelectRun::eSortEntry entry;
-    entry.candidate = static_cast<uint32_t>(candidate);
-    for (const eTargetSelectRule& criterion : criteria) {
-      entry.criteria = (entry.criteria << 1) | (AllHold(criterion, run, candidate) ? 1u : 0u);
+  entries.resize(list.size());
+  for (size_t i = 0; i < list.size(); ++i) entries[i] = {0, 0.0f, static_cast<uint32_t>(list[i])};
+  // Criterion by criterion over the list.
+  uint8_t* held = run.Held();
+  for (const eTargetSelectRule& criterion : criteria) {
+    KeepHolding(criterion, run, list);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const size_t candidate = list[i];
+      entries[i].criteria = (entries[i].criteria << 1) | held[candidate];
+      held[candidate] = 0;
     }
-    if (key != KeyNone) entry.key = run.Key(candidate, key);
-    entries.push_back(entry);
+  }
+  if (key == KeyDistance) {
+    for (Target::eSelectRun::eSortEntry& entry : entries) entry.key = run.Distance(entry.candidate);
+  } else if (key != KeyNone) {
+    for (Target::eSelectRun::eSortEntry& entry : entries) entry.key = run.Key(entry.candidate, key);
   }
   using eEntry = Target::eSelectRun::eSortEntry;
   // A sort of a key alone, or of criteria alone, compares only that: the
@@ -223,16 +252,31 @@ void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t
     pool.clear();
   };
   if (select.empty() && ignore.empty()) return takeAll();
+  // The pool keeps those the rule did not hold for, in order.
+  uint8_t* held = run.Held();
+  const auto dropHolding = [&] {
+    size_t kept = 0;
+    for (size_t i = 0; i < pool.size(); ++i) {
+      const size_t candidate = pool[i];
+      const bool holds = held[candidate] != 0;
+      held[candidate] = 0;
+      pool[kept] = candidate;
+      kept += !holds;
+    }
+    pool.resize(kept);
+  };
   for (const eTargetSelectRule& rule : ignore) {
-    std::erase_if(pool, [&](size_t candidate) { return AllHold(rule, run, candidate); });
+    if (pool.empty()) return;
+    if (KeepHolding(rule, run, pool) != 0) dropHolding();
   }
   if (select.empty()) return takeAll();
   for (const eTargetSelectRule& rule : select) {
-    std::erase_if(pool, [&](size_t candidate) {
-      if (!AllHold(rule, run, candidate)) return false;
-      out.push_back(candidate);
-      return true;
-    });
+    if (pool.empty()) return;
+    const size_t count = KeepHolding(rule, run, pool);
+    if (count == 0) continue;
+    const std::vector<size_t>& live = run.Live();
+    out.insert(out.end(), live.begin(), live.begin() + static_cast<std::ptrdiff_t>(count));
+    dropHolding();
   }
 }
 
