@@ -54,7 +54,7 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
                        const std::vector<Actor::Sensor::eEntry*>& subjects, float range)
     : actor_(actor), buffers_(TakeBuffers()) {
   actor.GetPosition(position_);
-  extraWords_ = (static_cast<size_t>(selector.GetCacheBits()) + 63) / 64 - 1;
+  extraWords_ = (static_cast<size_t>(selector.GetCacheBits()) + 31) / 32 - 1;
   const float range2 = range * range;
   bool near = false;
   for (const Actor::Sensor::eEntry* subject : subjects) {
@@ -64,19 +64,19 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
     }
   }
   // The candidates with the distance key had already (bit 1 evaluated).
-  const uint64_t distanceBit = uint64_t{1} << eTargetSelector::KeyDistance;
+  const uint64_t distanceBit = uint64_t{1} << (2 * eTargetSelector::KeyDistance);
   std::vector<eCandidate>& candidates = buffers_->candidates;
   candidates.resize(subjects.size());
   size_t count = 0;
   for (Actor::Sensor::eEntry* subject : subjects) {
     const float distance = Vec3::DistanceSquared(position_, subject->point);
     if (!near || distance < range2) {
-      candidates[count++] = {subject, {0.0f, distance}, 0, distanceBit, subject->status, subject->relation};
+      candidates[count++] = {subject, {0.0f, distance}, distanceBit, subject->status, subject->relation};
     }
   }
   candidates.resize(count);
   std::vector<uint64_t>& bits = buffers_->bits;
-  bits.assign(count * 2 * extraWords_, 0);
+  bits.assign(count * extraWords_, 0);
   std::vector<size_t>& pool = buffers_->pool;
   pool.resize(count);
   std::iota(pool.begin(), pool.end(), size_t{0});

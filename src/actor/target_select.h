@@ -44,18 +44,19 @@ struct eClass {
 
 class eSelectRun {
  public:
-  // One subject of the run with its cache: the first cache word (ids 0 to
-  // 63: the keys' bits and the first 62 terms) beside it, the rest, for a
-  // selector of more terms, in the run's further words; and the cached
-  // sort keys.
+  // One subject of the run with its cache and the cached sort keys. A
+  // cache word holds 32 ids, two bits each side by side (the lower: the id
+  // was evaluated, the higher: its answer), so that one load tells both and
+  // one store writes both. The first word (ids 0 to 31: the keys' bits and
+  // the first 30 terms) sits beside the candidate, the rest, for a selector
+  // of more terms, in the run's further words.
   // The subject's status and relation words are copied in as the run
   // starts (a run changes neither; a nested run writes only ranks), so
   // that the terms that test their bits read the candidate's own line.
   struct eCandidate {
     Actor::Sensor::eEntry* subject = nullptr;
     float keys[2] = {0.0f, 0.0f};
-    uint64_t result = 0;
-    uint64_t evaluated = 0;
+    uint64_t cache = 0;
     uint32_t status = 0;
     uint32_t relation = 0;
   };
@@ -96,29 +97,14 @@ class eSelectRun {
   size_t Size() const { return buffers_->candidates.size(); }
   Actor::Sensor::eEntry& Subject(size_t candidate) const { return *candidates_[candidate].subject; }
   // The cache bit of the id: whether it was computed, and its answer.
-  bool IsEvaluated(size_t candidate, int32_t id) const {
-    if (id < 64) return (candidates_[candidate].evaluated >> id) & 1u;
-    return Test(candidate, id, 1);
-  }
+  bool IsEvaluated(size_t candidate, int32_t id) const { return (Word(candidate, id) >> Shift(id)) & 1u; }
   uint32_t GetStatus(size_t candidate) const { return candidates_[candidate].status; }
   uint32_t GetRelation(size_t candidate) const { return candidates_[candidate].relation; }
-  bool GetResult(size_t candidate, int32_t id) const {
-    if (id < 64) return (candidates_[candidate].result >> id) & 1u;
-    return Test(candidate, id, 0);
-  }
+  bool GetResult(size_t candidate, int32_t id) const { return (Word(candidate, id) >> Shift(id)) & 2u; }
   // Without a branch on the answer: answers are the data's, and a branch
   // on them is foreseen no better than a coin.
   void Store(size_t candidate, int32_t id, bool value) {
-    const uint32_t shift = static_cast<uint32_t>(id) % 64;
-    uint64_t* result = &candidates_[candidate].result;
-    uint64_t* evaluated = &candidates_[candidate].evaluated;
-    if (id >= 64) {
-      uint64_t* words = bits_ + candidate * 2 * extraWords_;
-      result = words + (id / 64 - 1);
-      evaluated = result + extraWords_;
-    }
-    *result |= static_cast<uint64_t>(value) << shift;
-    *evaluated |= uint64_t{1} << shift;
+    Word(candidate, id) |= (uint64_t{1} | static_cast<uint64_t>(value) << 1) << Shift(id);
   }
   // The sort key (0 time to aim, 1 distance), computed once per candidate;
   // the distance is had with the engagement range's test.
@@ -146,10 +132,11 @@ class eSelectRun {
   void CountEvaluations(uint64_t count) { evaluations_ += count; }
 
  private:
-  // A bit of the further words (which: 0 results, 1 evaluated).
-  bool Test(size_t candidate, int32_t id, size_t which) const {
-    const uint64_t* words = bits_ + candidate * 2 * extraWords_ + which * extraWords_;
-    return (words[id / 64 - 1] >> (static_cast<uint32_t>(id) % 64)) & 1u;
+  // The cache word of the id and the place of its pair of bits.
+  static uint32_t Shift(int32_t id) { return (static_cast<uint32_t>(id) % 32) * 2; }
+  uint64_t& Word(size_t candidate, int32_t id) const {
+    if (id < 32) return candidates_[candidate].cache;
+    return bits_[candidate * extraWords_ + static_cast<size_t>(id / 32 - 1)];
   }
   float ComputeKey(size_t candidate, int32_t key);
 
@@ -220,7 +207,7 @@ inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) 
 // candidates that had not evaluated it yet.
 inline size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out) const {
   size_t kept = 0;
-  if (!bitTest_ || id >= 64) {
+  if (!bitTest_ || id >= 32) {
     for (size_t k = 0; k < count; ++k) {
       const size_t candidate = in[k];
       const bool holds = Holds(run, candidate);
@@ -234,16 +221,15 @@ inline size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in,
   const uint32_t eCandidate::*word = inStatus_ ? &eCandidate::status : &eCandidate::relation;
   const uint32_t mask = mask_;
   const bool holdsWhenSet = whenSet_ != negated;
-  const uint32_t shift = static_cast<uint32_t>(id);
-  const uint64_t bit = uint64_t{1} << shift;
+  const uint32_t shift = static_cast<uint32_t>(id) * 2;
   uint64_t fresh = 0;
   for (size_t k = 0; k < count; ++k) {
     const size_t candidate = in[k];
     eCandidate& entry = candidates[candidate];
     const bool holds = ((entry.*word & mask) != 0) == holdsWhenSet;
-    fresh += (~entry.evaluated >> shift) & 1u;
-    entry.result |= static_cast<uint64_t>(holds) << shift;
-    entry.evaluated |= bit;
+    const uint64_t cache = entry.cache;
+    fresh += (~cache >> shift) & 1u;
+    entry.cache = cache | (uint64_t{1} | static_cast<uint64_t>(holds) << 1) << shift;
     out[kept] = candidate;
     kept += holds;
   }

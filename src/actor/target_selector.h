@@ -17,7 +17,8 @@
 // Terms equal in kind, negation and arguments share one cache id within a
 // selector (2 and up; 0 and 1 belong to the two sort keys), so each is
 // evaluated at most once per candidate and run; a candidate's cache holds a
-// bit per id, sized to the selector's distinct terms.
+// pair of bits per id (evaluated, answer), sized to the selector's distinct
+// terms.
 //
 // Quant step (selection); loading on the main thread at mission start.
 #pragma once
