@@ -40,10 +40,6 @@ std::unique_ptr<eSelectRun::eBuffers> TakeBuffers() {
   return buffers;
 }
 
-const eTag& UnknownTag() {
-  static const eTag tag("unknown");
-  return tag;
-}
 const std::vector<eTag> kNoTags;
 
 }  // namespace
@@ -165,12 +161,17 @@ void Select(std::vector<Actor::Sensor::eEntry*>& list, eActor& actor) {
   }
 }
 
+const eTag& UnknownClass() {
+  static const eTag tag("unknown");
+  return tag;
+}
+
 eClass GetClass(const Actor::Sensor::eEntry& subject) {
   if (subject.relation & kRecognised) {
     if (!subject.unit) return {};
     return {&subject.unit->GetTargetClass(), &subject.unit->GetTargetClassTags()};
   }
-  if (subject.status & kPositionKnown) return {&UnknownTag(), &kNoTags};
+  if (subject.status & kPositionKnown) return {&UnknownClass(), &kNoTags};
   return {};
 }
 

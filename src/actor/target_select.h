@@ -174,6 +174,8 @@ void Select(std::vector<Actor::Sensor::eEntry*>& list, eActor& actor);
 // Recognised: its actor's class (none without an actor); not recognised
 // with a known position: the default class "unknown"; else none.
 eClass GetClass(const Actor::Sensor::eEntry& subject);
+// The class tag of a subject that is not recognised.
+const eTag& UnknownClass();
 // Appends the actor's class tag and, with a tag list, " (tags)".
 void GetClassText(std::string& text, const eActor& actor);
 
@@ -195,46 +197,6 @@ inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) 
   const bool truth = Evaluate(run, candidate) != negated;
   run.Store(candidate, id, truth);
   return truth;
-}
-
-// One term over the candidates still in play: the loop is the term's, so
-// what is the same for every candidate (the word tested, its mask, the
-// cache bit) is had once, and the candidates it holds for are kept by an
-// index that advances on the answer rather than by a branch on it (the
-// answers are the data's). A term that tests one bit of the candidate's
-// copied words gives the same answer each time, so its cache bits are
-// written without being looked at first; it counts as evaluated only for
-// candidates that had not evaluated it yet.
-inline size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out) const {
-  size_t kept = 0;
-  if (!bitTest_ || id >= 32) {
-    for (size_t k = 0; k < count; ++k) {
-      const size_t candidate = in[k];
-      const bool holds = Holds(run, candidate);
-      out[kept] = candidate;
-      kept += holds;
-    }
-    return kept;
-  }
-  using eCandidate = Target::eSelectRun::eCandidate;
-  eCandidate* candidates = run.Candidates();
-  const uint32_t eCandidate::*word = inStatus_ ? &eCandidate::status : &eCandidate::relation;
-  const uint32_t mask = mask_;
-  const bool holdsWhenSet = whenSet_ != negated;
-  const uint32_t shift = static_cast<uint32_t>(id) * 2;
-  uint64_t fresh = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const size_t candidate = in[k];
-    eCandidate& entry = candidates[candidate];
-    const bool holds = ((entry.*word & mask) != 0) == holdsWhenSet;
-    const uint64_t cache = entry.cache;
-    fresh += (~cache >> shift) & 1u;
-    entry.cache = cache | (uint64_t{1} | static_cast<uint64_t>(holds) << 1) << shift;
-    out[kept] = candidate;
-    kept += holds;
-  }
-  run.CountEvaluations(fresh);
-  return kept;
 }
 
 // Forced inline: the filters' loops call it for every candidate and rule,

@@ -26,6 +26,7 @@ constexpr const char* kTermSource = "eTargetSelectTerm";
 constexpr float kWorldScale = 20.0f;
 
 constexpr uint32_t kRecognised = 0x1;
+constexpr uint32_t kPositionKnown = 0x10000000;
 
 const char* const kTermNames[eTargetSelectTerm::kKinds] = {
     "class", "entity", "weapon", "attacking", "threating", "invisible", "out_of_range", "in_ik_range", "in_range"};
@@ -48,6 +49,14 @@ bool HasAll(const std::vector<eTag>& list, const eTags& wanted) {
     if (std::find(list.begin(), list.end(), tag) == list.end()) return false;
   }
   return true;
+}
+
+// Whether the subject's class (Target::GetClass) is the tag: a recognised
+// subject's actor's, an unrecognised one's with a known position the
+// unknown class.
+bool IsOfClass(const Actor::Sensor::eEntry& subject, const eTag& tag, const eTag& unknown) {
+  if (subject.relation & kRecognised) return subject.unit && subject.unit->GetTargetClass() == tag;
+  return (subject.status & kPositionKnown) && unknown == tag;
 }
 
 bool EvaluateWeapon(const eTargetSelectTerm& term, const Actor::Sensor::eEntry& subject) {
@@ -128,10 +137,8 @@ void eTargetSelectTerm::Prepare() {
 bool eTargetSelectTerm::EvaluateOther(const Target::eSelectRun& run, size_t candidate) const {
   const Actor::Sensor::eEntry& subject = run.Subject(candidate);
   switch (kind) {
-    case KindClass: {
-      const Target::eClass record = Target::GetClass(subject);
-      return record && *record.tag == tag;
-    }
+    case KindClass:
+      return IsOfClass(subject, tag, Target::UnknownClass());
     case KindEntity:
       return (subject.relation & kRecognised) && subject.unit && subject.unit->GetDescName() == tag.GetText();
     case KindWeapon:
@@ -184,6 +191,59 @@ void LoadTermList(eSDLReader& reader, eTargetSelectRule& rule, eTargetTermIntern
     interning.Intern(term);
     rule.push_back(std::move(term));
   }
+}
+
+// One term over the candidates still in play: the loop is the term's, so
+// what is the same for every candidate (the word tested, its mask, the
+// cache bit) is had once, and the candidates it holds for are kept by an
+// index that advances on the answer rather than by a branch on it (the
+// answers are the data's). A term that tests one bit of the candidate's
+// copied words gives the same answer each time, so its cache bits are
+// written without being looked at first; it counts as evaluated only for
+// candidates that had not evaluated it yet. A `class` term, which every
+// selector of units by kind has, is tested inline.
+size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out) const {
+  size_t kept = 0;
+  const auto keepBy = [&](auto evaluate) {
+    for (size_t k = 0; k < count; ++k) {
+      const size_t candidate = in[k];
+      bool holds;
+      if (run.IsEvaluated(candidate, id)) {
+        holds = run.GetResult(candidate, id);
+      } else {
+        run.CountEvaluation();
+        holds = evaluate(candidate) != negated;
+        run.Store(candidate, id, holds);
+      }
+      out[kept] = candidate;
+      kept += holds;
+    }
+    return kept;
+  };
+  if (kind == KindClass) {
+    const eTag& unknown = Target::UnknownClass();
+    return keepBy([&](size_t candidate) { return IsOfClass(run.Subject(candidate), tag, unknown); });
+  }
+  if (!bitTest_ || id >= 32) return keepBy([&](size_t candidate) { return Evaluate(run, candidate); });
+  using eCandidate = Target::eSelectRun::eCandidate;
+  eCandidate* candidates = run.Candidates();
+  const uint32_t eCandidate::*word = inStatus_ ? &eCandidate::status : &eCandidate::relation;
+  const uint32_t mask = mask_;
+  const bool holdsWhenSet = whenSet_ != negated;
+  const uint32_t shift = static_cast<uint32_t>(id) * 2;
+  uint64_t fresh = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t candidate = in[k];
+    eCandidate& entry = candidates[candidate];
+    const bool holds = ((entry.*word & mask) != 0) == holdsWhenSet;
+    const uint64_t cache = entry.cache;
+    fresh += (~cache >> shift) & 1u;
+    entry.cache = cache | (uint64_t{1} | static_cast<uint64_t>(holds) << 1) << shift;
+    out[kept] = candidate;
+    kept += holds;
+  }
+  run.CountEvaluations(fresh);
+  return kept;
 }
 
 // --- Sorting and groups ---------------------------------------------------------------------
