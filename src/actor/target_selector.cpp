@@ -78,7 +78,7 @@ size_t KeepHolding(const eTargetSelectRule& rule, Target::eSelectRun& run, const
   size_t count = list.size();
   const size_t* in = list.data();
   for (const eTargetSelectTerm& term : rule) {
-    count = term.Keep(run, in, count, live.data());
+    count = term.Keep<false>(run, in, count, live.data(), nullptr);
     in = live.data();
     if (count == 0) break;
   }
@@ -202,8 +202,11 @@ void LoadTermList(eSDLReader& reader, eTargetSelectRule& rule, eTargetTermIntern
 // written without being looked at first; it counts as evaluated only for
 // candidates that had not evaluated it yet. A `class` term, which every
 // selector of units by kind has, is tested inline.
-size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out) const {
+template <bool kSplit>
+size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out,
+                               [[maybe_unused]] size_t* rest) const {
   size_t kept = 0;
+  [[maybe_unused]] size_t left = 0;
   const auto keepBy = [&](auto evaluate) {
     for (size_t k = 0; k < count; ++k) {
       const size_t candidate = in[k];
@@ -217,6 +220,10 @@ size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t
       }
       out[kept] = candidate;
       kept += holds;
+      if constexpr (kSplit) {
+        rest[left] = candidate;
+        left += !holds;
+      }
     }
     return kept;
   };
@@ -241,6 +248,10 @@ size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t
     entry.cache = cache | (uint64_t{1} | static_cast<uint64_t>(holds) << 1) << shift;
     out[kept] = candidate;
     kept += holds;
+    if constexpr (kSplit) {
+      rest[left] = candidate;
+      left += !holds;
+    }
   }
   run.CountEvaluations(fresh);
   return kept;
@@ -325,16 +336,29 @@ void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t
     }
     pool.resize(kept);
   };
+  // A rule of one term, the common kind, parts the pool as it is tested.
+  std::vector<size_t>& live = run.Live();
   for (const eTargetSelectRule& rule : ignore) {
     if (pool.empty()) return;
-    if (KeepHolding(rule, run, pool) != 0) dropHolding();
+    if (rule.size() == 1) {
+      live.resize(pool.size());
+      pool.resize(pool.size() - rule[0].Keep<true>(run, pool.data(), pool.size(), live.data(), pool.data()));
+    } else if (KeepHolding(rule, run, pool) != 0) {
+      dropHolding();
+    }
   }
   if (select.empty()) return takeAll();
   for (const eTargetSelectRule& rule : select) {
     if (pool.empty()) return;
+    if (rule.size() == 1) {
+      live.resize(pool.size());
+      const size_t count = rule[0].Keep<true>(run, pool.data(), pool.size(), live.data(), pool.data());
+      out.insert(out.end(), live.begin(), live.begin() + static_cast<std::ptrdiff_t>(count));
+      pool.resize(pool.size() - count);
+      continue;
+    }
     const size_t count = KeepHolding(rule, run, pool);
     if (count == 0) continue;
-    const std::vector<size_t>& live = run.Live();
     out.insert(out.end(), live.begin(), live.begin() + static_cast<std::ptrdiff_t>(count));
     dropHolding();
   }

@@ -67,8 +67,10 @@ class eTargetSelectTerm {
   inline bool Holds(Target::eSelectRun& run, size_t candidate) const;
   // The candidates of `in` (`count` of them) it holds for, written in
   // order to `out` (which may be `in`), each answer had through the
-  // cache as Holds has it; their number.
-  size_t Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out) const;
+  // cache as Holds has it; their number. Split: those it does not hold
+  // for are written in order to `rest` too (which may be `in`, not `out`).
+  template <bool kSplit>
+  size_t Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out, size_t* rest) const;
 
   // The word tests the kinds that test one bit come to (set by Prepare):
   // the status word's bits or the relation word's, and the answer (before
