@@ -283,7 +283,14 @@ void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& 
   // The same ordering as Less, at the cost of a plain loop's sort.
   std::vector<Target::eSelectRun::eSortEntry>& entries = run.Sorting();
   entries.resize(list.size());
-  for (size_t i = 0; i < list.size(); ++i) entries[i] = {0, 0.0f, static_cast<uint32_t>(list[i])};
+  // The distance is had already: the entries take it as they are made.
+  if (key == KeyDistance) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      entries[i] = {0, run.Distance(list[i]), static_cast<uint32_t>(list[i])};
+    }
+  } else {
+    for (size_t i = 0; i < list.size(); ++i) entries[i] = {0, 0.0f, static_cast<uint32_t>(list[i])};
+  }
   // Criterion by criterion over the list.
   uint8_t* held = run.Held();
   for (const eTargetSelectRule& criterion : criteria) {
@@ -294,9 +301,7 @@ void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& 
       held[candidate] = 0;
     }
   }
-  if (key == KeyDistance) {
-    for (Target::eSelectRun::eSortEntry& entry : entries) entry.key = run.Distance(entry.candidate);
-  } else if (key != KeyNone) {
+  if (key == KeyTimeToAim) {
     for (Target::eSelectRun::eSortEntry& entry : entries) entry.key = run.Key(entry.candidate, key);
   }
   using eEntry = Target::eSelectRun::eSortEntry;
