@@ -67,25 +67,102 @@ bool EvaluateWeapon(const eTargetSelectTerm& term, const Actor::Sensor::eEntry& 
   return stuff && stuff->GetAllTags().ContainsAll(term.tags);
 }
 
+// The most terms a rule tested whole per candidate has.
+constexpr size_t kMostBitTerms = 8;
+
+// Whether every term of the rule tests one bit of the candidate's words with
+// its cache bits in the first word, and the rule is no longer than that.
+bool IsRuleOfBits(const eTargetSelectRule& rule) {
+  if (rule.empty() || rule.size() > kMostBitTerms) return false;
+  for (const eTargetSelectTerm& term : rule) {
+    if (!term.IsBitTest() || term.id >= 32) return false;
+  }
+  return true;
+}
+
+// A rule of bit tests (IsRuleOfBits) tested whole per candidate in one walk:
+// each term is evaluated, and written to the cache, only while the terms
+// before it held, as term by term; the candidates it holds for go to `out`
+// in order, the others (split) to `rest` (which may be `in`); their number.
+template <bool kSplit>
+size_t KeepByBits(const eTargetSelectRule& rule, Target::eSelectRun& run, const size_t* in, size_t count,
+                  size_t* out, [[maybe_unused]] size_t* rest) {
+  using eCandidate = Target::eSelectRun::eCandidate;
+  struct eBit {
+    const uint32_t eCandidate::*word;
+    uint32_t mask;
+    bool holdsWhenSet;
+    uint32_t shift;
+  };
+  eBit bits[kMostBitTerms];
+  const size_t terms = rule.size();
+  for (size_t t = 0; t < terms; ++t) {
+    const eTargetSelectTerm& term = rule[t];
+    bits[t] = {term.TestsStatus() ? &eCandidate::status : &eCandidate::relation, term.GetMask(),
+               term.HoldsWhenSet(), static_cast<uint32_t>(term.id) * 2};
+  }
+  eCandidate* candidates = run.Candidates();
+  uint64_t fresh = 0;
+  size_t kept = 0;
+  [[maybe_unused]] size_t left = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t candidate = in[k];
+    eCandidate& entry = candidates[candidate];
+    uint64_t cache = entry.cache;
+    uint64_t alive = 1;
+    for (size_t t = 0; t < terms; ++t) {
+      const eBit& bit = bits[t];
+      const uint64_t holds = ((entry.*bit.word & bit.mask) != 0) == bit.holdsWhenSet;
+      fresh += alive & (~cache >> bit.shift);
+      cache |= (alive | (alive & holds) << 1) << bit.shift;
+      alive &= holds;
+    }
+    entry.cache = cache;
+    out[kept] = candidate;
+    kept += alive;
+    if constexpr (kSplit) {
+      rest[left] = candidate;
+      left += !alive;
+    }
+  }
+  run.CountEvaluations(fresh);
+  return kept;
+}
+
 // The candidates of the list the rule holds for, in list order, into the
 // run's live list, each of them marked in the run's held bytes; their
 // number. The rule is tested term by term over the candidates still in
-// play, so each candidate evaluates the terms that candidate by candidate
-// it would: in order up to the first that fails.
+// play (a rule of bit tests whole per candidate), so each candidate
+// evaluates the terms that candidate by candidate it would: in order up to
+// the first that fails.
 size_t KeepHolding(const eTargetSelectRule& rule, Target::eSelectRun& run, const std::vector<size_t>& list) {
   std::vector<size_t>& live = run.Live();
   live.resize(list.size());
   size_t count = list.size();
-  const size_t* in = list.data();
-  for (const eTargetSelectTerm& term : rule) {
-    count = term.Keep<false>(run, in, count, live.data(), nullptr);
-    in = live.data();
-    if (count == 0) break;
+  if (IsRuleOfBits(rule)) {
+    count = KeepByBits<false>(rule, run, list.data(), count, live.data(), nullptr);
+  } else {
+    const size_t* in = list.data();
+    for (const eTargetSelectTerm& term : rule) {
+      count = term.Keep<false>(run, in, count, live.data(), nullptr);
+      in = live.data();
+      if (count == 0) break;
+    }
+    if (in != live.data()) std::copy(list.begin(), list.end(), live.begin());
   }
-  if (in != live.data()) std::copy(list.begin(), list.end(), live.begin());
   uint8_t* held = run.Held();
   for (size_t i = 0; i < count; ++i) held[live[i]] = 1;
   return count;
+}
+
+// Whether the rule parts a list in one walk (PartRule).
+bool PartsInOneWalk(const eTargetSelectRule& rule) { return rule.size() == 1 || IsRuleOfBits(rule); }
+
+// The candidates of `in` the rule holds for to `out`, in order, the others
+// back to `in`, in one walk (PartsInOneWalk); their number.
+size_t PartRule(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t* in, size_t count, size_t* out) {
+  if (IsRuleOfBits(rule)) return KeepByBits<true>(rule, run, in, count, out, in);
+  return rule[0].Keep<true>(run, in, count, out, in);
 }
 
 }  // namespace
@@ -341,13 +418,14 @@ void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t
     }
     pool.resize(kept);
   };
-  // A rule of one term, the common kind, parts the pool as it is tested.
+  // A rule of one term or of bit tests, the common kinds, parts the pool
+  // as it is tested.
   std::vector<size_t>& live = run.Live();
   for (const eTargetSelectRule& rule : ignore) {
     if (pool.empty()) return;
-    if (rule.size() == 1) {
+    if (PartsInOneWalk(rule)) {
       live.resize(pool.size());
-      pool.resize(pool.size() - rule[0].Keep<true>(run, pool.data(), pool.size(), live.data(), pool.data()));
+      pool.resize(pool.size() - PartRule(rule, run, pool.data(), pool.size(), live.data()));
     } else if (KeepHolding(rule, run, pool) != 0) {
       dropHolding();
     }
@@ -355,9 +433,9 @@ void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t
   if (select.empty()) return takeAll();
   for (const eTargetSelectRule& rule : select) {
     if (pool.empty()) return;
-    if (rule.size() == 1) {
+    if (PartsInOneWalk(rule)) {
       live.resize(pool.size());
-      const size_t count = rule[0].Keep<true>(run, pool.data(), pool.size(), live.data(), pool.data());
+      const size_t count = PartRule(rule, run, pool.data(), pool.size(), live.data());
       out.insert(out.end(), live.begin(), live.begin() + static_cast<std::ptrdiff_t>(count));
       pool.resize(pool.size() - count);
       continue;

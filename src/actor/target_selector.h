@@ -77,6 +77,12 @@ class eTargetSelectTerm {
   // negation) when one is set.
   void Prepare();
   bool IsBitTest() const { return bitTest_; }
+  // Of a bit test: whether it tests the status word (else the relation
+  // word), its mask, and whether it holds (after negation) when a bit of
+  // the mask is set.
+  bool TestsStatus() const { return inStatus_; }
+  uint32_t GetMask() const { return mask_; }
+  bool HoldsWhenSet() const { return whenSet_ != negated; }
 
   int32_t kind = KindClass;
   int32_t id = kFirstId;
