@@ -199,10 +199,7 @@ inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) 
   return truth;
 }
 
-// Forced inline: the filters' loops call it for every candidate and rule,
-// and as a call (six registers saved and restored) a group's filter took
-// a fifth longer in the benchmark (bench/target_select_bench.cpp).
-[[gnu::always_inline]] inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
+inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
   for (const eTargetSelectTerm& term : rule) {
     if (!term.Holds(run, candidate)) return false;
   }
