@@ -40,10 +40,6 @@ std::unique_ptr<eSelectRun::eBuffers> TakeBuffers() {
   return buffers;
 }
 
-const eTag& UnknownTag() {
-  static const eTag tag("unknown");
-  return tag;
-}
 const std::vector<eTag> kNoTags;
 
 }  // namespace
@@ -54,7 +50,7 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
                        const std::vector<Actor::Sensor::eEntry*>& subjects, float range)
     : actor_(actor), buffers_(TakeBuffers()) {
   actor.GetPosition(position_);
-  extraWords_ = (static_cast<size_t>(selector.GetCacheBits()) + 63) / 64 - 1;
+  extraWords_ = (static_cast<size_t>(selector.GetCacheBits()) + 31) / 32 - 1;
   const float range2 = range * range;
   bool near = false;
   for (const Actor::Sensor::eEntry* subject : subjects) {
@@ -64,24 +60,26 @@ eSelectRun::eSelectRun(eActor& actor, const eTargetSelector& selector,
     }
   }
   // The candidates with the distance key had already (bit 1 evaluated).
-  const uint64_t distanceBit = uint64_t{1} << eTargetSelector::KeyDistance;
+  const uint64_t distanceBit = uint64_t{1} << (2 * eTargetSelector::KeyDistance);
   std::vector<eCandidate>& candidates = buffers_->candidates;
   candidates.resize(subjects.size());
   size_t count = 0;
   for (Actor::Sensor::eEntry* subject : subjects) {
     const float distance = Vec3::DistanceSquared(position_, subject->point);
     if (!near || distance < range2) {
-      candidates[count++] = {subject, {0.0f, distance}, 0, distanceBit, subject->status, subject->relation};
+      candidates[count++] = {subject, {0.0f, distance}, distanceBit, subject->status, subject->relation};
     }
   }
   candidates.resize(count);
   std::vector<uint64_t>& bits = buffers_->bits;
-  bits.assign(count * 2 * extraWords_, 0);
+  bits.assign(count * extraWords_, 0);
   std::vector<size_t>& pool = buffers_->pool;
   pool.resize(count);
   std::iota(pool.begin(), pool.end(), size_t{0});
+  buffers_->held.assign(count, 0);
   candidates_ = candidates.data();
   bits_ = bits.data();
+  held_ = buffers_->held.data();
 }
 
 eSelectRun::~eSelectRun() { t_spare.push_back(std::move(buffers_)); }
@@ -163,12 +161,17 @@ void Select(std::vector<Actor::Sensor::eEntry*>& list, eActor& actor) {
   }
 }
 
+const eTag& UnknownClass() {
+  static const eTag tag("unknown");
+  return tag;
+}
+
 eClass GetClass(const Actor::Sensor::eEntry& subject) {
   if (subject.relation & kRecognised) {
     if (!subject.unit) return {};
     return {&subject.unit->GetTargetClass(), &subject.unit->GetTargetClassTags()};
   }
-  if (subject.status & kPositionKnown) return {&UnknownTag(), &kNoTags};
+  if (subject.status & kPositionKnown) return {&UnknownClass(), &kNoTags};
   return {};
 }
 

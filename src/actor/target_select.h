@@ -44,18 +44,19 @@ struct eClass {
 
 class eSelectRun {
  public:
-  // One subject of the run with its cache: the first cache word (ids 0 to
-  // 63: the keys' bits and the first 62 terms) beside it, the rest, for a
-  // selector of more terms, in the run's further words; and the cached
-  // sort keys.
+  // One subject of the run with its cache and the cached sort keys. A
+  // cache word holds 32 ids, two bits each side by side (the lower: the id
+  // was evaluated, the higher: its answer), so that one load tells both and
+  // one store writes both. The first word (ids 0 to 31: the keys' bits and
+  // the first 30 terms) sits beside the candidate, the rest, for a selector
+  // of more terms, in the run's further words.
   // The subject's status and relation words are copied in as the run
   // starts (a run changes neither; a nested run writes only ranks), so
   // that the terms that test their bits read the candidate's own line.
   struct eCandidate {
     Actor::Sensor::eEntry* subject = nullptr;
     float keys[2] = {0.0f, 0.0f};
-    uint64_t result = 0;
-    uint64_t evaluated = 0;
+    uint64_t cache = 0;
     uint32_t status = 0;
     uint32_t relation = 0;
   };
@@ -74,6 +75,11 @@ class eSelectRun {
     std::vector<size_t> pool;
     std::vector<size_t> scratch;
     std::vector<size_t> result;
+    // The candidates a rule still holds for, term after term, and a byte
+    // per candidate set for those it held for in the end (cleared by
+    // whoever reads it).
+    std::vector<size_t> live;
+    std::vector<uint8_t> held;
   };
 
   // The candidates, in list order, with empty caches sized for the
@@ -91,29 +97,14 @@ class eSelectRun {
   size_t Size() const { return buffers_->candidates.size(); }
   Actor::Sensor::eEntry& Subject(size_t candidate) const { return *candidates_[candidate].subject; }
   // The cache bit of the id: whether it was computed, and its answer.
-  bool IsEvaluated(size_t candidate, int32_t id) const {
-    if (id < 64) return (candidates_[candidate].evaluated >> id) & 1u;
-    return Test(candidate, id, 1);
-  }
+  bool IsEvaluated(size_t candidate, int32_t id) const { return (Word(candidate, id) >> Shift(id)) & 1u; }
   uint32_t GetStatus(size_t candidate) const { return candidates_[candidate].status; }
   uint32_t GetRelation(size_t candidate) const { return candidates_[candidate].relation; }
-  bool GetResult(size_t candidate, int32_t id) const {
-    if (id < 64) return (candidates_[candidate].result >> id) & 1u;
-    return Test(candidate, id, 0);
-  }
+  bool GetResult(size_t candidate, int32_t id) const { return (Word(candidate, id) >> Shift(id)) & 2u; }
   // Without a branch on the answer: answers are the data's, and a branch
   // on them is foreseen no better than a coin.
   void Store(size_t candidate, int32_t id, bool value) {
-    const uint32_t shift = static_cast<uint32_t>(id) % 64;
-    uint64_t* result = &candidates_[candidate].result;
-    uint64_t* evaluated = &candidates_[candidate].evaluated;
-    if (id >= 64) {
-      uint64_t* words = bits_ + candidate * 2 * extraWords_;
-      result = words + (id / 64 - 1);
-      evaluated = result + extraWords_;
-    }
-    *result |= static_cast<uint64_t>(value) << shift;
-    *evaluated |= uint64_t{1} << shift;
+    Word(candidate, id) |= (uint64_t{1} | static_cast<uint64_t>(value) << 1) << Shift(id);
   }
   // The sort key (0 time to aim, 1 distance), computed once per candidate;
   // the distance is had with the engagement range's test.
@@ -122,7 +113,15 @@ class eSelectRun {
     return ComputeKey(candidate, key);
   }
 
+  // The candidates themselves, for the loops that test one term over
+  // many of them.
+  eCandidate* Candidates() { return candidates_; }
+  // The distance key, had as the run starts.
+  float Distance(size_t candidate) const { return candidates_[candidate].keys[eTargetSelector::KeyDistance]; }
+
   std::vector<size_t>& Pool() { return buffers_->pool; }
+  std::vector<size_t>& Live() { return buffers_->live; }
+  uint8_t* Held() { return held_; }
   std::vector<size_t>& Scratch() { return buffers_->scratch; }
   std::vector<size_t>& Result() { return buffers_->result; }
   std::vector<eSortEntry>& Sorting() { return buffers_->sorting; }
@@ -130,12 +129,14 @@ class eSelectRun {
   // The term and key computations of the run so far.
   uint64_t GetEvaluations() const { return evaluations_; }
   void CountEvaluation() { ++evaluations_; }
+  void CountEvaluations(uint64_t count) { evaluations_ += count; }
 
  private:
-  // A bit of the further words (which: 0 results, 1 evaluated).
-  bool Test(size_t candidate, int32_t id, size_t which) const {
-    const uint64_t* words = bits_ + candidate * 2 * extraWords_ + which * extraWords_;
-    return (words[id / 64 - 1] >> (static_cast<uint32_t>(id) % 64)) & 1u;
+  // The cache word of the id and the place of its pair of bits.
+  static uint32_t Shift(int32_t id) { return (static_cast<uint32_t>(id) % 32) * 2; }
+  uint64_t& Word(size_t candidate, int32_t id) const {
+    if (id < 32) return candidates_[candidate].cache;
+    return bits_[candidate * extraWords_ + static_cast<size_t>(id / 32 - 1)];
   }
   float ComputeKey(size_t candidate, int32_t key);
 
@@ -148,6 +149,7 @@ class eSelectRun {
   // resize once made.
   eCandidate* candidates_ = nullptr;
   uint64_t* bits_ = nullptr;
+  uint8_t* held_ = nullptr;
   uint64_t evaluations_ = 0;
 };
 
@@ -172,6 +174,8 @@ void Select(std::vector<Actor::Sensor::eEntry*>& list, eActor& actor);
 // Recognised: its actor's class (none without an actor); not recognised
 // with a known position: the default class "unknown"; else none.
 eClass GetClass(const Actor::Sensor::eEntry& subject);
+// The class tag of a subject that is not recognised.
+const eTag& UnknownClass();
 // Appends the actor's class tag and, with a tag list, " (tags)".
 void GetClassText(std::string& text, const eActor& actor);
 
@@ -195,10 +199,7 @@ inline bool eTargetSelectTerm::Holds(Target::eSelectRun& run, size_t candidate) 
   return truth;
 }
 
-// Forced inline: the filters' loops call it for every candidate and rule,
-// and as a call (six registers saved and restored) a group's filter took
-// a fifth longer in the benchmark (bench/target_select_bench.cpp).
-[[gnu::always_inline]] inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
+inline bool AllHold(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t candidate) {
   for (const eTargetSelectTerm& term : rule) {
     if (!term.Holds(run, candidate)) return false;
   }

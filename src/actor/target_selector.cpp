@@ -1,6 +1,7 @@
 #include "actor/target_selector.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "actor/actor.h"
@@ -25,6 +26,7 @@ constexpr const char* kTermSource = "eTargetSelectTerm";
 constexpr float kWorldScale = 20.0f;
 
 constexpr uint32_t kRecognised = 0x1;
+constexpr uint32_t kPositionKnown = 0x10000000;
 
 const char* const kTermNames[eTargetSelectTerm::kKinds] = {
     "class", "entity", "weapon", "attacking", "threating", "invisible", "out_of_range", "in_ik_range", "in_range"};
@@ -49,12 +51,118 @@ bool HasAll(const std::vector<eTag>& list, const eTags& wanted) {
   return true;
 }
 
+// Whether the subject's class (Target::GetClass) is the tag: a recognised
+// subject's actor's, an unrecognised one's with a known position the
+// unknown class.
+bool IsOfClass(const Actor::Sensor::eEntry& subject, const eTag& tag, const eTag& unknown) {
+  if (subject.relation & kRecognised) return subject.unit && subject.unit->GetTargetClass() == tag;
+  return (subject.status & kPositionKnown) && unknown == tag;
+}
+
 bool EvaluateWeapon(const eTargetSelectTerm& term, const Actor::Sensor::eEntry& subject) {
   const Target::eClass record = Target::GetClass(subject);
   if (record && !record.tags->empty()) return HasAll(*record.tags, term.tags);
   const eStuff* stuff =
       (subject.relation & kRecognised) && subject.unit ? Inventory::GetRightHandStuff(subject.unit) : subject.weapon;
   return stuff && stuff->GetAllTags().ContainsAll(term.tags);
+}
+
+// The most terms a rule tested whole per candidate has.
+constexpr size_t kMostBitTerms = 8;
+
+// Whether every term of the rule tests one bit of the candidate's words with
+// its cache bits in the first word, and the rule is no longer than that.
+bool IsRuleOfBits(const eTargetSelectRule& rule) {
+  if (rule.empty() || rule.size() > kMostBitTerms) return false;
+  for (const eTargetSelectTerm& term : rule) {
+    if (!term.IsBitTest() || term.id >= 32) return false;
+  }
+  return true;
+}
+
+// A rule of bit tests (IsRuleOfBits) tested whole per candidate in one walk:
+// each term is evaluated, and written to the cache, only while the terms
+// before it held, as term by term; the candidates it holds for go to `out`
+// in order, the others (split) to `rest` (which may be `in`); their number.
+template <bool kSplit>
+size_t KeepByBits(const eTargetSelectRule& rule, Target::eSelectRun& run, const size_t* in, size_t count,
+                  size_t* out, [[maybe_unused]] size_t* rest) {
+  using eCandidate = Target::eSelectRun::eCandidate;
+  struct eBit {
+    const uint32_t eCandidate::*word;
+    uint32_t mask;
+    bool holdsWhenSet;
+    uint32_t shift;
+  };
+  eBit bits[kMostBitTerms];
+  const size_t terms = rule.size();
+  for (size_t t = 0; t < terms; ++t) {
+    const eTargetSelectTerm& term = rule[t];
+    bits[t] = {term.TestsStatus() ? &eCandidate::status : &eCandidate::relation, term.GetMask(),
+               term.HoldsWhenSet(), static_cast<uint32_t>(term.id) * 2};
+  }
+  eCandidate* candidates = run.Candidates();
+  uint64_t fresh = 0;
+  size_t kept = 0;
+  [[maybe_unused]] size_t left = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t candidate = in[k];
+    eCandidate& entry = candidates[candidate];
+    uint64_t cache = entry.cache;
+    uint64_t alive = 1;
+    for (size_t t = 0; t < terms; ++t) {
+      const eBit& bit = bits[t];
+      const uint64_t holds = ((entry.*bit.word & bit.mask) != 0) == bit.holdsWhenSet;
+      fresh += alive & (~cache >> bit.shift);
+      cache |= (alive | (alive & holds) << 1) << bit.shift;
+      alive &= holds;
+    }
+    entry.cache = cache;
+    out[kept] = candidate;
+    kept += alive;
+    if constexpr (kSplit) {
+      rest[left] = candidate;
+      left += !alive;
+    }
+  }
+  run.CountEvaluations(fresh);
+  return kept;
+}
+
+// The candidates of the list the rule holds for, in list order, into the
+// run's live list, each of them marked in the run's held bytes; their
+// number. The rule is tested term by term over the candidates still in
+// play (a rule of bit tests whole per candidate), so each candidate
+// evaluates the terms that candidate by candidate it would: in order up to
+// the first that fails.
+size_t KeepHolding(const eTargetSelectRule& rule, Target::eSelectRun& run, const std::vector<size_t>& list) {
+  std::vector<size_t>& live = run.Live();
+  live.resize(list.size());
+  size_t count = list.size();
+  if (IsRuleOfBits(rule)) {
+    count = KeepByBits<false>(rule, run, list.data(), count, live.data(), nullptr);
+  } else {
+    const size_t* in = list.data();
+    for (const eTargetSelectTerm& term : rule) {
+      count = term.Keep<false>(run, in, count, live.data(), nullptr);
+      in = live.data();
+      if (count == 0) break;
+    }
+    if (in != live.data()) std::copy(list.begin(), list.end(), live.begin());
+  }
+  uint8_t* held = run.Held();
+  for (size_t i = 0; i < count; ++i) held[live[i]] = 1;
+  return count;
+}
+
+// Whether the rule parts a list in one walk (PartRule).
+bool PartsInOneWalk(const eTargetSelectRule& rule) { return rule.size() == 1 || IsRuleOfBits(rule); }
+
+// The candidates of `in` the rule holds for to `out`, in order, the others
+// back to `in`, in one walk (PartsInOneWalk); their number.
+size_t PartRule(const eTargetSelectRule& rule, Target::eSelectRun& run, size_t* in, size_t count, size_t* out) {
+  if (IsRuleOfBits(rule)) return KeepByBits<true>(rule, run, in, count, out, in);
+  return rule[0].Keep<true>(run, in, count, out, in);
 }
 
 }  // namespace
@@ -106,10 +214,8 @@ void eTargetSelectTerm::Prepare() {
 bool eTargetSelectTerm::EvaluateOther(const Target::eSelectRun& run, size_t candidate) const {
   const Actor::Sensor::eEntry& subject = run.Subject(candidate);
   switch (kind) {
-    case KindClass: {
-      const Target::eClass record = Target::GetClass(subject);
-      return record && *record.tag == tag;
-    }
+    case KindClass:
+      return IsOfClass(subject, tag, Target::UnknownClass());
     case KindEntity:
       return (subject.relation & kRecognised) && subject.unit && subject.unit->GetDescName() == tag.GetText();
     case KindWeapon:
@@ -164,6 +270,70 @@ void LoadTermList(eSDLReader& reader, eTargetSelectRule& rule, eTargetTermIntern
   }
 }
 
+// One term over the candidates still in play: the loop is the term's, so
+// what is the same for every candidate (the word tested, its mask, the
+// cache bit) is had once, and the candidates it holds for are kept by an
+// index that advances on the answer rather than by a branch on it (the
+// answers are the data's). A term that tests one bit of the candidate's
+// copied words gives the same answer each time, so its cache bits are
+// written without being looked at first; it counts as evaluated only for
+// candidates that had not evaluated it yet. A `class` term, which every
+// selector of units by kind has, is tested inline.
+template <bool kSplit>
+size_t eTargetSelectTerm::Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out,
+                               [[maybe_unused]] size_t* rest) const {
+  size_t kept = 0;
+  [[maybe_unused]] size_t left = 0;
+  const auto keepBy = [&](auto evaluate) {
+    for (size_t k = 0; k < count; ++k) {
+      const size_t candidate = in[k];
+      bool holds;
+      if (run.IsEvaluated(candidate, id)) {
+        holds = run.GetResult(candidate, id);
+      } else {
+        run.CountEvaluation();
+        holds = evaluate(candidate) != negated;
+        run.Store(candidate, id, holds);
+      }
+      out[kept] = candidate;
+      kept += holds;
+      if constexpr (kSplit) {
+        rest[left] = candidate;
+        left += !holds;
+      }
+    }
+    return kept;
+  };
+  if (kind == KindClass) {
+    const eTag& unknown = Target::UnknownClass();
+    return keepBy([&](size_t candidate) { return IsOfClass(run.Subject(candidate), tag, unknown); });
+  }
+  if (!bitTest_ || id >= 32) return keepBy([&](size_t candidate) { return Evaluate(run, candidate); });
+  using eCandidate = Target::eSelectRun::eCandidate;
+  eCandidate* candidates = run.Candidates();
+  const uint32_t eCandidate::*word = inStatus_ ? &eCandidate::status : &eCandidate::relation;
+  const uint32_t mask = mask_;
+  const bool holdsWhenSet = whenSet_ != negated;
+  const uint32_t shift = static_cast<uint32_t>(id) * 2;
+  uint64_t fresh = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t candidate = in[k];
+    eCandidate& entry = candidates[candidate];
+    const bool holds = ((entry.*word & mask) != 0) == holdsWhenSet;
+    const uint64_t cache = entry.cache;
+    fresh += (~cache >> shift) & 1u;
+    entry.cache = cache | (uint64_t{1} | static_cast<uint64_t>(holds) << 1) << shift;
+    out[kept] = candidate;
+    kept += holds;
+    if constexpr (kSplit) {
+      rest[left] = candidate;
+      left += !holds;
+    }
+  }
+  run.CountEvaluations(fresh);
+  return kept;
+}
+
 // --- Sorting and groups ---------------------------------------------------------------------
 
 bool eTargetSelector::eSort::Less(Target::eSelectRun& run, size_t p, size_t q) const {
@@ -189,15 +359,27 @@ void eTargetSelector::eSort::Sort(Target::eSelectRun& run, std::vector<size_t>& 
   // differing bit, and the one for which it holds has the greater word.
   // The same ordering as Less, at the cost of a plain loop's sort.
   std::vector<Target::eSelectRun::eSortEntry>& entries = run.Sorting();
-  entries.clear();
-  for (size_t candidate : list) {
-    Target::eSelectRun::eSortEntry entry;
-    entry.candidate = static_cast<uint32_t>(candidate);
-    for (const eTargetSelectRule& criterion : criteria) {
-      entry.criteria = (entry.criteria << 1) | (AllHold(criterion, run, candidate) ? 1u : 0u);
+  entries.resize(list.size());
+  // The distance is had already: the entries take it as they are made.
+  if (key == KeyDistance) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      entries[i] = {0, run.Distance(list[i]), static_cast<uint32_t>(list[i])};
     }
-    if (key != KeyNone) entry.key = run.Key(candidate, key);
-    entries.push_back(entry);
+  } else {
+    for (size_t i = 0; i < list.size(); ++i) entries[i] = {0, 0.0f, static_cast<uint32_t>(list[i])};
+  }
+  // Criterion by criterion over the list.
+  uint8_t* held = run.Held();
+  for (const eTargetSelectRule& criterion : criteria) {
+    KeepHolding(criterion, run, list);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const size_t candidate = list[i];
+      entries[i].criteria = (entries[i].criteria << 1) | held[candidate];
+      held[candidate] = 0;
+    }
+  }
+  if (key == KeyTimeToAim) {
+    for (Target::eSelectRun::eSortEntry& entry : entries) entry.key = run.Key(entry.candidate, key);
   }
   using eEntry = Target::eSelectRun::eSortEntry;
   // A sort of a key alone, or of criteria alone, compares only that: the
@@ -223,16 +405,45 @@ void eTargetSelector::eGroup::Filter(Target::eSelectRun& run, std::vector<size_t
     pool.clear();
   };
   if (select.empty() && ignore.empty()) return takeAll();
+  // The pool keeps those the rule did not hold for, in order.
+  uint8_t* held = run.Held();
+  const auto dropHolding = [&] {
+    size_t kept = 0;
+    for (size_t i = 0; i < pool.size(); ++i) {
+      const size_t candidate = pool[i];
+      const bool holds = held[candidate] != 0;
+      held[candidate] = 0;
+      pool[kept] = candidate;
+      kept += !holds;
+    }
+    pool.resize(kept);
+  };
+  // A rule of one term or of bit tests, the common kinds, parts the pool
+  // as it is tested.
+  std::vector<size_t>& live = run.Live();
   for (const eTargetSelectRule& rule : ignore) {
-    std::erase_if(pool, [&](size_t candidate) { return AllHold(rule, run, candidate); });
+    if (pool.empty()) return;
+    if (PartsInOneWalk(rule)) {
+      live.resize(pool.size());
+      pool.resize(pool.size() - PartRule(rule, run, pool.data(), pool.size(), live.data()));
+    } else if (KeepHolding(rule, run, pool) != 0) {
+      dropHolding();
+    }
   }
   if (select.empty()) return takeAll();
   for (const eTargetSelectRule& rule : select) {
-    std::erase_if(pool, [&](size_t candidate) {
-      if (!AllHold(rule, run, candidate)) return false;
-      out.push_back(candidate);
-      return true;
-    });
+    if (pool.empty()) return;
+    if (PartsInOneWalk(rule)) {
+      live.resize(pool.size());
+      const size_t count = PartRule(rule, run, pool.data(), pool.size(), live.data());
+      out.insert(out.end(), live.begin(), live.begin() + static_cast<std::ptrdiff_t>(count));
+      pool.resize(pool.size() - count);
+      continue;
+    }
+    const size_t count = KeepHolding(rule, run, pool);
+    if (count == 0) continue;
+    out.insert(out.end(), live.begin(), live.begin() + static_cast<std::ptrdiff_t>(count));
+    dropHolding();
   }
 }
 

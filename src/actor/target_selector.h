@@ -17,7 +17,8 @@
 // Terms equal in kind, negation and arguments share one cache id within a
 // selector (2 and up; 0 and 1 belong to the two sort keys), so each is
 // evaluated at most once per candidate and run; a candidate's cache holds a
-// bit per id, sized to the selector's distinct terms.
+// pair of bits per id (evaluated, answer), sized to the selector's distinct
+// terms.
 //
 // Quant step (selection); loading on the main thread at mission start.
 #pragma once
@@ -64,12 +65,24 @@ class eTargetSelectTerm {
   // The answer through the candidate's cache, evaluated once per run
   // (target_select.h).
   inline bool Holds(Target::eSelectRun& run, size_t candidate) const;
+  // The candidates of `in` (`count` of them) it holds for, written in
+  // order to `out` (which may be `in`), each answer had through the
+  // cache as Holds has it; their number. Split: those it does not hold
+  // for are written in order to `rest` too (which may be `in`, not `out`).
+  template <bool kSplit>
+  size_t Keep(Target::eSelectRun& run, const size_t* in, size_t count, size_t* out, size_t* rest) const;
 
   // The word tests the kinds that test one bit come to (set by Prepare):
   // the status word's bits or the relation word's, and the answer (before
   // negation) when one is set.
   void Prepare();
   bool IsBitTest() const { return bitTest_; }
+  // Of a bit test: whether it tests the status word (else the relation
+  // word), its mask, and whether it holds (after negation) when a bit of
+  // the mask is set.
+  bool TestsStatus() const { return inStatus_; }
+  uint32_t GetMask() const { return mask_; }
+  bool HoldsWhenSet() const { return whenSet_ != negated; }
 
   int32_t kind = KindClass;
   int32_t id = kFirstId;

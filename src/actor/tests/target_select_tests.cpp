@@ -4,6 +4,8 @@
 // than a cache word holds, and which sensed units are candidates at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,60 @@ TEST_F(TargetSelection, TermsPastTheFirstCacheWordKeepTheirAnswers) {
   EXPECT_FALSE(run.GetResult(2, 71));
   EXPECT_FALSE(run.IsEvaluated(1, 66)) << "the attacker was taken by the first rule";
   EXPECT_EQ(run.GetEvaluations(), 3u + 2u * 69u);
+}
+
+TEST_F(TargetSelection, RulesOverManyCandidatesEvaluateAsCandidateByCandidate) {
+  // Rules of several bit tests, of one term, and a sort criterion, over every
+  // combination of the four bits they test: the cache and the count of
+  // evaluations must be those of testing each candidate's rules in order,
+  // term by term, up to the first term that fails.
+  LoadText(
+      "{selector {type \"bits\"}"
+      " {group {ignore {out_of_range} {invisible}} {select {attacking} {not invisible} {threating}}"
+      "        {sort {not attacking} {threating} distance}}"
+      " {group {select {threating}}}}");
+  const eTargetSelector& bits = *Target::GetSelectors()[0];
+  const eTargetSelector::eGroup& first = *bits.GetGroups()[0];
+  const eTargetSelector::eGroup& second = *bits.GetGroups()[1];
+  constexpr uint32_t kInRange = 0x40000;
+  std::vector<eEntry> records;
+  for (uint32_t combination = 0; combination < 16; ++combination) {
+    const uint32_t status = kPositionKnown | (combination & 1 ? kInRange : 0u) | (combination & 2 ? kVisible : 0u);
+    const uint32_t relation = kRecognised | (combination & 4 ? kAttacking : 0u) | (combination & 8 ? kThreatening : 0u);
+    records.push_back(Record(nullptr, 10.0f + static_cast<float>(combination), status, relation));
+  }
+  const std::vector<eEntry*> list = Pointers(records);
+  Target::eSelectRun run(*shooter_, bits, list, 1e38f);
+  bits.Run(run);
+
+  Target::eSelectRun reference(*shooter_, bits, list, 1e38f);
+  std::vector<size_t> pool, taken, takenLater;
+  for (size_t c = 0; c < records.size(); ++c) {
+    if (!AllHold(first.ignore[0], reference, c)) pool.push_back(c);
+  }
+  std::vector<size_t> rest;
+  for (size_t c : pool) (AllHold(first.select[0], reference, c) ? taken : rest).push_back(c);
+  for (size_t c : taken) (void)AllHold(first.sort.criteria[0], reference, c);
+  for (size_t c : rest) {
+    if (AllHold(second.select[0], reference, c)) takenLater.push_back(c);
+  }
+  ASSERT_FALSE(taken.empty());
+  ASSERT_FALSE(takenLater.empty());
+
+  EXPECT_EQ(run.GetEvaluations(), reference.GetEvaluations());
+  for (size_t c = 0; c < records.size(); ++c) {
+    for (int32_t id = 0; id < bits.GetCacheBits(); ++id) {
+      EXPECT_EQ(run.IsEvaluated(c, id), reference.IsEvaluated(c, id)) << "candidate " << c << ", id " << id;
+      EXPECT_EQ(run.GetResult(c, id), reference.GetResult(c, id)) << "candidate " << c << ", id " << id;
+    }
+  }
+  const std::vector<size_t>& result = run.Result();
+  ASSERT_EQ(result.size(), taken.size() + takenLater.size());
+  std::vector<size_t> firstTake(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(taken.size()));
+  std::sort(firstTake.begin(), firstTake.end());
+  EXPECT_EQ(firstTake, taken);
+  EXPECT_EQ(std::vector<size_t>(result.begin() + static_cast<std::ptrdiff_t>(taken.size()), result.end()), takenLater)
+      << "the later group keeps the pool's order";
 }
 
 TEST_F(TargetSelection, ANestedRunKeepsItsOwnLists) {
