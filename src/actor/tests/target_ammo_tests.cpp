@@ -50,6 +50,8 @@ tRef<eStuff> Stuff(const char* tags, float fireMetres = 0.0f) {
 class AmmoTable : public testing::Test {
  protected:
   AmmoTable() {
+    // Whatever an earlier test (a mission started on the sample data) left.
+    Target::ClearSelection();
     IO::Repository::MountFolder(std::string(KESTRAND_TEST_DATA) + "/target/", "resource/set/target/");
     shooter_ = world_.NewActor();
   }

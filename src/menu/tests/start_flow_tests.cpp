@@ -75,9 +75,12 @@ class StartFlow : public GuiTests::eWidgetsGlTest {
   void SetUp() override {
     eWidgetsGlTest::SetUp();
     if (!Opened()) return;
-    // The hit volumes' materials, which the mission start reads before a
-    // level loads: the sample tank's engine names one.
+    // What the mission start reads before a level loads and the sample
+    // tank names: the hit volumes' materials (its engine) and the stuffs
+    // (its gun and shells).
     Startup::Entities().loadMaterials();
+    Startup::Stuff().loadBallistics();
+    Startup::Stuff().init();
     GUI::SetStartCallsForTests(&calls_);
     calls_.drawn = [this](eDialog& wait) {
       const std::vector<uint32_t> pixels = DrawAndRead();
@@ -103,6 +106,8 @@ class StartFlow : public GuiTests::eWidgetsGlTest {
       Startup::Scene().clearEnvironment();
       Startup::Rendering().clearTextureMap();
       Startup::Entities().clearDescriptions(true);
+      Startup::Stuff().clear();
+      Startup::Stuff().clearBallistics();
       Startup::Entities().clearMaterials();
     }
     eWidgetsGlTest::TearDown();
