@@ -13,6 +13,7 @@
 #include "actor/route.h"
 #include "actor/services.h"
 #include "core/game_time.h"
+#include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/extenders/extenders.h"
 #include "entity/extenders/stuff_extender.h"

@@ -10,6 +10,7 @@
 #include "actor/route_cursor.h"
 #include "actor/services.h"
 #include "actor/squad_placer.h"
+#include "actor/vitality_extender.h"
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "items/weapons/weapon.h"
