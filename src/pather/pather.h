@@ -1,0 +1,26 @@
+// Pathfinding: how a moving unit sees the world and how its ways are found
+// and shared. It owns the pather profiles with the obstacle kinds and the
+// pather unit built from an actor, the path buffer every search answers
+// into and the base of the path requests, the bucket grid of obstacles of
+// the fine search, the trajectories (line, arc and Hermite segments) and the
+// locomotion paths with their cursors that chassis build and cost queries
+// and collision tracks sample, and the collision tracks through which
+// moving units learn whom they must give way to. It calls the actors (their
+// identifiers, positions, obstacle areas and brains) directly and binds the
+// pathfinding entries the scene, the entities, the rules and the actors
+// declare.
+//
+// Units throughout are the engine's (units.h): lengths in world units, 20 to
+// the metre, times in milliseconds of game time. Every path cost query
+// answers exactly kImpassableCost when something blocks, and searches drop
+// steps whose cost reaches it.
+//
+// Everything here runs on the quant thread and during scene loading; nothing
+// is locked, and the searches' scratch state may not be entered twice.
+#pragma once
+
+namespace Pather {
+
+inline constexpr float kImpassableCost = 100000.0f;
+
+}  // namespace Pather
