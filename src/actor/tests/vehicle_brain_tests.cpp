@@ -13,6 +13,7 @@
 #include "actor/brain.h"
 #include "actor/cannon_extender.h"
 #include "actor/cannon_orders.h"
+#include "actor/target_ammo.h"
 #include "actor/tests/blocks_fixtures.h"
 #include "actor/tests/vehicle_fixture.h"
 #include "actor/vehicle_brain.h"
