@@ -347,6 +347,14 @@ struct eSensorCalls : Core::eServiceGroup {
   // Whether the sensor is the shared dummy one of actors that perceive
   // nothing.
   Core::tService<bool(const eResource* sensor)> isDummy{*this, "Actor::eSensor::IsDummy"};
+
+  // --- The vehicle brain -------------------------------------------------------------------
+  // The threat the sensor's hostile subjects put on the point, summed in two
+  // components (x the first, y the second). Unbound: none, so a vehicle is
+  // in danger only by an alarm or a single occupant. A crew member's
+  // attackers are its memory records with relation bit 0x200.
+  Core::tService<Vec2(const eResource* sensor, const Vec3& point)> threatAt{
+      *this, "Actor::eSensor::GetThreatAt", "sensors feel no threat: vehicles weigh no danger where they stand"};
 };
 eSensorCalls& SensorCalls();
 
