@@ -384,6 +384,8 @@ void eAirAttack::AimWeapon(const eActor& actor) const {
 int32_t eAirAttack::Step(int32_t phase) {
   if (phase == 2) {
     follower_.Clear();
+    // A dropped attack must not leave the weapons firing by hand.
+    SetAttackRun(false);
     return Failed;
   }
   if (phase != 0 && phase != 1) return Running;

@@ -360,6 +360,16 @@ TEST_F(AirAttack, ASavedAttackResumesItsStateWithTheSavedGeometryAndRoundTrips) 
   EXPECT_EQ(SaveFields(*LoadFields(empty)), empty);
 }
 
+TEST_F(AirAttack, AnAttackStoppedDuringItsRunStopsTheWeaponsFiringByHand) {
+  ThreeFoes();
+  const tRef<eAirAttack> running = Attack(1);
+  while (running->GetState() != eAirAttack::StateAttackRun) ASSERT_EQ(Quant(*running), eOrder::Running);
+  ASSERT_NE(aircraft_->GetWeaponry()->GetFlags() & Actor::eWeaponry::FlagManualFire, 0u);
+  running->Stop();
+  EXPECT_FALSE(running->IsAttackRun());
+  EXPECT_EQ(aircraft_->GetWeaponry()->GetFlags() & Actor::eWeaponry::FlagManualFire, 0u);
+}
+
 TEST_F(AirAttack, ALoadedAttackThatNeverStartedStartsAfresh) {
   ThreeFoes();
   const tRef<eAirAttack> order = Attack(1);
