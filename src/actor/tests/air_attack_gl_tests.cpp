@@ -16,6 +16,7 @@
 #include "actor/services.h"
 #include "actor/tests/fake_world.h"
 #include "render/context.h"
+#include "render/haze.h"
 #include "render/render_device.h"
 #include "render/tests/gl_render_fixture.h"
 #include "scene/camera/clip_regions.h"
@@ -40,6 +41,10 @@ class AirAttackPathGl : public RenderTests::eGlRenderTest {
   // the camera's far plane).
     AimCamera(kSize, Vec3(300.0f, -1250.0f, 3500.0f), Vec3(300.0f, -1200.0f, 0.0f));
     Scene::CreateDebugLineMeshes();
+    // The lines stand far below the camera: no haze a level loaded before
+    // left on.
+    hazeWasOn_ = Render::GetHaze().enabled;
+    Render::GetHaze().enabled = false;
     world_.emplace();
     // Every leg is the straight way through the open air.
     Actor::PathfindingCalls().isBlocked.Bind([](const Actor::ePatherUnit&, const Vec2&) { return false; });
@@ -57,6 +62,7 @@ class AirAttackPathGl : public RenderTests::eGlRenderTest {
     aircraft_.Reset();
     world_.reset();
     if (!direct3d_) return;
+    Render::GetHaze().enabled = hazeWasOn_;
     Scene::ReleaseDebugLineMeshes();
     CloseGlDevice();
   }
@@ -78,6 +84,7 @@ class AirAttackPathGl : public RenderTests::eGlRenderTest {
 
   std::optional<ActorTests::eFakeWorld> world_;
   tRef<eActor> aircraft_;
+  bool hazeWasOn_ = false;
 };
 
 TEST_F(AirAttackPathGl, TheApproachDrawsItsThreeLegsEachInItsColour) {
