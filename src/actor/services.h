@@ -235,6 +235,13 @@ struct eChassisCalls : Core::eServiceGroup {
   // animal that stops stands in its walk's first pose). Unbound: nothing.
   Core::tService<void(eResource* chassis)> refreshGait{*this, "Actor::eChassis::RefreshGait"};
 
+  // --- The aircraft ------------------------------------------------------------------------
+  // Whether the actor's chassis manager has its airborne chassis current (an
+  // aircraft in flight). Unbound: nothing flies, so an air attack sets no
+  // target altitude and every leg keeps the altitude the aircraft has.
+  Core::tService<bool(const eActor* actor)> isAirborne{*this, "Actor::eChassisManager::IsAirborne",
+                                                       "no aircraft flies: air attacks keep their altitude"};
+
  private:
   static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };

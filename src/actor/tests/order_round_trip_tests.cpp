@@ -34,7 +34,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eWeaponFire", "eWeaponAimTarget", "eWeaponWaitReady", "eWeaponAimTrajectory",
                                      "eWeaponPrepare", "eAttackBySelector", "eSuppressionFire", "eRotateByIK",
                                      // The boarding and emit orders.
-                                     "eEmit", "eBoard", "eMoveToPlace"};
+                                     "eEmit", "eBoard", "eMoveToPlace",
+                                     // The air attack.
+                                     "eAirAttack"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -82,6 +84,11 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   // The emit order with its destination, as the fixture gives it.
   EXPECT_NE(text.find("{eEmit \"3 7 12\" 3 2 \"eEmitToPoint\" 10 20 0}"), std::string::npos) << text;
   EXPECT_NE(text.find("{eEmit \"3 7 12\" -1 -1}"), std::string::npos) << text;
+  // The air attack's fields as read: its next check as seconds from now.
+  EXPECT_NE(text.find("1 0 1 3 1 100 0 0 0 1 -0.5 100 -2800 0 100 2800 0 20 2 1234 1 -1 120 250 12 70 \"north\"}"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("1 99 0 2.5 0 0 0 0 \"\"}"), std::string::npos) << text;
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {
