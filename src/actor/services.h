@@ -479,7 +479,8 @@ eGameControlCalls& GameControlCalls();
 struct ePathfindingCalls : Core::eServiceGroup {
   ePathfindingCalls();
 
-  // The index of the path network kind of that name, -1 when unknown.
+  // The id of the pather profile of that name (compared exactly), 255 when
+  // no profile has it: the description loads and its unit stands still.
   Core::tService<int32_t(const std::string& name)> findPatherKind{
       *this, "Pather::GetKindIndex", "every path network kind is kind 0", [](const std::string&) { return 0; }};
 

@@ -404,6 +404,7 @@ constexpr char kTankDef[] = R"({actor
 		{Bone "engine" {Parameters "id = engine"} {VolumeView "/entity/sample/unit_tank_hull.ply"}}}}
 	{Volume "engine" {Bone "engine"} {Position 0 0 7} {Box 60 36 14} {Material "steel"}
 		{able {obstacle 0}}}
+	{PatherID "tank"}
 	{Brain "actor"}
 	{Component "engine" {RepairTime 30}}
 	{Extender "weaponry" {Place "gun" {Weapon "tank_gun"}}}
