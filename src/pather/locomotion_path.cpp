@@ -127,28 +127,29 @@ void ePath::Prepare() {
 
 void eCursor::Init(const ePath* path) {
   path_ = path;
-  entry_ = 0;
+  SetEntry(0);
   t_ = 0.0f;
   travelled_ = 0.0f;
   total_ = path ? path->GetTotalLength() : 0.0f;
 }
 
-void eCursor::Advance(float distance) {
-  if (!path_ || path_->IsEmpty()) return;
-  while (distance != 0.0f) distance = Step(distance);
+void eCursor::SetEntry(int32_t entry) {
+  entry_ = entry;
+  task_ = path_ && entry < path_->GetCount() ? &(*path_)[entry] : nullptr;
+  segment_ = task_ ? task_->GetSegment() : nullptr;
+  length_ = task_ ? task_->GetLength() : 0.0f;
 }
 
 float eCursor::Step(float d) {
-  const int32_t last = path_->GetCount() - 1;
-  const float length = (*path_)[entry_].GetLength();
+  const float length = length_;
   const float covered = length * t_;
   if (d >= 0.0f && covered + d >= length) {
-    if (entry_ >= last) {
+    if (entry_ >= path_->GetCount() - 1) {
       t_ = 1.0f;
       travelled_ = total_;
       return 0.0f;
     }
-    ++entry_;
+    SetEntry(entry_ + 1);
     t_ = 0.0f;
     travelled_ += length - covered;
     // Rounding must not turn what is left of a forward step backwards.
@@ -160,7 +161,7 @@ float eCursor::Step(float d) {
       travelled_ = 0.0f;
       return 0.0f;
     }
-    --entry_;
+    SetEntry(entry_ - 1);
     t_ = 1.0f;
     travelled_ -= covered;
     return std::min(d + covered, 0.0f);
@@ -171,25 +172,30 @@ float eCursor::Step(float d) {
 }
 
 bool eCursor::AtStop() const {
-  if (!path_ || path_->IsEmpty()) return false;
-  if (t_ == 1.0f) return (*path_)[entry_].HasFlag(eTask::FlagStop);
+  if (!task_) return false;
+  if (t_ == 1.0f) return task_->HasFlag(eTask::FlagStop);
   if (t_ == 0.0f && entry_ >= 1) return (*path_)[entry_ - 1].HasFlag(eTask::FlagStop);
   return false;
 }
 
 bool eCursor::GetPoint(Vec2& out) const {
-  if (!path_ || path_->IsEmpty()) return false;
-  const Trajectory::eBasic* segment = (*path_)[entry_].GetSegment();
+  const Trajectory::eBasic* segment = segment_;
   if (!segment) return false;
   segment->GetPoint(t_, out);
   return true;
 }
 
 bool eCursor::GetDirection(Vec2& out) const {
-  if (!path_ || path_->IsEmpty()) return false;
-  const Trajectory::eBasic* segment = (*path_)[entry_].GetSegment();
+  const Trajectory::eBasic* segment = segment_;
   if (!segment) return false;
   segment->GetDirection(t_, out);
+  return true;
+}
+
+bool eCursor::Sample(Vec2& point, Vec2& direction) const {
+  const Trajectory::eBasic* segment = segment_;
+  if (!segment) return false;
+  segment->Sample(t_, point, direction);
   return true;
 }
 

@@ -26,7 +26,8 @@ class eTask {
   static constexpr uint32_t FlagRunStart = 1u << 9;  // a new run begins with this segment
 
   eTask() = default;
-  eTask(std::unique_ptr<Trajectory::eBasic> segment, uint8_t leg) : segment_(std::move(segment)), leg_(leg) {}
+  eTask(std::unique_ptr<Trajectory::eBasic> segment, uint8_t leg)
+      : segment_(std::move(segment)), length_(segment_ ? segment_->GetLength() : 0.0f), leg_(leg) {}
   virtual ~eTask() = default;
   eTask(eTask&&) noexcept = default;
   eTask& operator=(eTask&&) noexcept = default;
@@ -44,11 +45,14 @@ class eTask {
   uint32_t GetFlags() const { return flags_; }
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
   void SetFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
-  // The segment's length, 0 without one.
-  float GetLength() const { return segment_ ? segment_->GetLength() : 0.0f; }
+  // The segment's length, 0 without one. A segment's length is fixed when
+  // it is made, so the entry keeps a copy: a cursor stepping over entries
+  // then reads the entries alone, not every segment they own.
+  float GetLength() const { return length_; }
 
  private:
   std::unique_ptr<Trajectory::eBasic> segment_;
+  float length_ = 0.0f;
   float stopDistance_ = 0.0f;
   uint8_t leg_ = 0;
   uint32_t flags_ = 0;
@@ -103,7 +107,10 @@ class eCursor {
   void Init(const ePath* path);
   // Moves by the distance along the path (backwards when negative), never
   // past either end.
-  void Advance(float distance);
+  void Advance(float distance) {
+    if (!task_) return;
+    while (distance != 0.0f) distance = Step(distance);
+  }
   // Whether the cursor stands on the end of a segment that carries the stop
   // flag (at t = 0 of an entry, the previous entry's end).
   bool AtStop() const;
@@ -111,6 +118,8 @@ class eCursor {
   // empty path.
   bool GetPoint(Vec2& out) const;
   bool GetDirection(Vec2& out) const;
+  // Both at once (Trajectory::eBasic::Sample).
+  bool Sample(Vec2& point, Vec2& direction) const;
 
   int32_t GetEntry() const { return entry_; }
   float GetT() const { return t_; }
@@ -122,7 +131,16 @@ class eCursor {
   // One step of Advance: within the entry, or to a neighbouring one; the
   // remaining distance comes back.
   float Step(float distance);
+  void SetEntry(int32_t entry);
 
+  // The current entry, its segment and its length, kept beside its index:
+  // path following steps a thousand cursors a quant, and reaching a
+  // segment through the path's queue and its entry every step costs more
+  // than the step's arithmetic. Entries of a queue stay where they are while
+  // the path grows at the back.
+  const eTask* task_ = nullptr;
+  const Trajectory::eBasic* segment_ = nullptr;
+  float length_ = 0.0f;
   int32_t entry_ = 0;
   float t_ = 0.0f;
   float travelled_ = 0.0f;

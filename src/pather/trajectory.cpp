@@ -35,17 +35,9 @@ float eBasic::Project(const Vec2&, Vec2&) const { return 1e38f; }
 
 float eBasic::ParamOf(const Vec2&) const { return 0.0f; }
 
-Vec2 eBasic::Turn(const Vec2& tangent, int32_t code) {
-  switch (code) {
-    case Back:
-      return Vec2(-tangent.x, -tangent.y);
-    case Left:
-      return Vec2(-tangent.y, tangent.x);
-    case Right:
-      return Vec2(tangent.y, -tangent.x);
-    default:
-      return tangent;
-  }
+void eBasic::Sample(float t, Vec2& point, Vec2& direction) const {
+  GetPoint(t, point);
+  GetDirection(t, direction);
 }
 
 // --- Lines --------------------------------------------------------------------------------------
@@ -63,6 +55,11 @@ std::unique_ptr<eBasic> eLine::Clone() const { return std::make_unique<eLine>(*t
 void eLine::GetDirection(float, Vec2& out) const { out = Turn(unit_, directionCode_); }
 
 void eLine::GetPoint(float t, Vec2& out) const { out = Vec2(start_.x + t * delta_.x, start_.y + t * delta_.y); }
+
+void eLine::Sample(float t, Vec2& point, Vec2& direction) const {
+  point = Vec2(start_.x + t * delta_.x, start_.y + t * delta_.y);
+  direction = Turn(unit_, directionCode_);
+}
 
 float eLine::Project(const Vec2& point, Vec2& nearest) const {
   const float e = (point.x - start_.x) * unit_.x + (point.y - start_.y) * unit_.y;
@@ -127,6 +124,14 @@ void eArc::GetDirection(float t, Vec2& out) const {
 void eArc::GetPoint(float t, Vec2& out) const {
   const float a = startAngle_ + t * sweep_;
   out = Vec2(centre_.x + radius_ * std::cos(a), centre_.y + radius_ * std::sin(a));
+}
+
+void eArc::Sample(float t, Vec2& point, Vec2& direction) const {
+  const float a = startAngle_ + t * sweep_;
+  const float s = std::sin(a);
+  const float c = std::cos(a);
+  point = Vec2(centre_.x + radius_ * c, centre_.y + radius_ * s);
+  direction = Turn(sweep_ >= 0.0f ? Vec2(-s, c) : Vec2(s, -c), directionCode_);
 }
 
 float eArc::ParamOf(const Vec2& point) const {

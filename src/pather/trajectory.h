@@ -38,6 +38,9 @@ class eBasic {
   virtual float Project(const Vec2& point, Vec2& nearest) const;
   // The parameter of a point on the segment; 0 in the base.
   virtual float ParamOf(const Vec2& point) const;
+  // GetPoint and GetDirection at once, as path following samples them every
+  // quant: an arc finds its angle's sine and cosine once for both.
+  virtual void Sample(float t, Vec2& point, Vec2& direction) const;
 
   float GetLength() const { return length_; }
   int32_t GetDirectionCode() const { return directionCode_; }
@@ -47,7 +50,18 @@ class eBasic {
 
   // A tangent turned by a direction code: 0 keeps it, 1 gives (-x, -y), 2
   // (-y, x), 3 (y, -x).
-  static Vec2 Turn(const Vec2& tangent, int32_t code);
+  static Vec2 Turn(const Vec2& tangent, int32_t code) {
+    switch (code) {
+      case Back:
+        return Vec2(-tangent.x, -tangent.y);
+      case Left:
+        return Vec2(-tangent.y, tangent.x);
+      case Right:
+        return Vec2(tangent.y, -tangent.x);
+      default:
+        return tangent;
+    }
+  }
 
  protected:
   eBasic(const eBasic&) = default;
@@ -73,6 +87,7 @@ class eLine : public eBasic {
   // point off the line beyond its end gives more than 1); 0 on a line of
   // length 0.
   float ParamOf(const Vec2& point) const override;
+  void Sample(float t, Vec2& point, Vec2& direction) const override;
 
   const Vec2& GetStart() const { return start_; }
   const Vec2& GetDelta() const { return delta_; }
@@ -109,6 +124,7 @@ class eArc : public eBasic {
   // The point's angle from the start angle, brought into [-pi, pi] once and
   // clamped to the sweep, over the sweep; 0 on an arc without sweep.
   float ParamOf(const Vec2& point) const override;
+  void Sample(float t, Vec2& point, Vec2& direction) const override;
 
   float GetStartAngle() const { return startAngle_; }
   float GetSweep() const { return sweep_; }

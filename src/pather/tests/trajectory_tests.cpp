@@ -248,4 +248,27 @@ TEST(Trajectories, ClonesKeepTheirClassAndValues) {
   EXPECT_NE(dynamic_cast<eHermite*>(curve.get()), nullptr);
 }
 
+// Sample gives what GetPoint and GetDirection give, to the bit, for every
+// class and code.
+TEST(Trajectories, SampleIsPointAndDirectionAtOnce) {
+  const eLine line(Vec2(1, 2), Vec2(-4, 9));
+  const eArc arc(Vec2(10, 0), Vec2(0, 0), 10.0f, -2.0f);
+  const eHermite curve(Vec2(-10, 0), Vec2(0, 0), Vec2(10, 5), Vec2(20, 5), 0, 0);
+  for (const eBasic* segment : {static_cast<const eBasic*>(&line), static_cast<const eBasic*>(&arc),
+                                static_cast<const eBasic*>(&curve)}) {
+    for (int32_t code = 0; code < 4; ++code) {
+      std::unique_ptr<eBasic> copy = segment->Clone();
+      copy->SetDirectionCode(code);
+      for (const float t : {0.0f, 0.3f, 1.0f}) {
+        Vec2 point, direction;
+        copy->Sample(t, point, direction);
+        EXPECT_EQ(point.x, PointOf(*copy, t).x);
+        EXPECT_EQ(point.y, PointOf(*copy, t).y);
+        EXPECT_EQ(direction.x, DirectionOf(*copy, t).x);
+        EXPECT_EQ(direction.y, DirectionOf(*copy, t).y);
+      }
+    }
+  }
+}
+
 }  // namespace
