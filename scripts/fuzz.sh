@@ -109,6 +109,9 @@ targets=(
   "gamecontrol interface_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "menu menu_location_fuzz src/io/fuzz/sdl_reader.dict"
   "menu menu_media_tree_fuzz src/io/fuzz/sdl_reader.dict"
+  # Pathfinding's profiles and obstacle kinds.
+  "pather pather_profiles_fuzz src/io/fuzz/sdl_reader.dict"
+  "pather obstacle_kinds_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -433,6 +436,12 @@ seeds_menu_location_fuzz() { copy_seeds "$1" src/menu/fuzz/seeds/*.set; }
 # Media trees: nested entries with durations and flags, a block that is no
 # file, delays with a refused file's children.
 seeds_menu_media_tree_fuzz() { copy_seeds "$1" src/menu/fuzz/seeds/*.media; }
+
+# The pather profiles: the tests' fixture and the sample folder's; the
+# obstacle kinds: the tests' key-tree fixture and the sample folder's key
+# tree.
+seeds_pather_profiles_fuzz() { copy_seeds "$1" src/pather/tests/data/profiles.set data/resource/set/pather.set; }
+seeds_obstacle_kinds_fuzz() { copy_seeds "$1" src/pather/tests/data/obstacles.reg data/resource/set/registry.reg; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -15,6 +15,14 @@
 // answers exactly kImpassableCost when something blocks, and searches drop
 // steps whose cost reaches it.
 //
+// The tables come first: profiles.h (the pather profiles of
+// "/set/pather.set") and obstacle_kinds.h (the obstacle kinds of the key
+// tree), read by the scene's world set-up; unit.h is the unit every request
+// carries, path_buffer.h what every search answers into, task.h the base of
+// the requests, route_conversion.h the one way between a path buffer and an
+// actor's route, spatial_grid.h the obstacle buckets of the fine search, and
+// pather_bindings.cpp the entries of the areas below that they answer.
+//
 // Trajectories and locomotion (trajectory.h, locomotion_path.h,
 // path_metrics.h, two_point_candidates.h): lines, arcs and Hermite curves in
 // the ground plane, each with its facing code; the locomotion path of
