@@ -59,8 +59,8 @@ struct eFollowWorld {
   std::vector<float> plainTotal;
   std::vector<int32_t> entry;
   std::vector<float> t, travelled;
-  std::vector<float> px, py, fx, fy;        // ours, sampled
-  std::vector<float> qx, qy, gx, gy;        // the plain loop's
+  std::vector<float> px, py, fx, fy;  // ours, sampled
+  std::vector<float> qx, qy, gx, gy;  // the plain loop's
 
   eFollowWorld() {
     std::mt19937 random(17);
@@ -133,10 +133,18 @@ struct eFollowWorld {
 
   static void PlainTurn(int32_t code, float x, float y, float& ox, float& oy) {
     switch (code) {
-      case 1: ox = -x, oy = -y; break;
-      case 2: ox = -y, oy = x; break;
-      case 3: ox = y, oy = -x; break;
-      default: ox = x, oy = y; break;
+      case 1:
+        ox = -x, oy = -y;
+        break;
+      case 2:
+        ox = -y, oy = x;
+        break;
+      case 3:
+        ox = y, oy = -x;
+        break;
+      default:
+        ox = x, oy = y;
+        break;
     }
   }
 

@@ -80,6 +80,8 @@ bool eCollisionTrack::Init(const eActor& actor, int32_t step, bool forced) {
   return profile != nullptr;
 }
 
+eActor* eCollisionTrack::GetActor() const { return actor_.Get(); }
+
 bool eCollisionTrack::GetPositionAt(int32_t time, Vec2& out) const {
   const eActor* actor = actor_.Get();
   if (!actor) return false;
@@ -174,8 +176,7 @@ bool eCollisionTracks::FindMeeting(const eCollisionTrack& a, const eCollisionTra
     const int32_t t0 = now + kMeetingStep * k;
     const int32_t t1 = t0 + step;
     Vec2 a0, a1, b0, b1;
-    if (!a.GetPositionAt(t0, a0) || !a.GetPositionAt(t1, a1) || !b.GetPositionAt(t0, b0) ||
-        !b.GetPositionAt(t1, b1)) {
+    if (!a.GetPositionAt(t0, a0) || !a.GetPositionAt(t1, a1) || !b.GetPositionAt(t0, b0) || !b.GetPositionAt(t1, b1)) {
       return false;
     }
     Segment2 first;

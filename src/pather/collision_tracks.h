@@ -53,7 +53,8 @@ class eCollisionTrack {
   // beyond its end.
   void ExtendSegment(Segment2& segment) const;
 
-  eActor* GetActor() const { return actor_.Get(); }
+  // Null once the actor is gone.
+  eActor* GetActor() const;
   int32_t GetPriority() const { return priority_; }
   uint8_t GetProfileId() const { return profileId_; }
   int32_t GetStartTime() const { return startTime_; }

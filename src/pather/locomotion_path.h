@@ -84,8 +84,7 @@ class ePath {
   bool AddLineIfDistinct(uint8_t leg, const Vec2& from, const Vec2& to);
   // When the points differ by more than 0.00001 in x or in y, appends an
   // arc from `from` to `to` about the centre, turning the given way.
-  bool AddArc(uint8_t leg, const Vec2& from, const Vec2& to, const Vec2& centre, float radius,
-              bool counterClockwise);
+  bool AddArc(uint8_t leg, const Vec2& from, const Vec2& to, const Vec2& centre, float radius, bool counterClockwise);
 
   // The whole path is driven the other way: code 1 becomes 0 and every
   // other code becomes 1 (so a sideways segment, reversed twice, runs
@@ -109,6 +108,13 @@ class eCursor {
   // past either end.
   void Advance(float distance) {
     if (!task_) return;
+    // Most steps end within the current segment: Step's last case, inline.
+    const float covered = length_ * t_;
+    if (distance > 0.0f && covered + distance < length_) {
+      t_ = (covered + distance) / length_;
+      travelled_ += distance;
+      return;
+    }
     while (distance != 0.0f) distance = Step(distance);
   }
   // Whether the cursor stands on the end of a segment that carries the stop

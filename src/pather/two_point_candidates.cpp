@@ -34,8 +34,8 @@ ePath TwoPointCandidate(const Vec2& start, const Vec2& target, const Vec2& centr
 
 }  // namespace
 
-bool FindTangentPoints(const Vec2& centre, float radius, bool counterClockwise, const Vec2& target,
-                       const Vec2& start, Vec2& towards, Vec2& away) {
+bool FindTangentPoints(const Vec2& centre, float radius, bool counterClockwise, const Vec2& target, const Vec2& start,
+                       Vec2& towards, Vec2& away) {
   towards = start;
   away = start;
   const Vec2 d(centre.x - target.x, centre.y - target.y);

@@ -25,7 +25,7 @@ void BuildTwoPointCandidates(const Vec2& start, const Vec2& target, const Vec2& 
 // driving on along the circle the given way points at the target; at the
 // second it points away. False, both the start, when the target lies inside
 // the circle or on its centre.
-bool FindTangentPoints(const Vec2& centre, float radius, bool counterClockwise, const Vec2& target,
-                       const Vec2& start, Vec2& towards, Vec2& away);
+bool FindTangentPoints(const Vec2& centre, float radius, bool counterClockwise, const Vec2& target, const Vec2& start,
+                       Vec2& towards, Vec2& away);
 
 }  // namespace Locomotion

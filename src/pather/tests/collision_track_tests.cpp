@@ -4,8 +4,6 @@
 // refreshing a waiting unit, tracks whose actor is gone, the built entries
 // (occupancy, the danger scanners' list, the entity's removal, the scene's
 // release) and the registry's replacement rule.
-#include "pather/collision_tracks.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,6 +17,7 @@
 #include "entity/services.h"
 #include "geometry/bounding_area.h"
 #include "math/segment2.h"
+#include "pather/collision_tracks.h"
 #include "pather/profiles.h"
 #include "scene/services.h"
 #include "testsupport/io/text_data.h"
@@ -28,14 +27,14 @@ namespace {
 using Pather::eCollisionTrack;
 using Pather::eCollisionTracks;
 
-constexpr int32_t kFoot = 1;
-constexpr int32_t kTracked = 2;
-constexpr int32_t kRail = 4;
+constexpr int32_t kFootKind = 1;
+constexpr int32_t kTrackedKind = 2;
+constexpr int32_t kRailKind = 4;
 // Profile ids of the fixture.
-constexpr uint8_t kSoldier = 0;
-constexpr uint8_t kTank = 1;
-constexpr uint8_t kTrain = 2;
-constexpr uint8_t kMissing = 7;
+constexpr uint8_t kSoldierProfile = 0;
+constexpr uint8_t kTankProfile = 1;
+constexpr uint8_t kTrainProfile = 2;
+constexpr uint8_t kMissingProfile = 7;
 
 // Three profiles, a world of bare actors whose chassis report a kind, and a
 // clock.
@@ -90,7 +89,7 @@ class CollisionTracks : public testing::Test {
 };
 
 TEST_F(CollisionTracks, PairsYieldByKindPriorityMidAndForce) {
-  struct eUnit {
+  struct eMover {
     uint16_t mid;
     uint8_t profile;
     int32_t kind;
@@ -99,23 +98,54 @@ TEST_F(CollisionTracks, PairsYieldByKindPriorityMidAndForce) {
   };
   struct Case {
     const char* name;
-    eUnit a, b;
+    eMover a, b;
     bool aYields, bYields;
   };
   // A runs east through the origin, B north through it; both reach it
   // after four steps.
   const Case cases[] = {
-      {"two foot soldiers", {5, kSoldier, kFoot, 10, false}, {6, kSoldier, kFoot, 10, false}, false, false},
-      {"a soldier and a tank", {5, kSoldier, kFoot, 10, false}, {6, kTank, kTracked, 10, false}, true, false},
-      {"a tank and a soldier", {5, kTank, kTracked, 10, false}, {6, kSoldier, kFoot, 10, false}, false, true},
-      {"equal priorities: the lower MID", {9, kTank, kTracked, 10, false}, {4, kTank, kTracked, 10, false}, false,
+      {"two foot soldiers",
+       {5, kSoldierProfile, kFootKind, 10, false},
+       {6, kSoldierProfile, kFootKind, 10, false},
+       false,
+       false},
+      {"a soldier and a tank",
+       {5, kSoldierProfile, kFootKind, 10, false},
+       {6, kTankProfile, kTrackedKind, 10, false},
+       true,
+       false},
+      {"a tank and a soldier",
+       {5, kTankProfile, kTrackedKind, 10, false},
+       {6, kSoldierProfile, kFootKind, 10, false},
+       false,
        true},
-      {"two trains", {5, kTrain, kRail, 10, false}, {6, kTrain, kRail, 10, false}, false, false},
-      {"a train and a tank", {5, kTrain, kRail, 10, false}, {6, kTank, kTracked, 10, false}, true, false},
-      {"a single sample", {5, kSoldier, kFoot, 1, false}, {6, kTank, kTracked, 10, false}, false, false},
-      {"a forced soldier", {5, kSoldier, kFoot, 10, true}, {6, kTank, kTracked, 10, false}, true, true},
-      {"a forced tank", {9, kTank, kTracked, 10, true}, {6, kTank, kTracked, 10, false}, false, true},
-      {"both forced", {5, kTank, kTracked, 10, true}, {6, kSoldier, kFoot, 10, true}, true, true},
+      {"equal priorities: the lower MID",
+       {9, kTankProfile, kTrackedKind, 10, false},
+       {4, kTankProfile, kTrackedKind, 10, false},
+       false,
+       true},
+      {"two trains", {5, kTrainProfile, kRailKind, 10, false}, {6, kTrainProfile, kRailKind, 10, false}, false, false},
+      {"a train and a tank",
+       {5, kTrainProfile, kRailKind, 10, false},
+       {6, kTankProfile, kTrackedKind, 10, false},
+       true,
+       false},
+      {"a single sample",
+       {5, kSoldierProfile, kFootKind, 1, false},
+       {6, kTankProfile, kTrackedKind, 10, false},
+       false,
+       false},
+      {"a forced soldier",
+       {5, kSoldierProfile, kFootKind, 10, true},
+       {6, kTankProfile, kTrackedKind, 10, false},
+       true,
+       true},
+      {"a forced tank",
+       {9, kTankProfile, kTrackedKind, 10, true},
+       {6, kTankProfile, kTrackedKind, 10, false},
+       false,
+       true},
+      {"both forced", {5, kTankProfile, kTrackedKind, 10, true}, {6, kSoldierProfile, kFootKind, 10, true}, true, true},
   };
   for (const Case& c : cases) {
     eCollisionTracks::Clear();
@@ -132,8 +162,8 @@ TEST_F(CollisionTracks, PairsYieldByKindPriorityMidAndForce) {
 }
 
 TEST_F(CollisionTracks, TracksThatPassApartOrInTurnDoNotMeet) {
-  const eActor& tank = NewActor(1, kTank, kTracked, Vec2(-400, 0));
-  const eActor& other = NewActor(2, kTank, kTracked);
+  const eActor& tank = NewActor(1, kTankProfile, kTrackedKind, Vec2(-400, 0));
+  const eActor& other = NewActor(2, kTankProfile, kTrackedKind);
   Publish(tank, Vec2(-400, 0), Vec2(100, 0), 10);
   struct Case {
     const char* name;
@@ -162,18 +192,18 @@ TEST_F(CollisionTracks, TracksThatPassApartOrInTurnDoNotMeet) {
 }
 
 TEST_F(CollisionTracks, PositionsComeFromTheSamplesAndTheActorBeforeTheStart) {
-  const eActor& tank = NewActor(1, kTank, kTracked, Vec2(7, 8));
+  const eActor& tank = NewActor(1, kTankProfile, kTrackedKind, Vec2(7, 8));
   eCollisionTrack track = Track(tank, Vec2(0, 0), Vec2(100, 0), 3);
   EXPECT_EQ(track.GetStartTime(), 1000);
   EXPECT_FLOAT_EQ(track.GetRadius(), 50.0f);
   EXPECT_EQ(track.GetPriority(), 10);
-  EXPECT_EQ(track.GetChassisKind(), kTracked);
+  EXPECT_EQ(track.GetChassisKind(), kTrackedKind);
   struct Case {
     int32_t time;
     bool known;
     Vec2 at;
   };
-  const Case cases[] = {{999, true, {7, 8}},   {1000, true, {0, 0}},  {1050, true, {25, 0}},
+  const Case cases[] = {{999, true, {7, 8}},    {1000, true, {0, 0}},      {1050, true, {25, 0}},
                         {1300, true, {150, 0}}, {1399, true, {199.5f, 0}}, {1400, false, {}}};
   for (const Case& c : cases) {
     Vec2 at;
@@ -205,7 +235,7 @@ TEST_F(CollisionTracks, TheFootprintReachesBeyondTheRadiusAlongTheHeading) {
   };
   uint16_t mid = 1;
   for (Case& c : cases) {
-    eActor& tank = NewActor(mid++, kTank, kTracked);
+    eActor& tank = NewActor(mid++, kTankProfile, kTrackedKind);
     if (c.shape) {
       auto zone = std::make_unique<eGameEntityZone>();
       zone->SetKind(eGameEntityZone::KindObstacle)
@@ -229,11 +259,11 @@ TEST_F(CollisionTracks, TheFootprintReachesBeyondTheRadiusAlongTheHeading) {
 }
 
 TEST_F(CollisionTracks, RefreshRetimesAWaitingUnitFromNow) {
-  const eActor& waiting = NewActor(1, kTank, kTracked);
+  const eActor& waiting = NewActor(1, kTankProfile, kTrackedKind);
   Publish(waiting, Vec2(0, 0), Vec2(100, 0), 4);
   Core::GetQuantControl().SetTime(1700);
   // Its prediction ran out while it waited: it meets nothing now.
-  const eActor& passing = NewActor(2, kTank, kTracked, Vec2(250, -200));
+  const eActor& passing = NewActor(2, kTankProfile, kTrackedKind, Vec2(250, -200));
   Publish(passing, Vec2(250, -200), Vec2(0, 100), 8);
   EXPECT_FALSE(eCollisionTracks::MustYield(waiting));
   EXPECT_EQ(Actor::PathfindingCalls().touchOccupancy(waiting), 1) << "re-timed, it meets the passing tank";
@@ -250,8 +280,8 @@ TEST_F(CollisionTracks, RefreshRetimesAWaitingUnitFromNow) {
 }
 
 TEST_F(CollisionTracks, TracksWhoseActorIsGoneAreDroppedUnread) {
-  const eActor& tank = NewActor(1, kTank, kTracked, Vec2(-400, 0));
-  const eActor& soldier = NewActor(2, kSoldier, kFoot, Vec2(0, -400));
+  const eActor& tank = NewActor(1, kTankProfile, kTrackedKind, Vec2(-400, 0));
+  const eActor& soldier = NewActor(2, kSoldierProfile, kFootKind, Vec2(0, -400));
   Publish(tank, Vec2(-400, 0), Vec2(100, 0), 10);
   Publish(soldier, Vec2(0, -400), Vec2(0, 100), 10);
   ASSERT_TRUE(eCollisionTracks::MustYield(soldier));
@@ -266,8 +296,8 @@ TEST_F(CollisionTracks, TracksWhoseActorIsGoneAreDroppedUnread) {
 }
 
 TEST_F(CollisionTracks, TheBuiltEntriesWalkRemoveAndEmptyTheRegistry) {
-  eActor& tank = NewActor(9, kTank, kTracked);
-  const eActor& soldier = NewActor(3, kSoldier, kFoot);
+  eActor& tank = NewActor(9, kTankProfile, kTrackedKind);
+  const eActor& soldier = NewActor(3, kSoldierProfile, kFootKind);
   Publish(tank, Vec2(0, 0), Vec2(100, 0), 3);
   Publish(soldier, Vec2(0, 500), Vec2(0, 10), 2);
   // The danger scanners' walk, in MID order.
@@ -291,7 +321,7 @@ TEST_F(CollisionTracks, TheBuiltEntriesWalkRemoveAndEmptyTheRegistry) {
 }
 
 TEST_F(CollisionTracks, InsertReplacesAndRefusesTracksItCannotUse) {
-  const eActor& tank = NewActor(1, kTank, kTracked);
+  const eActor& tank = NewActor(1, kTankProfile, kTrackedKind);
   Publish(tank, Vec2(0, 0), Vec2(100, 0), 3);
   Publish(tank, Vec2(0, 0), Vec2(100, 0), 5);
   EXPECT_EQ(eCollisionTracks::GetCount(), 1u);
@@ -300,7 +330,7 @@ TEST_F(CollisionTracks, InsertReplacesAndRefusesTracksItCannotUse) {
   Publish(tank, Vec2(0, 0), Vec2(100, 0), 0);
   EXPECT_EQ(eCollisionTracks::Find(1), nullptr);
   // Without a profile: no track.
-  const eActor& lost = NewActor(2, kMissing, kTracked);
+  const eActor& lost = NewActor(2, kMissingProfile, kTrackedKind);
   eCollisionTrack track;
   EXPECT_FALSE(track.Init(lost, 200, false));
   track.AddSample(Vec2());

@@ -2,8 +2,6 @@
 // runs and stop distances of Prepare, the cursor at and past both ends and
 // at stops, the metrics, Reverse, and the ten two-point candidates checked
 // against where they must end and what they must be made of.
-#include "pather/locomotion_path.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "pather/locomotion_path.h"
 #include "pather/path_metrics.h"
 #include "pather/trajectory.h"
 #include "pather/two_point_candidates.h"
@@ -118,9 +117,8 @@ TEST(LocomotionPaths, CursorsStopAtBothEndsAndSeeStops) {
     bool atStop;
   };
   const Step steps[] = {
-      {15, 0, 0.5f, 15, false},  {15, 1, 0.0f, 30, true},   {-10, 0, 2.0f / 3, 20, false},
-      {30, 1, 0.5f, 50, false},  {1000, 1, 1.0f, 70, true}, {-20, 1, 0.5f, 50, false},
-      {-1000, 0, 0.0f, 0, false}, {0, 0, 0.0f, 0, false},
+      {15, 0, 0.5f, 15, false},  {15, 1, 0.0f, 30, true},   {-10, 0, 2.0f / 3, 20, false}, {30, 1, 0.5f, 50, false},
+      {1000, 1, 1.0f, 70, true}, {-20, 1, 0.5f, 50, false}, {-1000, 0, 0.0f, 0, false},    {0, 0, 0.0f, 0, false},
   };
   for (const Step& s : steps) {
     cursor.Advance(s.distance);
@@ -290,8 +288,8 @@ TEST(TwoPointCandidates, ATargetBehindOnTheLeftTurnsLeftToTheTangent) {
   EXPECT_EQ(left[1].GetSegment()->GetDirectionCode(), eBasic::Forth);
   EXPECT_NEAR(along.x * line.x + along.y * line.y, 1.0f, 1e-4f) << "the line leaves the arc along its tangent";
   // T1 is a tangent point: the radius there is square to the way to G.
-  EXPECT_NEAR((t1.x - arc->GetCentre().x) * (target.x - t1.x) + (t1.y - arc->GetCentre().y) * (target.y - t1.y),
-              0.0f, 0.05f);
+  EXPECT_NEAR((t1.x - arc->GetCentre().x) * (target.x - t1.x) + (t1.y - arc->GetCentre().y) * (target.y - t1.y), 0.0f,
+              0.05f);
   // The candidate that reverses round side 1 to T2 ends with a reverse line.
   EXPECT_EQ(candidates[9].Back().GetSegment()->GetDirectionCode(), eBasic::Back);
   EXPECT_EQ(candidates[9][0].GetSegment()->GetDirectionCode(), eBasic::Back);

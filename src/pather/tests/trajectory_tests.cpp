@@ -3,14 +3,14 @@
 // in double (exact for lines, brute force over the arc for arcs), the three
 // arc constructors with sweeps at and across +-pi in both turning
 // directions, and the Hermite curve's chords.
-#include "pather/trajectory.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <random>
+
+#include "pather/trajectory.h"
 
 namespace {
 
@@ -126,8 +126,7 @@ TEST(Trajectories, ArcsTurnTheWayTheyWereBuilt) {
       {"counter-clockwise 0.1 to 0.2", eArc(at(0.1f), at(0.2f), c, r, eTurn::CounterClockwise), 0.1},
       {"counter-clockwise 0.2 to 0.1", eArc(at(0.2f), at(0.1f), c, r, eTurn::CounterClockwise), 2 * kPi - 0.1},
       {"clockwise across the cut", eArc(at(3.0f), at(-3.0f), c, r, eTurn::Clockwise), -6.0},
-      {"counter-clockwise across the cut", eArc(at(3.0f), at(-3.0f), c, r, eTurn::CounterClockwise),
-       2 * kPi - 6.0},
+      {"counter-clockwise across the cut", eArc(at(3.0f), at(-3.0f), c, r, eTurn::CounterClockwise), 2 * kPi - 6.0},
       {"coinciding ends", eArc(at(1.0f), at(1.0f), c, r, eTurn::CounterClockwise), 0.0},
       {"given sweep", eArc(at(1.0f), c, r, -2.5f), -2.5},
       // The short way round, as railway pieces make their arcs.
@@ -181,8 +180,7 @@ TEST(Trajectories, ArcProjectionMatchesTheReferenceOnRandomCases) {
     const Vec2 q = i % 7 == 0 ? c : i % 7 == 1 ? PointOf(arc, 1.0f) : Vec2(coordinate(random), coordinate(random));
     Vec2 nearest;
     const float ours = arc.Project(q, nearest);
-    const double reference =
-        ArcReference(c.x, c.y, r, std::atan2(double(start.y) - c.y, double(start.x) - c.x), w, q);
+    const double reference = ArcReference(c.x, c.y, r, std::atan2(double(start.y) - c.y, double(start.x) - c.x), w, q);
     EXPECT_NEAR(std::sqrt(ours), std::sqrt(reference), 2e-3 * (1 + r)) << i << " sweep " << w;
     // The nearest point lies on the arc's circle.
     EXPECT_NEAR(std::hypot(nearest.x - c.x, nearest.y - c.y), r, 1e-3f * (1 + r)) << i;
@@ -254,8 +252,8 @@ TEST(Trajectories, SampleIsPointAndDirectionAtOnce) {
   const eLine line(Vec2(1, 2), Vec2(-4, 9));
   const eArc arc(Vec2(10, 0), Vec2(0, 0), 10.0f, -2.0f);
   const eHermite curve(Vec2(-10, 0), Vec2(0, 0), Vec2(10, 5), Vec2(20, 5), 0, 0);
-  for (const eBasic* segment : {static_cast<const eBasic*>(&line), static_cast<const eBasic*>(&arc),
-                                static_cast<const eBasic*>(&curve)}) {
+  for (const eBasic* segment :
+       {static_cast<const eBasic*>(&line), static_cast<const eBasic*>(&arc), static_cast<const eBasic*>(&curve)}) {
     for (int32_t code = 0; code < 4; ++code) {
       std::unique_ptr<eBasic> copy = segment->Clone();
       copy->SetDirectionCode(code);
