@@ -36,11 +36,6 @@ struct eProfile {
   static constexpr size_t kTerrainTypes = 16;
 
   bool Has(uint32_t flag) const { return (flags & flag) != 0; }
-  // The extra cost per unit of length on ground of the terrain type and the
-  // slope class (both in range); negative means impassable.
-  float CellCost(size_t terrainType, size_t slopeClass) const {
-    return terrainCost[terrainType] + slopeCost[slopeClass] + 1.0f;
-  }
 
   std::string name;
   float radius = 30.0f;  // half width in world units

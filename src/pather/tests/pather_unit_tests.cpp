@@ -185,6 +185,21 @@ TEST_F(PatherUnit, AnActorWithoutAProfileIsRefusedAndSaidOnce) {
   EXPECT_EQ(warnings.Count("Pather: no profile"), 2u) << ::testing::PrintToString(warnings.Lines());
 }
 
+TEST_F(PatherUnit, ADescriptionNamingAMissingProfileLoadsWithoutOne) {
+  struct eCase {
+    const char* name;
+    uint32_t id;
+  };
+  const eCase cases[] = {{"tank", kTank}, {"human", kHuman}, {"Tank", Pather::kNoProfile}, {"jeep", Pather::kNoProfile}};
+  for (const eCase& c : cases) {
+    eActor& actor = actors_.Make(kBare);
+    IoTests::eTextReader reader(std::string("PatherID \"") + c.name + "\"");
+    actor.Read(eResource::PhaseBlock, *reader);
+    reader->Close();
+    EXPECT_EQ(actor.GetActorState() & eActor::StatePatherMask, c.id) << c.name;
+  }
+}
+
 TEST_F(PatherUnit, TheMovementOrdersUnitAndRoutesConvert) {
   eActor& soldier = actors_.Make(kHuman, 0);
   const Actor::ePatherUnit made = Actor::PathfindingCalls().makeUnit(soldier, 0x2 | 0x8);
