@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "actor/actor.h"
 #include "core/game_time.h"
@@ -17,8 +18,13 @@ namespace Pather {
 
 namespace {
 
+// The tracks by MID, kept sorted: the yield test walks every track for every
+// unit that asks, which a flat array does several times faster than a tree.
+using eTrackEntry = std::pair<uint16_t, eCollisionTrack>;
+using eTrackList = std::vector<eTrackEntry>;
+
 struct eTrackRegistry {
-  std::map<uint16_t, eCollisionTrack> tracks;
+  eTrackList tracks;
   // What GetList last handed out.
   std::vector<Actor::ePathfindingCalls::eCollisionTrack> list;
 };
@@ -32,8 +38,18 @@ eTrackRegistry& Tracks() {
 // read again.
 bool TrackAlive(const eCollisionTrack& track) { return track.GetActor() != nullptr; }
 
-void DropDeadTracks(std::map<uint16_t, eCollisionTrack>& tracks) {
-  std::erase_if(tracks, [](const auto& entry) { return !TrackAlive(entry.second); });
+void DropDeadTracks(eTrackList& tracks) {
+  std::erase_if(tracks, [](const eTrackEntry& entry) { return !TrackAlive(entry.second); });
+}
+
+eTrackList::iterator SlotOf(eTrackList& tracks, uint16_t mid) {
+  return std::lower_bound(tracks.begin(), tracks.end(), mid,
+                          [](const eTrackEntry& entry, uint16_t key) { return entry.first < key; });
+}
+
+eTrackList::iterator FindTrack(eTrackList& tracks, uint16_t mid) {
+  const auto slot = SlotOf(tracks, mid);
+  return slot != tracks.end() && slot->first == mid ? slot : tracks.end();
 }
 
 bool BoundsOverlap(const eBoundingBox2& a, const eBoundingBox2& b) {
@@ -125,17 +141,18 @@ void eCollisionTrack::ComputeBounds() {
 void eCollisionTracks::Insert(const eCollisionTrack& track) {
   const eActor* actor = track.GetActor();
   if (!actor) return;
-  std::map<uint16_t, eCollisionTrack>& tracks = Tracks().tracks;
+  eTrackList& tracks = Tracks().tracks;
   const uint16_t mid = actor->GetMid();
-  tracks.erase(mid);
+  const auto old = FindTrack(tracks, mid);
+  if (old != tracks.end()) tracks.erase(old);
   if (track.GetSamples().empty() || !GetProfile(track.GetProfileId())) return;
-  eCollisionTrack& stored = tracks.insert_or_assign(mid, track).first->second;
+  eCollisionTrack& stored = tracks.emplace(SlotOf(tracks, mid), mid, track)->second;
   stored.ComputeBounds();
 }
 
 void eCollisionTracks::Remove(const eGameEntity* actor) {
   if (!actor) return;
-  std::erase_if(Tracks().tracks, [actor](const auto& entry) {
+  std::erase_if(Tracks().tracks, [actor](const eTrackEntry& entry) {
     const eActor* owner = entry.second.GetActor();
     return !owner || owner == actor;
   });
@@ -147,8 +164,8 @@ void eCollisionTracks::Clear() {
 }
 
 const eCollisionTrack* eCollisionTracks::Find(uint16_t mid) {
-  std::map<uint16_t, eCollisionTrack>& tracks = Tracks().tracks;
-  const auto found = tracks.find(mid);
+  eTrackList& tracks = Tracks().tracks;
+  const auto found = FindTrack(tracks, mid);
   if (found == tracks.end()) return nullptr;
   if (!TrackAlive(found->second)) {
     tracks.erase(found);
@@ -158,16 +175,19 @@ const eCollisionTrack* eCollisionTracks::Find(uint16_t mid) {
 }
 
 void eCollisionTracks::Refresh(const eActor& actor) {
-  std::map<uint16_t, eCollisionTrack>& tracks = Tracks().tracks;
-  const auto found = tracks.find(actor.GetMid());
+  eTrackList& tracks = Tracks().tracks;
+  const auto found = FindTrack(tracks, actor.GetMid());
   if (found == tracks.end() || found->second.GetActor() != &actor) return;
   const int32_t now = Core::GetTime();
   if (found->second.GetStartTime() < now) found->second.SetStartTime(now);
 }
 
 bool eCollisionTracks::FindMeeting(const eCollisionTrack& a, const eCollisionTrack& b, int32_t& time) {
+  return MeetingFrom(a, b, Core::GetTime(), time);
+}
+
+bool eCollisionTracks::MeetingFrom(const eCollisionTrack& a, const eCollisionTrack& b, int32_t now, int32_t& time) {
   const int32_t step = std::min(a.GetStep(), b.GetStep());
-  const int32_t now = Core::GetTime();
   const float reach = a.GetRadius() + b.GetRadius();
   // Predictions run out within the shorter track; the bound only guards a
   // track whose start lies far ahead of now.
@@ -194,21 +214,22 @@ bool eCollisionTracks::FindMeeting(const eCollisionTrack& a, const eCollisionTra
 }
 
 bool eCollisionTracks::MustYield(const eActor& actor) {
-  std::map<uint16_t, eCollisionTrack>& tracks = Tracks().tracks;
+  eTrackList& tracks = Tracks().tracks;
   DropDeadTracks(tracks);
-  const auto own = tracks.find(actor.GetMid());
+  const auto own = FindTrack(tracks, actor.GetMid());
   if (own == tracks.end() || own->second.GetActor() != &actor) return false;
   const eCollisionTrack& mine = own->second;
   const eCollisionTrack* earliest = nullptr;
   uint16_t earliestMid = 0;
   int32_t earliestTime = std::numeric_limits<int32_t>::max();
+  const int32_t now = Core::GetTime();
   for (const auto& [mid, other] : tracks) {
     if (mid == own->first) continue;
     if (!BoundsOverlap(mine.GetBounds(), other.GetBounds())) continue;
     const int32_t kind = mine.GetChassisKind();
     if (kind == other.GetChassisKind() && (kind == kFootChassis || kind == kRailwayChassis)) continue;
     int32_t time = 0;
-    if (!FindMeeting(mine, other, time)) continue;
+    if (!MeetingFrom(mine, other, now, time)) continue;
     // The first found among equal times stays.
     if (!earliest || time < earliestTime) {
       earliest = &other;

@@ -107,7 +107,7 @@ class eCollisionTracks {
   // Empties the registry.
   static void Clear();
   // The track stored under the MID, or null (dropped when its actor is
-  // gone).
+  // gone); valid until the registry changes.
   static const eCollisionTrack* Find(uint16_t mid);
   // When the actor's track starts before now, it starts now.
   static void Refresh(const eActor& actor);
@@ -121,6 +121,10 @@ class eCollisionTracks {
   // until the next call or change of the registry.
   static std::span<const Actor::ePathfindingCalls::eCollisionTrack> GetList();
   static size_t GetCount();
+
+ private:
+  // FindMeeting from a given now.
+  static bool MeetingFrom(const eCollisionTrack& a, const eCollisionTrack& b, int32_t now, int32_t& time);
 };
 
 }  // namespace Pather

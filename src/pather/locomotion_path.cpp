@@ -29,25 +29,45 @@ eTask eTask::Clone() const {
 
 // --- Paths ----------------------------------------------------------------------------------------
 
-ePath::ePath(const ePath& other) {
-  for (const eTask& task : other.tasks_) tasks_.push_back(task.Clone());
+ePath::ePath(ePath&& other) noexcept
+    : tasks_(std::move(other.tasks_)), total_(other.total_), totalKnown_(other.totalKnown_) {
+  other.tasks_.clear();
+  other.total_ = 0.0f;
+  other.totalKnown_ = true;
 }
 
-ePath& ePath::operator=(const ePath& other) {
+ePath& ePath::operator=(ePath&& other) noexcept {
   if (this != &other) {
-    ePath copy(other);
-    tasks_ = std::move(copy.tasks_);
+    tasks_ = std::move(other.tasks_);
+    total_ = other.total_;
+    totalKnown_ = other.totalKnown_;
+    other.tasks_.clear();
+    other.total_ = 0.0f;
+    other.totalKnown_ = true;
   }
   return *this;
 }
 
+ePath::ePath(const ePath& other) : total_(other.GetTotalLength()) {
+  for (const eTask& task : other.tasks_) tasks_.push_back(task.Clone());
+}
+
+ePath& ePath::operator=(const ePath& other) {
+  if (this != &other) *this = ePath(other);
+  return *this;
+}
+
 float ePath::GetTotalLength() const {
-  float total = 0.0f;
-  for (const eTask& task : tasks_) total += task.GetLength();
-  return total;
+  if (!totalKnown_) {
+    total_ = 0.0f;
+    for (const eTask& task : tasks_) total_ += task.GetLength();
+    totalKnown_ = true;
+  }
+  return total_;
 }
 
 eTask& ePath::Append(eTask task) {
+  if (totalKnown_) total_ += task.GetLength();
   tasks_.push_back(std::move(task));
   return tasks_.back();
 }
@@ -189,13 +209,6 @@ bool eCursor::GetDirection(Vec2& out) const {
   const Trajectory::eBasic* segment = segment_;
   if (!segment) return false;
   segment->GetDirection(t_, out);
-  return true;
-}
-
-bool eCursor::Sample(Vec2& point, Vec2& direction) const {
-  const Trajectory::eBasic* segment = segment_;
-  if (!segment) return false;
-  segment->Sample(t_, point, direction);
   return true;
 }
 

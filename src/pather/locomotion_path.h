@@ -61,8 +61,9 @@ class eTask {
 class ePath {
  public:
   ePath() = default;
-  ePath(ePath&&) noexcept = default;
-  ePath& operator=(ePath&&) noexcept = default;
+  // The moved-from path is left empty.
+  ePath(ePath&& other) noexcept;
+  ePath& operator=(ePath&& other) noexcept;
   // Clones every segment.
   ePath(const ePath& other);
   ePath& operator=(const ePath& other);
@@ -70,10 +71,18 @@ class ePath {
   int32_t GetCount() const { return static_cast<int32_t>(tasks_.size()); }
   bool IsEmpty() const { return tasks_.empty(); }
   const eTask& operator[](int32_t index) const { return tasks_[static_cast<size_t>(index)]; }
-  eTask& operator[](int32_t index) { return tasks_[static_cast<size_t>(index)]; }
+  // An entry to edit: the total is summed again when next asked.
+  eTask& operator[](int32_t index) {
+    totalKnown_ = false;
+    return tasks_[static_cast<size_t>(index)];
+  }
   const eTask& Back() const { return tasks_.back(); }
-  eTask& Back() { return tasks_.back(); }
-  // The sum of the segments' lengths.
+  eTask& Back() {
+    totalKnown_ = false;
+    return tasks_.back();
+  }
+  // The sum of the segments' lengths, in entry order. Kept as entries are
+  // appended: every cursor that starts over asks it.
   float GetTotalLength() const;
 
   // Appends an entry (the builders' way for any segment).
@@ -96,6 +105,8 @@ class ePath {
 
  private:
   std::deque<eTask> tasks_;
+  mutable float total_ = 0.0f;
+  mutable bool totalKnown_ = true;
 };
 
 // A position on a path, by entry and parameter.
@@ -125,7 +136,11 @@ class eCursor {
   bool GetPoint(Vec2& out) const;
   bool GetDirection(Vec2& out) const;
   // Both at once (Trajectory::eBasic::Sample).
-  bool Sample(Vec2& point, Vec2& direction) const;
+  bool Sample(Vec2& point, Vec2& direction) const {
+    if (!segment_) return false;
+    segment_->Sample(t_, point, direction);
+    return true;
+  }
 
   int32_t GetEntry() const { return entry_; }
   float GetT() const { return t_; }

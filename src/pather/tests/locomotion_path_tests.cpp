@@ -44,9 +44,15 @@ TEST(LocomotionPaths, CopiesCloneEverySegmentAndMovesTakeThem) {
   EXPECT_EQ(copy[1].GetLeg(), 1);
   EXPECT_EQ(copy[0].GetFlags(), path[0].GetFlags());
   EXPECT_EQ(copy[0].GetStopDistance(), path[0].GetStopDistance());
+  EXPECT_EQ(copy.GetTotalLength(), 70.0f);
   const eBasic* segment = path[1].GetSegment();
   ePath moved = std::move(path);
   EXPECT_EQ(moved[1].GetSegment(), segment);
+  EXPECT_EQ(moved.GetTotalLength(), 70.0f);
+  EXPECT_EQ(path.GetCount(), 0) << "the moved-from path is empty";
+  EXPECT_EQ(path.GetTotalLength(), 0.0f);
+  moved.AddLine(2, Vec2(30, 40), Vec2(30, 45));
+  EXPECT_EQ(moved.GetTotalLength(), 75.0f);
   eTask task = std::move(moved[1]);
   EXPECT_EQ(task.GetSegment(), segment);
   EXPECT_EQ(moved[1].GetSegment(), nullptr);
