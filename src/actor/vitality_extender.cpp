@@ -43,6 +43,7 @@ const eSDLKeyword g_vitalityDead(g_vitalityKeywords, "Dead", Actor::eVitalityExt
 const eSDLKeyword g_vitalityDying(g_vitalityKeywords, "Dying", Actor::eVitalityExtender::kDying);
 const eSDLKeyword g_vitalityEnergy(g_vitalityKeywords, "Energy", Actor::eVitalityExtender::kEnergy);
 const eSDLKeyword g_vitalityHealth(g_vitalityKeywords, "Health", Actor::eVitalityExtender::kHealth);
+const eSDLKeyword g_vitalityTick(g_vitalityKeywords, "Tick", Actor::eVitalityExtender::kTick);
 
 Core::eConsoleVariable ui_showHealthBar("ui_showHealthBar", 1);
 
@@ -548,6 +549,12 @@ void eVitalityExtender::Read(int32_t phase, eSDLReader& reader) {
     case kHealth:
       ReadHealth(reader);
       break;
+    case kTick:
+      Core::LoadPeriodDue(&tickDue_, reader);
+      if (reader.Peek(eSDLToken::Number)) {
+        lastTick_ = static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) - static_cast<uint32_t>(reader.GetInt()));
+      }
+      break;
     default:
       UnexpectedToken(__LINE__);
   }
@@ -636,9 +643,25 @@ void eVitalityExtender::Write(eSDLWriter& writer, const eExtender* reference) {
     writer.Stream().WriteToken(eSDLToken::BlockEnd);
   }
   EndLine(writer);
+  // Only a game saved during play (the editor's undo records and clipboard
+  // ask for the instance state too) keeps the energy exactly and the tick's
+  // times: without them the resumed game would tire differently and its
+  // tick would start afresh and draw a new phase.
+  const bool inPlay = (Entity::SceneCalls().getSaveOptions() & Entity::eSceneCalls::kSaveInstanceState) &&
+                      Entity::SceneCalls().isPlayRunning();
   writer.OpenBlock(kEnergy);
-  if (std::fabs(energy_.energy - 100.0f) > 1.0f) writer.Stream().WriteFloat(energy_.energy);
+  if (inPlay ? energy_.energy != 100.0f : std::fabs(energy_.energy - 100.0f) > 1.0f) {
+    writer.Stream().WriteFloat(energy_.energy);
+  }
   EndLine(writer);
+  if (inPlay && tickDue_ != 0) {
+    writer.OpenBlock(kTick);
+    Core::SavePeriodDue(&tickDue_, writer);
+    if (lastTick_ != 0) {
+      writer.Stream().WriteInt(static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) - static_cast<uint32_t>(lastTick_)));
+    }
+    EndLine(writer);
+  }
   writer.PopKeywordList();
 }
 

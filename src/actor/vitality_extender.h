@@ -11,6 +11,9 @@
 //                 {update {none 5 4 3 2} {walk -1 -2 -3 -4} {fast -5 -6 -7 -8}}
 //                 {load 20 40 60}}}
 //
+// A game saved during play adds {Tick <ms to the next tick> <ms since the
+// last>} (the second only once a tick has run).
+//
 // The state word that other parts read (vitality.h): bit 0 dead, bit 1
 // senseless, bit 2 mortally wounded; bits 3 and 4 a "Dead" or "Dying" read
 // and not yet applied.
@@ -80,7 +83,10 @@ class eVitalityExtender : public Entity::eExtender {
   static constexpr int32_t kMaxTickGapMs = 1000;
   static constexpr int32_t kHealthBarMs = 1700;
 
-  enum : int32_t { kDead = 649, kDying = 650, kEnergy = 651, kHealth = 652 };
+  // kTick only in a game saved during play: the tick's due time and the
+  // last tick, as milliseconds from the save's time, so that a resumed game
+  // ticks when the saved one would and draws no new phase.
+  enum : int32_t { kDead = 649, kDying = 650, kEnergy = 651, kHealth = 652, kTick = 653 };
 
   // Hears the refresh, the load end, the shutdown, the quant and the hit;
   // the draw only while a health bar shows.

@@ -1,7 +1,8 @@
 // The sample level of the sample game folder (data/resource/map/valley/):
 // 1280 x 1280 units of rolling ground with three hills and a valley running
 // across it, two huts and three trees of the folder's own models, two
-// soldiers of player 0 (each with an arm that his animation "wave" raises)
+// soldiers of player 0 (each with 100 health and an arm that his animation
+// "wave" raises)
 // and a tank of player 1 with a gun on its turning turret, and a mission
 // with three triggers, one of which makes the first soldier wave and one of
 // which gives the tank "actor_fire" at the soldiers, and the squad "patrol"
@@ -33,10 +34,12 @@
 #include "actor/brain.h"
 #include "actor/components.h"
 #include "actor/squad.h"
+#include "actor/vitality_extender.h"
 #include "bone/animation_system.h"
 #include "bone/skeleton.h"
 #include "bone/tests/anm_writer.h"
 #include "editor/entities/entity_text.h"
+#include "core/checksum.h"
 #include "core/core_services.h"
 #include "core/game_time.h"
 #include "core/quant_control.h"
@@ -49,6 +52,8 @@
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/stream.h"
+#include "items/bullets/bullet.h"
+#include "items/bullets/bullets.h"
 #include "items/stuff.h"
 #include "items/weapons/shooter.h"
 #include "items/weapons/weapon.h"
@@ -391,7 +396,8 @@ constexpr char kSoldierDef[] =
     "  {Bone \"arm\" {Position 2.3 0 5} {VolumeView \"/entity/sample/unit_soldier_arm.ply\"}}}\n"
     "  {Animation {sequence \"wave\" {file \"/entity/sample/unit_soldier_wave.anm\"} {speed 0.025}}}}\n"
     " {Volume \"body\" {Bone \"soldier\"} {Position 0 0 14} {Box 8 6 28} {Material \"cloth\"} {able {obstacle 0}}}\n"
-    " {Brain \"actor\"}}\n";
+    " {Brain \"actor\"}\n"
+    " {Extender \"vitality\" {Health {max 100}}}}\n";
 // The tank's engine is a damageable component: its hull sits on a bone
 // whose "id" is the engine, with the engine's hit volume, and the broken
 // ("_x") and destroyed ("_xx") tanks lend that bone their darker hulls.
@@ -463,7 +469,8 @@ constexpr char kTerrainKinds[] = R"({terrains
 constexpr char kTerrainTextures[] = "{textures}\n";
 // The interaction rules: one block every entity type matches (its tag
 // "generic" is every type's), so that no type's tags go unused; no handler
-// yet, and no terrain effect, which no terrain kind of the sample names.
+// yet (the editor's tests load these rules without the rules' actions), and
+// no terrain effect, which no terrain kind of the sample names.
 constexpr char kInteractionEntities[] = "{entities\n\t{\"generic\"}\n}\n";
 constexpr char kTerrainEffects[] = "{effects}\n";
 // The grass pattern of the sample's meadows.
@@ -884,6 +891,103 @@ TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
   Core::g_GameRandom = savedRandom;
 }
 
+// A game saved in play, loaded and resumed, against the game that was not
+// saved, quant by quant: the shared generator's state and a checksum of the
+// scene's entities (with the turret's turn and the soldiers' health and
+// energy) and of the bullets in flight, from the quant after the save (15 s,
+// when the tank's fire command has ended) to 20 s. The soldiers' vitality ticks on its saved phase, and
+// the units that stand still keep how long they have stood.
+struct eQuantRecord {
+  int32_t quant = 0;
+  uint32_t seed = 0;
+  uint32_t count = 0;
+  uint32_t checksum = 0;
+  bool operator==(const eQuantRecord&) const = default;
+};
+
+uint32_t SceneChecksum() {
+  eChecksum checksum;
+  static const eTag kTurret("turret");
+  for (const tRef<eGameEntity>& entity : Scene::GetCurrent()->GetEntities()) {
+    entity->AddToChecksum(checksum);
+    if (const eBone* turret = entity->GetSkeleton() ? entity->GetSkeleton()->FindBone(kTurret) : nullptr) {
+      const Mat34 local = turret->GetLocalMatrix();
+      checksum.Add(&local, sizeof local);
+    }
+    if (const Actor::eVitalityExtender* vitality = Actor::eVitalityExtender::Of(entity.Get())) {
+      const float values[2] = {vitality->GetHealthRecord().hcurrent, vitality->GetEnergy()};
+      checksum.Add(values, sizeof values);
+    }
+  }
+  for (const Actor::eBullet* bullet : Actor::Bullets::Active()) {
+    const Vec3 at[2] = {bullet->GetPosition(), bullet->GetVelocity()};
+    checksum.Add(at, sizeof at);
+  }
+  return checksum.GetValue();
+}
+
+TEST_F(SampleLevel, AGameSavedInPlayResumesQuantByQuantAsTheGameThatWasNotSaved) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  const eRandom savedRandom = Core::g_GameRandom;
+  constexpr int32_t kQuantMs = 50;
+  constexpr int32_t kSaveAt = 300;
+  constexpr int32_t kEnd = 400;
+  const auto play = [&] {
+    Core::g_GameRandom = eRandom();
+    Core::g_GameRandom.SetSeed(1);
+    Core::GetQuantControl().SetQuantStep(kQuantMs);
+    Scene::eManager& manager = *Scene::CreateManager("default", true);
+    Scene::eScreenShotView::SetPathSource(nullptr);
+    Scene::eLevelLocation location;
+    location.Parse("valley:patrol");
+    manager.LoadLevel(location);
+    return &manager;
+  };
+  const auto step = [] {
+    eQuantControl& control = Core::GetQuantControl();
+    control.PushState(1);
+    control.NextQuant();
+    control.PopState();
+    return eQuantRecord{Core::GetTime() / kQuantMs, Core::g_GameRandom.GetSeed(), Core::g_GameRandom.GetCount(),
+                        SceneChecksum()};
+  };
+  Scene::eManager* manager = play();
+  std::vector<eQuantRecord> straight;
+  while (Core::GetTime() < kEnd * kQuantMs) straight.push_back(step());
+  manager->Unload();
+
+  manager = play();
+  while (Core::GetTime() < kSaveAt * kQuantMs) (void)step();
+  for (const uint16_t mid : {1, 2}) {
+    ASSERT_NE(Actor::eVitalityExtender::Of(Scene::FindActor(mid)), nullptr) << "soldier " << mid;
+  }
+  manager->SaveGame("/save/valley/");
+  // Loaded as another process would load it, its generator elsewhere.
+  Core::g_GameRandom = eRandom();
+  Core::g_GameRandom.SetSeed(0x5EED5EED);
+  manager->LoadGame();
+  manager->StartPlay();
+  while (Core::GetTime() < kEnd * kQuantMs) {
+    const eQuantRecord resumed = step();
+    const auto expected = std::find_if(straight.begin(), straight.end(),
+                                       [&](const eQuantRecord& record) { return record.quant == resumed.quant; });
+    ASSERT_NE(expected, straight.end()) << "quant " << resumed.quant;
+    if (!(resumed == *expected)) {
+      ADD_FAILURE() << "diverged at quant " << resumed.quant << ": draws " << resumed.count << " against " << expected->count
+                    << ", checksum " << std::hex << resumed.checksum << " against " << expected->checksum;
+      break;
+    }
+  }
+  manager->Unload();
+  Core::g_GameRandom = savedRandom;
+}
+
 // The sample level played: the mission's second trigger gives the first
 // soldier the command "animation" with his wave, which raises his arm out of
 // his body within the first second of play; the second soldier stands still.
@@ -930,7 +1034,7 @@ TEST_F(SampleLevel, TheFirstSoldierWavesAsThePlayStarts) {
 // the turret's bone, which turns about z at 30 degrees a second: within the
 // first seconds of play the barrel, along x at rest, turns onto one soldier
 // and then the other (each decision draws one of the two), and the gun
-// fires its shells.
+// fires its shells; the soldiers' health is read after the run.
 TEST_F(SampleLevel, TheTankTurnsItsTurretOnThePatrolAndFiresAtIt) {
   for (const char* name : kSampleFiles) {
     std::ifstream in(SampleRoot() / name, std::ios::binary);
@@ -984,6 +1088,14 @@ TEST_F(SampleLevel, TheTankTurnsItsTurretOnThePatrolAndFiresAtIt) {
   EXPECT_TRUE(onSecond) << "the barrel on the second soldier at " << second << " degrees";
   EXPECT_GT(heading(), 10.0f) << "turned away from x towards the patrol";
   EXPECT_GE(gun->GetShooter()->GetShotCount(), 3) << "shells fired";
+  // The soldiers' health after the run: the shells carry no damage, so
+  // both stand at their full 100.
+  for (const uint16_t mid : {1, 2}) {
+    const Actor::eVitalityExtender* vitality = Actor::eVitalityExtender::Of(Scene::FindActor(mid));
+    ASSERT_NE(vitality, nullptr) << "soldier " << mid;
+    EXPECT_FALSE(vitality->IsDead()) << "soldier " << mid;
+    EXPECT_EQ(vitality->GetHealth(), 100.0f) << "soldier " << mid;
+  }
   manager.Unload();
   Core::g_GameRandom = savedRandom;
 }

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/program_on_a_display.h"
 
@@ -354,6 +355,144 @@ TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireComm
   // turret's bone by the sample level's play test in the actors' tests.
   // The program found the gun and its shells.
   EXPECT_EQ(program.Output().find("Stuff 'tank_gun' not found"), std::string::npos) << program.Output();
+}
+
+// The lines of light text (every channel above 160) in a box of a picture:
+// each line's rows and its left and right ends; lines are parted by three
+// rows or more without text (an underscore stands a row below its word).
+struct eTextLine {
+  int top = 0, bottom = 0, left = kScreenWidth, right = -1;
+};
+bool Light(const std::array<int, 3>& c) { return c[0] > 160 && c[1] > 160 && c[2] > 160; }
+std::vector<eTextLine> TextLines(const ePicture& picture, int left, int top, int right, int bottom) {
+  std::vector<eTextLine> lines;
+  int blank = 3;
+  for (int y = top; y < bottom; ++y) {
+    eTextLine row;
+    for (int x = left; x < right; ++x) {
+      if (!Light(picture.Pixel(x, y))) continue;
+      row.left = std::min(row.left, x);
+      row.right = std::max(row.right, x);
+    }
+    if (row.right < 0) {
+      ++blank;
+      continue;
+    }
+    if (blank >= 3) lines.push_back({y, y, row.left, row.right});
+    blank = 0;
+    eTextLine& line = lines.back();
+    line.bottom = y;
+    line.left = std::min(line.left, row.left);
+    line.right = std::max(line.right, row.right);
+  }
+  return lines;
+}
+// The light pixels of each column of a line's last word (the text after its
+// last gap of 4 columns or more), from its first column.
+std::vector<int> LastWordColumns(const ePicture& picture, const eTextLine& line) {
+  std::vector<int> columns;
+  int gap = 0;
+  for (int x = line.left; x <= line.right; ++x) {
+    int count = 0;
+    for (int y = line.top; y <= line.bottom; ++y) count += Light(picture.Pixel(x, y));
+    if (count == 0) {
+      ++gap;
+      continue;
+    }
+    if (gap >= 4) columns.clear();
+    for (; gap > 0 && !columns.empty(); --gap) columns.push_back(0);
+    gap = 0;
+    columns.push_back(count);
+  }
+  return columns;
+}
+
+// The mission editor's squad bar as a user opens it, on the sample folder as
+// shipped: F3 opens the mission editor, a click on its third mode button
+// ("se_squad_manager") shows the squad bar, whose list holds one row, the
+// mission's squad "patrol": its word's columns of light pixels are those of
+// the word the panel's title ("Mission: patrol") ends with, within the
+// JPEG's noise (the names "guards" and "patrul" were seen to fail it). A
+// click on the row
+// chooses it and lists its members below: the two soldiers, the first its
+// commander.
+TEST_F(ProgramOnADisplay, TheMissionEditorsSquadBarListsThePatrolAndItsTwoSoldiers) {
+  const std::string sample = std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/data";
+  const std::unique_ptr<eProgram> started = Start(sample, "squad_output");
+  eProgram& program = *started;
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  // The pointer rests over the panel: at the level's edge it would scroll
+  // the view.
+  const std::string rest = "mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4);
+  Press(rest);
+  Press("key F3");
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  // The mode buttons stand in a column of 32-pixel squares left of the
+  // editor's 200-pixel panel; the squad bar's is the third.
+  Click(kScreenWidth - 200 - 16, 16 + 32 * 2);
+  // The pointer off the button, whose tip would stand over the list.
+  Press(rest);
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  ePicture bar;
+  ASSERT_TRUE(Screenshot(bar)) << program.Output();
+  // The list's first row.
+  Click(850, 47);
+  Press(rest);
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  ePicture chosen;
+  ASSERT_TRUE(Screenshot(chosen)) << program.Output();
+  KeepScreenshots({&bar, &chosen});
+  Press("keydown Alt_L");
+  std::this_thread::sleep_for(300ms);
+  Press("key x");
+  std::this_thread::sleep_for(300ms);
+  Press("keyup Alt_L");
+  int status = -1;
+  const bool quit = program.WaitForExit(status);
+  if (!quit) program.Type("q\n");
+  EXPECT_TRUE(quit) << "Alt+X did not end the program";
+
+  // The panel's title, and the squads' list below its caption "Squads:".
+  const std::vector<eTextLine> title = TextLines(bar, kScreenWidth - 196, 3, kScreenWidth - 4, 17);
+  const auto where = [](const std::vector<eTextLine>& lines) {
+    std::string text;
+    for (const eTextLine& line : lines) {
+      text += " (" + std::to_string(line.left) + "," + std::to_string(line.top) + ")-(" + std::to_string(line.right) +
+              "," + std::to_string(line.bottom) + ")";
+    }
+    return text;
+  };
+  ASSERT_EQ(title.size(), 1u) << "the panel's title:" << where(title);
+  const std::vector<eTextLine> squads = TextLines(bar, kScreenWidth - 196, 41, kScreenWidth - 4, 276);
+  ASSERT_EQ(squads.size(), 1u) << "one squad listed:" << where(squads);
+  EXPECT_LT(squads[0].bottom, 56) << "in the list's first row";
+  const std::vector<int> word = LastWordColumns(bar, title[0]);
+  const std::vector<int> listed = LastWordColumns(bar, squads[0]);
+  int differ = 0;
+  for (size_t i = 0; i < std::max(word.size(), listed.size()); ++i) {
+    differ += std::abs((i < word.size() ? word[i] : 0) - (i < listed.size() ? listed[i] : 0));
+  }
+  int light = 0;
+  for (const int count : word) light += count;
+  EXPECT_GE(word.size(), 25u) << "the title's last word";
+  EXPECT_LE(differ * 5, light) << "the listed squad reads as the title's \"patrol\": "
+                               << testing::PrintToString(listed) << " against " << testing::PrintToString(word);
+
+  // Chosen: its row lit, and below it the squad's members.
+  const auto lit = chosen.At(kScreenWidth - 100, 47);
+  EXPECT_TRUE(lit[2] > lit[0] + 60) << "the chosen row " << Describe(lit);
+  const std::vector<eTextLine> properties = TextLines(chosen, kScreenWidth - 196, 311, kScreenWidth - 60, 545);
+  ASSERT_GE(properties.size(), 4u) << "the actors, the commander and two members:" << where(properties);
+  // Lines 3 and 4: "1 (unit_soldier)" and "2 (unit_soldier)", of one width.
+  EXPECT_NEAR(properties[2].right - properties[2].left, properties[3].right - properties[3].left, 2) << where(properties);
+  EXPECT_GT(properties[2].right - properties[2].left, 70) << "a member's number and name";
+  // The commander's value beside its name: one digit.
+  const std::vector<eTextLine> commander =
+      TextLines(chosen, kScreenWidth - 56, properties[1].top - 2, kScreenWidth - 4, properties[1].bottom + 2);
+  ASSERT_EQ(commander.size(), 1u) << "the commander's number:" << where(commander);
+  EXPECT_LT(commander[0].right - commander[0].left, 9) << "one digit";
 }
 
 // The tank's engine destroyed from the console, as a user does it, on a

@@ -434,6 +434,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
     kGameExamined = 166,
     kGameBoneCheck = 167,
     kGameSplash = 168,
+    kGameIdle = 169,
   };
 
  private:
@@ -485,6 +486,15 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   uint16_t terrainType_ = 0;
   uint8_t obstacleId_ = kNoObstacleId;
   int32_t boneCheckDue_ = 0;
+  // A saved game's stillness (idle time, move counter, last move counter),
+  // put back at the first quant: the load's own placement counts as moves.
+  struct eSavedStillness {
+    int32_t idle = 0;
+    uint16_t moves = 0;
+    int16_t lastMoves = 0;
+    bool pending = false;
+  };
+  eSavedStillness savedStillness_;
   eEntityBar bar_;
   uint32_t flags_ = FlagsDefault;
   // The occluder's state: the move counter at its last build and whether it

@@ -16,6 +16,7 @@
 // The sub-block keywords standing alone at the top level are read and
 // change nothing. "Placer" and "Boarder" blocks belong to the entity's
 // placer and boarder (placer.cpp, boarder.cpp).
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -83,6 +84,7 @@ const eSDLKeyword g_gameDiscovered(g_gameKeywords, "Discovered", eGameEntity::kG
 const eSDLKeyword g_gameExamined(g_gameKeywords, "Examined", eGameEntity::kGameExamined);
 const eSDLKeyword g_gameBoneCheck(g_gameKeywords, "BoneCheck", eGameEntity::kGameBoneCheck);
 const eSDLKeyword g_gameSplash(g_gameKeywords, "Splash", eGameEntity::kGameSplash);
+const eSDLKeyword g_gameIdle(g_gameKeywords, "Idle", eGameEntity::kGameIdle);
 
 const char* const kImpregnabilityNames[] = {"disabled", "harmless", "full"};
 
@@ -174,6 +176,13 @@ void eGameEntity::Read(int32_t phase, eSDLReader& reader) {
       break;
     case kGameBoneCheck:
       Core::LoadPeriodDue(&boneCheckDue_, reader);
+      break;
+    case kGameIdle:
+      // Put back at the first quant, after the load has placed the entity.
+      savedStillness_.idle = std::max(reader.GetInt(), 0);
+      savedStillness_.moves = static_cast<uint16_t>(reader.GetInt());
+      savedStillness_.lastMoves = static_cast<int16_t>(reader.GetInt());
+      savedStillness_.pending = true;
       break;
     case kGameSimulatorId:
       generic_->simulatorId = eTag(reader.GetString());

@@ -66,6 +66,12 @@ bool eGameEntity::IsQuantable() const {
 
 void eGameEntity::NextQuant() {
   if (HasState(StateShutDown)) return;
+  if (savedStillness_.pending) {
+    savedStillness_.pending = false;
+    idleTime_ = savedStillness_.idle;
+    moveCounter_ = savedStillness_.moves;
+    lastMoveCounter_ = savedStillness_.lastMoves;
+  }
   if (!boarder_->IsSharedEmpty()) boarder_->Quant();
   volumes_.StepOverlaps();
   if (HasFlag(FlagSimulated) && simulator_) simulator_->Advance();

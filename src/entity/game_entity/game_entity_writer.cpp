@@ -147,6 +147,18 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
       Core::SavePeriodDue(&boneCheckDue_, writer);
       writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
     }
+    // In a game saved during play (not the editor's undo records): how long
+    // it has stood still, which decides when it comes to rest, and the move
+    // counts that tell a standing entity from a moved one.
+    // Loaded and saved again before a quant, the loaded counts still wait.
+    if (Entity::SceneCalls().isPlayRunning()) {
+      const bool pending = savedStillness_.pending;
+      writer.OpenBlock(kGameIdle);
+      writer.Stream().WriteInt(pending ? savedStillness_.idle : idleTime_);
+      writer.Stream().WriteInt(pending ? savedStillness_.moves : moveCounter_);
+      writer.Stream().WriteInt(pending ? savedStillness_.lastMoves : lastMoveCounter_);
+      writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+    }
   }
   if (HasState(StateHidden)) {
     writer.PopKeywordList();

@@ -88,6 +88,18 @@ const eSDLKeyword g_kwWeapon(g_bulletKeywords, "Weapon", 759);
 const eSDLKeyword g_kwParams(g_bulletKeywords, "Params", 760);
 const eSDLKeyword g_kwAttacker(g_bulletKeywords, "Attacker", 761);
 const eSDLKeyword g_kwDistance(g_bulletKeywords, "Distance", 762);
+// A game saved in play keeps the whole flight, so that the loaded bullet
+// flies on along the same arc without drawing again (see Write).
+const eSDLKeyword g_kwArc(g_bulletKeywords, "Arc", 763);
+const eSDLKeyword g_kwFlight(g_bulletKeywords, "Flight", 764);
+const eSDLKeyword g_kwMotor(g_bulletKeywords, "Motor", 765);
+const eSDLKeyword g_kwLaunch(g_bulletKeywords, "Launch", 766);
+const eSDLKeyword g_kwCause(g_bulletKeywords, "Cause", 767);
+
+// The flags a saved flight keeps: the loaded bullet's own go on as they were.
+constexpr uint16_t kSavedFlags = eBullet::kTracer | eBullet::kDetonate | eBullet::kUnderWater | eBullet::kBurntOut |
+                                 eBullet::kRangeLimited | eBullet::kForcedFire | eBullet::kAimedShot |
+                                 eBullet::kCumulative;
 
 // A number of a saved bullet: finite, or the block is bad.
 float ReadFinite(eSDLReader& reader) {
@@ -100,6 +112,12 @@ Vec3 ReadVector(eSDLReader& reader) {
   const float x = ReadFinite(reader);
   const float y = ReadFinite(reader);
   return Vec3(x, y, ReadFinite(reader));
+}
+
+void WriteVector(eSDLWriter& writer, const Vec3& v) {
+  writer.Stream().WriteFloat(v.x);
+  writer.Stream().WriteFloat(v.y);
+  writer.Stream().WriteFloat(v.z);
 }
 
 }  // namespace
@@ -201,9 +219,14 @@ bool eBullet::Step() {
   if (Has(kRelaunch)) {
     SetFlag(kRelaunch, false);
     if (!params_ && weapon_) params_ = tRef<eParams>(&weapon_->GetBulletParams());
-    const float kept = distance_;
-    Launch(start_, velocity_, -1.0f);
-    distance_ = kept;
+    if (resumed_) {
+      // The saved flight goes on: only its view comes back.
+      SpawnView();
+    } else {
+      const float kept = distance_;
+      Launch(start_, velocity_, -1.0f);
+      distance_ = kept;
+    }
   }
   // Without speed, gravity or a motor a bullet never moves again, so it
   // would never reach anything or leave the scene (a saved "Speed 0 0 0"
@@ -510,6 +533,47 @@ void eBullet::Write(eSDLWriter& writer) const {
     out.WriteFloat(distance_);
     writer << eSDLWriter::EndBlock;
   }
+  // The flight itself: the arc's start, its launch velocity and the time
+  // flown along it; the flags, the gravity, the distance it is dropped at
+  // and the tracer's phase and scale; a rocket's spiral and powered
+  // distance; the launch number, the ricochet generation, the next launch
+  // number and the damage factor; the weapon named as the damage's cause.
+  // A bullet read from an older file and not launched again yet has no
+  // flight of its own: it is written as it was read.
+  if (Has(kRelaunch) && !resumed_) {
+    writer << eSDLWriter::EndBlock;
+    writer.PopKeywordList();
+    return;
+  }
+  writer.OpenBlock(g_kwArc.Id());
+  WriteVector(writer, start_);
+  WriteVector(writer, velocity_);
+  out.WriteInt(flightTime_);
+  writer << eSDLWriter::EndBlock;
+  writer.OpenBlock(g_kwFlight.Id());
+  out.WriteInt(flags_ & kSavedFlags);
+  out.WriteFloat(gravity_);
+  out.WriteFloat(maxDistance_);
+  out.WriteFloat(tracePhase_);
+  out.WriteFloat(traceScale_);
+  writer << eSDLWriter::EndBlock;
+  if (spiral_ != 0.0f || powered_ != 0.0f) {
+    writer.OpenBlock(g_kwMotor.Id());
+    out.WriteFloat(spiral_);
+    out.WriteFloat(powered_);
+    writer << eSDLWriter::EndBlock;
+  }
+  writer.OpenBlock(g_kwLaunch.Id());
+  out.WriteInt(static_cast<int32_t>(id_));
+  out.WriteInt(generation_);
+  out.WriteInt(NextId().Value());
+  out.WriteFloat(damageFactor_);
+  writer << eSDLWriter::EndBlock;
+  if (causeWeapon_) {
+    writer.OpenBlock(g_kwCause.Id());
+    writer.WriteString(causeWeapon_->GetNames());
+    writer << eSDLWriter::EndBlock;
+  }
   writer << eSDLWriter::EndBlock;
   writer.PopKeywordList();
 }
@@ -528,12 +592,12 @@ void eBullet::Read(eSDLReader& reader) {
         break;
       }
       case 757:
-        start_ = ReadVector(reader);
-        position_ = start_;
+        position_ = ReadVector(reader);
+        if (!resumed_) start_ = position_;
         break;
       case 758:
-        velocity_ = ReadVector(reader);
-        current_ = velocity_;
+        current_ = ReadVector(reader);
+        if (!resumed_) velocity_ = current_;
         break;
       case 759: {
         const eStuff* stuff = Stuff::Get(reader.GetString());
@@ -564,6 +628,38 @@ void eBullet::Read(eSDLReader& reader) {
         break;
       case 762:
         distance_ = ReadFinite(reader);
+        break;
+      case 763: {
+        start_ = ReadVector(reader);
+        velocity_ = ReadVector(reader);
+        const int32_t flown = reader.GetInt();
+        if (flown < 0) ERROR_RAISE(eFormat("unexpected token"));
+        flightTime_ = flown;
+        resumed_ = true;
+        break;
+      }
+      case 764:
+        flags_ = static_cast<uint16_t>(reader.GetInt() & kSavedFlags);
+        gravity_ = ReadFinite(reader);
+        maxDistance_ = ReadFinite(reader);
+        tracePhase_ = ReadFinite(reader);
+        traceScale_ = ReadFinite(reader);
+        break;
+      case 765:
+        spiral_ = ReadFinite(reader);
+        powered_ = ReadFinite(reader);
+        break;
+      case 766: {
+        SetId(static_cast<uint32_t>(reader.GetInt()));
+        generation_ = reader.GetInt();
+        // The launches numbered after the save go on from the saved count.
+        const int32_t next = reader.GetInt();
+        if (next > NextId().Value()) NextId().Value() = next;
+        damageFactor_ = ReadFinite(reader);
+        break;
+      }
+      case 767:
+        causeWeapon_ = Stuff::Get(reader.GetString());
         break;
       default:
         ERROR_RAISE(eFormat("unexpected token"));

@@ -14,7 +14,16 @@
 // The saved form of one bullet (Actor::Bullets::Save writes one per line):
 //
 //   {"bullet762" {Owner 12} {Weapon "mosin"} {Params {aim_range 30}}
-//    {Position 10 20 30} {Speed 1 0 -0.01} {Distance 40}}
+//    {Position 10 20 30} {Speed 1 0 -0.01} {Distance 40}
+//    {Arc 0 0 31 1.2 0 0 50} {Flight 1 0.0001962 620 3.5 1} {Launch 7 0 9 1}}
+//
+// Arc (the arc's start, its launch velocity, the ms flown), Flight (flags,
+// gravity, the distance it is dropped at, the tracer's phase and scale),
+// Launch (its number, the ricochet generation, the next launch number, the
+// damage factor), and Motor (a rocket's spiral and powered distance) and
+// Cause (the weapon the damage is put down to) where they apply, keep the
+// whole flight: such a bullet flies on as it was. One without them (an older
+// file) is launched again from its position at its speed on its first step.
 #pragma once
 
 #include <cstdint>
@@ -217,6 +226,8 @@ class eBullet {
   int32_t generation_ = 0;
   uint32_t id_ = 0;
   bool hasId_ = false;
+  // Read with its saved flight: the first step brings back only the view.
+  bool resumed_ = false;
   tRef<eGameEntity> view_;
   const eStuffWeaponBullet* weapon_ = nullptr;
   tRef<eParams> params_;

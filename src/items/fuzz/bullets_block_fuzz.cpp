@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary text as the saved game's "Bullets" block (one
 // block per bullet: the projectile's tags, then Owner, Attacker, Weapon,
-// Params, Position, Speed, Distance), read over a stuff tree with a round, a
+// Params, Position, Speed, Distance and the flight: Arc, Flight, Motor,
+// Launch, Cause), read over a stuff tree with a round, a
 // shell and two weapons; what loaded is written back, read again and must
 // write the same bytes, and then flies a few quants through a world of hit
 // volumes: a thin plate that rounds pierce and break, a thick plate of a

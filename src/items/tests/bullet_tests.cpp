@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -352,8 +353,11 @@ std::string Saved() {
   return IoTests::Written([](eSDLWriter& writer) { Bullets::Save(writer); });
 }
 
-TEST_F(Bullet, TheBlockRoundTripsAndALoadedBulletRelaunchesWhereItWas) {
-  eBullet& a = Fire("round", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0));
+// A saved bullet keeps its whole flight: loaded, it flies on along the same
+// arc, step for step, and draws nothing. A block without its flight (an
+// older file) is launched again from its position at its speed.
+TEST_F(Bullet, TheBlockRoundTripsAndALoadedBulletFliesOnAlongItsArc) {
+  Fire("round", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0));
   eBullet& b = Fire("shell76", "mortar", Vec3(10, 20, 300), Vec3(0.5f, 0, 0.2f));
   auto params = tRef<eBullet::eParams>(new eBullet::eParams(), kAdoptRef);
   params->CopyFrom(*b.GetParams(), eResource::CopyFlag);
@@ -364,11 +368,16 @@ TEST_F(Bullet, TheBlockRoundTripsAndALoadedBulletRelaunchesWhereItWas) {
   const Vec3 position = b.GetPosition();
   const Vec3 velocity = b.GetVelocity();
   const float distance = b.GetDistance();
-  (void)a;
+  const int32_t flown = b.GetFlightTime();
   const std::string text = Saved();
   EXPECT_NE(text.find("{Weapon \"mortar\"}"), std::string::npos) << text;
   EXPECT_NE(text.find("{Params"), std::string::npos) << text;
   EXPECT_NE(text.find("{Distance"), std::string::npos) << text;
+  EXPECT_NE(text.find("{Arc 10 20 300 0.5 0 0.2 " + std::to_string(flown) + "}"), std::string::npos) << text;
+  // Where the game not saved goes next.
+  Bullets::Update();
+  const Vec3 next = Bullets::Active()[1]->GetPosition();
+  const float nextDistance = Bullets::Active()[1]->GetDistance();
 
   Bullets::Clear();
   IoTests::eTextReader reader(text);
@@ -376,15 +385,38 @@ TEST_F(Bullet, TheBlockRoundTripsAndALoadedBulletRelaunchesWhereItWas) {
   ASSERT_EQ(Bullets::Active().size(), 2u) << text;
   EXPECT_EQ(Saved(), text) << "byte-identical";
   eBullet& loaded = *Bullets::Active()[1];
-  EXPECT_TRUE(loaded.Has(eBullet::kRelaunch));
-  EXPECT_FLOAT_EQ(loaded.GetDistance(), distance);
   EXPECT_FLOAT_EQ(loaded.GetParams()->aimRange, 1234.0f);
+  const uint32_t draws = Core::g_GameRandom.GetCount();
   Bullets::Update();
-  EXPECT_EQ(loaded.GetFlightTime(), 100) << "the flight time restarts";
-  EXPECT_GT(loaded.GetDistance(), distance) << "the flown distance is kept";
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), draws) << "nothing drawn again";
+  EXPECT_EQ(loaded.GetFlightTime(), flown + 100) << "the flight time goes on";
+  EXPECT_EQ(loaded.GetPosition().x, next.x);
+  EXPECT_EQ(loaded.GetPosition().y, next.y);
+  EXPECT_EQ(loaded.GetPosition().z, next.z);
+  EXPECT_EQ(loaded.GetDistance(), nextDistance);
+
+  // The same block as an older file wrote it.
+  std::string older = text;
+  for (const char* keyword : {"{Arc ", "{Flight ", "{Launch "}) {
+    for (size_t at = older.find(keyword); at != std::string::npos; at = older.find(keyword)) {
+      older.erase(at, older.find('}', at) + 1 - at);
+    }
+  }
+  ASSERT_EQ(older.find("Flight"), std::string::npos) << older;
+  Bullets::Clear();
+  IoTests::eTextReader oldReader(older);
+  Bullets::Load(*oldReader);
+  ASSERT_EQ(Bullets::Active().size(), 2u) << older;
+  EXPECT_EQ(Saved(), older) << "saved again before its first step, as it was read";
+  eBullet& relaunched = *Bullets::Active()[1];
+  EXPECT_TRUE(relaunched.Has(eBullet::kRelaunch));
+  EXPECT_FLOAT_EQ(relaunched.GetDistance(), distance);
+  Bullets::Update();
+  EXPECT_EQ(relaunched.GetFlightTime(), 100) << "the flight time restarts";
+  EXPECT_GT(relaunched.GetDistance(), distance) << "the flown distance is kept";
   const float g = 0.0001962f;
-  EXPECT_NEAR(loaded.GetPosition().x, position.x + velocity.x * 100.0f, 1e-3f);
-  EXPECT_NEAR(loaded.GetPosition().z, position.z + velocity.z * 100.0f - 0.5f * g * 1e4f, 1e-3f);
+  EXPECT_NEAR(relaunched.GetPosition().x, position.x + velocity.x * 100.0f, 1e-3f);
+  EXPECT_NEAR(relaunched.GetPosition().z, position.z + velocity.z * 100.0f - 0.5f * g * 1e4f, 1e-3f);
 }
 
 // A bullet's own parameters are written against its weapon's, which the
@@ -512,6 +544,7 @@ struct eQuantState {
   std::vector<Vec3> positions;
   std::vector<float> distances;
   std::string effects;
+  std::pair<uint32_t, uint32_t> generator;  // seed and draw count
 };
 
 eQuantState RunQuant() {
@@ -524,6 +557,7 @@ eQuantState RunQuant() {
     state.distances.push_back(bullet->GetDistance());
   }
   state.effects = IoTests::Written([](eSDLWriter& writer) { Scene::SceneFileCalls().writeDamages(writer); });
+  state.generator = {Core::g_GameRandom.GetSeed(), Core::g_GameRandom.GetCount()};
   return state;
 }
 
@@ -539,6 +573,8 @@ TEST_F(Bullet, ASavedGameWithTwoBulletsAndAFireGoesOnAsTheGameNotSaved) {
   (void)RunQuant();
 
   const int32_t savedAt = Core::GetQuantControl().GetTime();
+  // The saved game keeps the generator (the scene file's own block).
+  const eRandom savedGenerator = Core::g_GameRandom;
   const std::string game = SavedGame();
   EXPECT_TRUE(game.starts_with("{Bullets")) << game;
   EXPECT_NE(game.find("{\"round\" {Weapon \"gun762\"}"), std::string::npos) << game;
@@ -553,6 +589,7 @@ TEST_F(Bullet, ASavedGameWithTwoBulletsAndAFireGoesOnAsTheGameNotSaved) {
   Scene::ItemCalls().releaseDamageObjects();
   Scene::ItemCalls().reserveDamageObjects(1024);
   Core::GetQuantControl().SetTime(savedAt);
+  Core::g_GameRandom = savedGenerator;
   LoadGame(game);
   Scene::ItemCalls().resetBullets();
   EXPECT_EQ(SavedGame(), game) << "byte-identical";
@@ -560,15 +597,16 @@ TEST_F(Bullet, ASavedGameWithTwoBulletsAndAFireGoesOnAsTheGameNotSaved) {
     SCOPED_TRACE(i);
     const eQuantState resumed = RunQuant();
     ASSERT_EQ(resumed.positions.size(), played[i].positions.size());
+    // The arcs go on from their saved flight: the same path exactly, and
+    // the same draws.
     for (size_t b = 0; b < resumed.positions.size(); ++b) {
-      // The arc restarts at the saved point: the same path to float
-      // rounding.
-      EXPECT_NEAR(resumed.positions[b].x, played[i].positions[b].x, 1e-3f) << b;
-      EXPECT_NEAR(resumed.positions[b].y, played[i].positions[b].y, 1e-3f) << b;
-      EXPECT_NEAR(resumed.positions[b].z, played[i].positions[b].z, 1e-3f) << b;
-      EXPECT_NEAR(resumed.distances[b], played[i].distances[b], 1e-3f) << b;
+      EXPECT_EQ(resumed.positions[b].x, played[i].positions[b].x) << b;
+      EXPECT_EQ(resumed.positions[b].y, played[i].positions[b].y) << b;
+      EXPECT_EQ(resumed.positions[b].z, played[i].positions[b].z) << b;
+      EXPECT_EQ(resumed.distances[b], played[i].distances[b]) << b;
     }
     EXPECT_EQ(resumed.effects, played[i].effects);
+    EXPECT_EQ(resumed.generator, played[i].generator);
   }
   Scene::ItemCalls().releaseDamageObjects();
 }
