@@ -487,7 +487,9 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   uint8_t obstacleId_ = kNoObstacleId;
   int32_t boneCheckDue_ = 0;
   // A saved game's stillness (idle time, move counter, last move counter),
-  // put back at the first quant: the load's own placement counts as moves.
+  // put back at the first quant or the first move in play, whichever comes
+  // first (an entity that never quants still counts its later moves): the
+  // load's own placement counts as moves.
   struct eSavedStillness {
     int32_t idle = 0;
     uint16_t moves = 0;
@@ -495,6 +497,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
     bool pending = false;
   };
   eSavedStillness savedStillness_;
+  void ApplySavedStillness();
   eEntityBar bar_;
   uint32_t flags_ = FlagsDefault;
   // The occluder's state: the move counter at its last build and whether it

@@ -64,14 +64,21 @@ bool eGameEntity::IsQuantable() const {
 
 // --- Per quant ---------------------------------------------------------------------------------
 
+void eGameEntity::ApplySavedStillness() {
+  savedStillness_.pending = false;
+  idleTime_ = savedStillness_.idle;
+  moveCounter_ = savedStillness_.moves;
+  lastMoveCounter_ = savedStillness_.lastMoves;
+  // The areas and the occluder were built at the load's counts: the counter
+  // put back could meet those revisions again after a move, and a moved
+  // entity would keep its old areas.
+  areaRevision_ = static_cast<int16_t>(moveCounter_ - 1);
+  occluderRevision_ = static_cast<uint16_t>(moveCounter_ - 1);
+}
+
 void eGameEntity::NextQuant() {
   if (HasState(StateShutDown)) return;
-  if (savedStillness_.pending) {
-    savedStillness_.pending = false;
-    idleTime_ = savedStillness_.idle;
-    moveCounter_ = savedStillness_.moves;
-    lastMoveCounter_ = savedStillness_.lastMoves;
-  }
+  if (savedStillness_.pending) ApplySavedStillness();
   if (!boarder_->IsSharedEmpty()) boarder_->Quant();
   volumes_.StepOverlaps();
   if (HasFlag(FlagSimulated) && simulator_) simulator_->Advance();
@@ -114,6 +121,7 @@ int32_t eGameEntity::ProcessContacts() {
 
 void eGameEntity::OnTransformChanged(int change, int flag) {
   eEntity::OnTransformChanged(change, flag);
+  if (savedStillness_.pending && Entity::SceneCalls().isPlayRunning()) ApplySavedStillness();
   ++moveCounter_;
   // Until it is placed (a position read or set, or spawned) an entity only
   // counts its moves.
