@@ -93,6 +93,7 @@ class RepairWorld : public IoTests::GameFolderTest {
     Stuff::Init();
     Core::GetQuantControl().SetQuantStep(kStep);
     // The real operations, each start noted.
+    Inventory::BindOperations();
     const auto* real = Inventory::OperationCalls().create.Current();
     operations_ = std::make_unique<tRebind<eCreateOperation>>(
         Inventory::OperationCalls().create,
