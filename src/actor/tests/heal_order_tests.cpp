@@ -12,7 +12,9 @@
 #include "actor/heal_order.h"
 #include "actor/tests/repair_fixture.h"
 #include "actor/vitality_extender.h"
+#include "items/services.h"
 #include "items/stuff.h"
+#include "order/complex_order.h"
 #include "order/order.h"
 
 namespace HealOrderTests {
@@ -171,6 +173,15 @@ TEST_F(Heals, WhatCannotHealEndsAtItsFirstStepAndKeepsItsBandages) {
     }
   }
   EXPECT_EQ(healing, (std::vector<bool>{true, false})) << "only the bare soldier began";
+}
+
+TEST_F(Heals, TheBandagesUseResetsTheBrainAndQueuesAHeal) {
+  eActor& soldier = Soldier(Vec3(100.0f, 100.0f, 0.0f), kBandages);
+  Actor::eBrain& brain = *soldier.GetBrain();
+  Inventory::OperationOwnerCalls().orderHeal(&soldier);
+  ASSERT_EQ(brain.GetQueue().Count(), 1u);
+  EXPECT_STREQ(brain.GetQueue().Front()->GetClassName(), "eHeal");
+  brain.Stop(false);
 }
 
 }  // namespace
