@@ -634,6 +634,20 @@ struct eHumanCalls : Core::eServiceGroup {
   Core::tService<eTag(const eActor* human)> breedVoice{*this, "Human::eBreed::GetVoice",
                                                        "humans have no breed voice: nobody speaks"};
   Core::tService<eTag(const eActor* human)> breedNationality{*this, "Human::eBreed::GetNationality"};
+
+  // --- The heal order ------------------------------------------------------------------
+  // Unbound: no human gains health, so a heal order ends done at its first
+  // heal step (its bandage spent).
+  //
+  // Heals the human by the amount (percent of its maximum health, no more
+  // than is missing) and tells its extenders; what it restored.
+  Core::tService<float(eActor* human, float amount)> heal{*this, "eHuman::Heal", "no human gains health",
+                                                          [](eActor*, float) { return 0.0f; }};
+  // The human's healing flag, set while a heal order runs.
+  Core::tService<void(eActor* human, bool on)> setHealing{*this, "eHuman::SetHealing"};
+  // The stuff the human put away to heal, which its brain takes back into
+  // the right hand once the healing flag is clear.
+  Core::tService<void(eActor* human, const eStuff* stuff)> rememberTakeBack{*this, "eHuman::SetTakeBackItem"};
 };
 eHumanCalls& HumanCalls();
 

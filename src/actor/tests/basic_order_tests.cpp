@@ -271,7 +271,7 @@ TEST_F(BasicOrders, CollectingWalksUpAndPicksTheItemUpIntoTheRightHand) {
   EXPECT_EQ(world_.actionsReset, std::vector<std::string>{"collect"}) << "the active unit's action is dropped";
   EXPECT_LT(chassis_->position.x, 200.0f);
   EXPECT_GT(chassis_->position.x, 200.0f - 2.0f * actor_->GetRadius() - 31.0f) << "within hand reach";
-  Inventory::OperationCalls().create.Unbind();
+  Inventory::BindOperations();
   rifle->CreateLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
 }
 
@@ -305,7 +305,7 @@ TEST_F(BasicOrders, ABusyRightHandFailsTheCollectAtOnce) {
   collect->SetOwner(soldier);
   EXPECT_EQ(collect->Update(), 2);
   EXPECT_FALSE(created);
-  Inventory::OperationCalls().create.Unbind();
+  Inventory::BindOperations();
   held->AttachToHolder(nullptr);
 }
 
