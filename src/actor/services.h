@@ -618,6 +618,11 @@ struct eHumanCalls : Core::eServiceGroup {
   Core::tService<eTag(const eActor* human)> breedVoice{*this, "Human::eBreed::GetVoice",
                                                        "humans have no breed voice: nobody speaks"};
   Core::tService<eTag(const eActor* human)> breedNationality{*this, "Human::eBreed::GetNationality"};
+
+  // --- Crew emission -----------------------------------------------------------------------
+  // The human brain waits the seconds before it acts (set only when no wait
+  // is pending). Unbound: a bailed-out crew member acts at once.
+  Core::tService<void(eActor* human, float seconds)> setActionDelay{*this, "Actor::eHumanBrain::SetActionDelay"};
 };
 eHumanCalls& HumanCalls();
 

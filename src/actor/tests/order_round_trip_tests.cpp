@@ -34,7 +34,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eWeaponFire", "eWeaponAimTarget", "eWeaponWaitReady", "eWeaponAimTrajectory",
                                      "eWeaponPrepare", "eAttackBySelector", "eSuppressionFire", "eRotateByIK",
                                      // The boarding and emit orders.
-                                     "eEmit", "eBoard", "eMoveToPlace"};
+                                     "eEmit", "eBoard", "eMoveToPlace",
+                                     // The crews' run.
+                                     "eResetWaypointOnly"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -82,6 +84,12 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   // The emit order with its destination, as the fixture gives it.
   EXPECT_NE(text.find("{eEmit \"3 7 12\" 3 2 \"eEmitToPoint\" 10 20 0}"), std::string::npos) << text;
   EXPECT_NE(text.find("{eEmit \"3 7 12\" -1 -1}"), std::string::npos) << text;
+  // The crews' policies: the point, then the vehicle's actor id.
+  for (const char* line :
+       {"{eEmit \"\" 3 -1 \"eEmitOnSink\" 1 2 3 65535}", "{eEmit \"\" 3 -1 \"eEmitOnAttack\" 4 5 6 12}",
+        "{eEmit \"\" 3 -1 \"eEmitAndBurn\" 0 0 0 65535}", "{eEmit \"\" 3 -1 \"eEmitAndRepair\" 0.5 -7 2 10001}"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {
