@@ -9,6 +9,7 @@
 #include "actor/play_animation_order.h"
 #include "actor/play_animations_order.h"
 #include "actor/services.h"
+#include "actor/vehicle_brain.h"
 #include "bone/animation.h"
 #include "bone/animation_system.h"
 #include "bone/bone.h"
@@ -241,6 +242,11 @@ void eCannonExtender::SetState(eState state) {
   state_ = state;
   eGameEntity* owner = GetOwner();
   if (!owner || !owner->HasState(eEntity::StateSpawned)) return;
+  // A switch starts the gun's still period again, so that the vehicle brain
+  // orders the fire state only 4 s after the gun came to rest.
+  if (const eActor* actor = Actor::FromEntity(owner)) {
+    if (Actor::eVehicleBrain* brain = Actor::GetVehicleBrain(*actor)) brain->RestartCannonTimer();
+  }
   ApplyPlaces();
   Bone::eAnimationSystem& animations = owner->GetAnimationSystem();
   switch (state) {

@@ -347,6 +347,14 @@ struct eSensorCalls : Core::eServiceGroup {
   // Whether the sensor is the shared dummy one of actors that perceive
   // nothing.
   Core::tService<bool(const eResource* sensor)> isDummy{*this, "Actor::eSensor::IsDummy"};
+
+  // --- The vehicle brain -------------------------------------------------------------------
+  // The threat the sensor's hostile subjects put on the point, summed in two
+  // components (x the first, y the second). Unbound: none, so a vehicle is
+  // in danger only by an alarm or a single occupant. A crew member's
+  // attackers are its memory records with relation bit 0x200.
+  Core::tService<Vec2(const eResource* sensor, const Vec3& point)> threatAt{
+      *this, "Actor::eSensor::GetThreatAt", "sensors feel no threat: vehicles weigh no danger where they stand"};
 };
 eSensorCalls& SensorCalls();
 
@@ -618,6 +626,20 @@ struct eHumanCalls : Core::eServiceGroup {
   Core::tService<eTag(const eActor* human)> breedVoice{*this, "Human::eBreed::GetVoice",
                                                        "humans have no breed voice: nobody speaks"};
   Core::tService<eTag(const eActor* human)> breedNationality{*this, "Human::eBreed::GetNationality"};
+
+  // --- The heal order ------------------------------------------------------------------
+  // Unbound: no human gains health, so a heal order ends done at its first
+  // heal step (its bandage spent).
+  //
+  // Heals the human by the amount (percent of its maximum health, no more
+  // than is missing) and tells its extenders; what it restored.
+  Core::tService<float(eActor* human, float amount)> heal{*this, "eHuman::Heal", "no human gains health",
+                                                          [](eActor*, float) { return 0.0f; }};
+  // The human's healing flag, set while a heal order runs.
+  Core::tService<void(eActor* human, bool on)> setHealing{*this, "eHuman::SetHealing"};
+  // The stuff the human put away to heal, which its brain takes back into
+  // the right hand once the healing flag is clear.
+  Core::tService<void(eActor* human, const eStuff* stuff)> rememberTakeBack{*this, "eHuman::SetTakeBackItem"};
 
   // --- Crew emission -----------------------------------------------------------------------
   // The human brain waits the seconds before it acts (set only when no wait
