@@ -8,6 +8,7 @@
 #include "actor/hideout_order.h"
 #include "actor/move_task.h"
 #include "actor/services.h"
+#include "actor/smart_repair_order.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/random.h"
@@ -63,9 +64,6 @@ eActor* AsCrewActor(eEntity* entity) {
 void QueueCrewOrder(eActor& actor, tRef<Order::eOrder> order) {
   (void)actor.AddOrder(std::move(order), Order::eOrderFlags(Order::eOrderFlags::Queue, 0));
 }
-
-// The repair order is given once the repair orders are linked in.
-tRef<Order::eOrder> CrewRepairOrder(eActor& vehicle) { (void)vehicle; return {}; }
 
 }  // namespace
 
@@ -209,7 +207,7 @@ Vec3 eEmitAndRepair::GetTargetPoint() const {
 void eEmitAndRepair::Apply(eActor* actor) const {
   eActor* vehicle = GetVehicle();
   if (!actor || !vehicle) return;
-  QueueCrewOrder(*actor, CrewRepairOrder(*vehicle));
+  QueueCrewOrder(*actor, Order::NewSmartRepair(vehicle));
 }
 
 // --- The run's end -----------------------------------------------------------------------------------

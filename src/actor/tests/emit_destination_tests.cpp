@@ -17,6 +17,7 @@
 #include "actor/hideout_order.h"
 #include "actor/move_task.h"
 #include "actor/services.h"
+#include "actor/smart_repair_order.h"
 #include "actor/tests/fake_world.h"
 #include "core/random.h"
 #include "entity/extenders/burning.h"
@@ -222,6 +223,21 @@ TEST_F(CrewEmission, TheBurningVehiclesCrewRunsToARingAroundItAndHides) {
   const auto* hide = dynamic_cast<const Order::eHideout*>(crew->GetBrain()->GetQueue().GetChild(1));
   ASSERT_NE(hide, nullptr);
   EXPECT_FLOAT_EQ(hide->GetRadius(), 200.0f);
+}
+
+TEST_F(CrewEmission, TheRepairerStepsOutTowardsTheVehicleAndIsToldToRepairIt) {
+  const eEmitAndRepair repair(vehicle_.Get());
+  const Vec3 point = repair.GetTargetPoint();
+  EXPECT_EQ(point.x, kVehicleAt.x);
+  EXPECT_EQ(point.y, kVehicleAt.y);
+  EXPECT_EQ(point.z, kVehicleAt.z);
+  eActor* crew = Crew(Vec2(330.0f, 300.0f));
+  repair.Apply(crew);
+  ASSERT_EQ(Queued(*crew), (std::vector<std::string>{"eSmartRepair"}));
+  const auto* order = dynamic_cast<const Order::eSmartRepair*>(crew->GetBrain()->GetQueue().GetChild(0));
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->GetTarget().GetActor(), vehicle_.Get());
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), 0u);
 }
 
 TEST_F(CrewEmission, APolicyWithoutItsVehicleDoesNothing) {
