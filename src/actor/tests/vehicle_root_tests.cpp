@@ -22,6 +22,7 @@
 #include "actor/vehicle_brain.h"
 #include "actor/vehicle_flags.h"
 #include "actor/vehicle_root.h"
+#include "bone/bone.h"
 #include "core/random.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_simulator.h"
@@ -29,6 +30,7 @@
 #include "geometry/c_rigid_body.h"
 #include "io/repository.h"
 #include "items/stuff.h"
+#include "items/weapons/aimer.h"
 #include "items/weapons/weapon.h"
 #include "entity/placement/placer.h"
 #include "script/ables.h"
@@ -484,6 +486,9 @@ TEST_F(VehicleRoot, TheSearchForTheLastEnemyNeverGoesOutsideTheZone) {
   }
 }
 
+// The look is asked of the root state itself: in a whole pass the brain's
+// fire control, which runs after the states, stops an aim of its own fire
+// source whose aimer holds no lock.
 TEST_F(VehicleRoot, TheTurretLooksAroundAfterFiveToTenSecondsAndThenBySideOrAtRandom) {
   MakeRootTank();
   Board();
@@ -493,30 +498,47 @@ TEST_F(VehicleRoot, TheTurretLooksAroundAfterFiveToTenSecondsAndThenBySideOrAtRa
   const int32_t first = Root().GetLookTime();
   EXPECT_GE(first, kStart + 5000);
   EXPECT_LT(first, kStart + 10000);
-  // Each pass runs at the time before it moves on: the one at the look
-  // time looks.
-  while (Core::GetTime() <= first) {
-    EXPECT_FALSE(Cannon().IsAiming());
-    Pass();
-  }
-  // Standing: the first look (count 1) goes anywhere.
+  world_.SetTime(first - 1);
+  Root().Think();
+  EXPECT_FALSE(Cannon().IsAiming()) << "not before the look time";
+  EXPECT_EQ(Root().GetLookTime(), first);
+
+  // Standing, count 1: anywhere round the aim bone, 20 m out.
+  world_.SetTime(first);
+  Root().Think();
   ASSERT_TRUE(Cannon().IsAiming());
   EXPECT_EQ(Cannon().GetSource(), 2);
-  const Vec3 aim = Cannon().GetTarget().GetPosition();
+  const Vec3 bone = Cannon().GetAimer()->GetAimBone()->GetWorldMatrix().T;
+  const Vec3 anywhere = Cannon().GetTarget().GetPosition();
+  EXPECT_NEAR(std::hypot(anywhere.x - bone.x, anywhere.y - bone.y), 400.0f, 0.01f);
+  EXPECT_FLOAT_EQ(anywhere.z, bone.z);
   int32_t next = Root().GetLookTime();
-  EXPECT_GE(next, Core::GetTime() - kStep + 2500);
-  EXPECT_LT(next, Core::GetTime() + 8500);
-  // Moving: within 30 degrees of the heading.
+  EXPECT_GE(next, first + 2500);
+  EXPECT_LT(next, first + 8500);
+
+  // Standing, count 2: 90 to 180 degrees to a side of the current target.
+  world_.SetTime(next);
+  Root().Think();
+  const Vec3 side = Cannon().GetTarget().GetPosition();
+  const float before = std::atan2(anywhere.y - bone.y, anywhere.x - bone.x);
+  float turn = std::atan2(side.y - bone.y, side.x - bone.x) - before;
+  while (turn > 3.14159265f) turn -= 6.28318531f;
+  while (turn <= -3.14159265f) turn += 6.28318531f;
+  EXPECT_GE(std::fabs(turn), 90.0f * 0.017453292519943295f - 0.001f);
+
+  // Moving: within 30 degrees of the heading, the next look 1.5 to 3.5 s on.
   Chassis().motion |= 0x10u;
-  while (Core::GetTime() <= next) Pass();
-  const Vec3 moving = Cannon().GetTarget().GetPosition();
-  EXPECT_NE(moving.x, aim.x);
-  const float degrees = std::atan2(moving.y, moving.x) / 0.017453292519943295f;
-  EXPECT_GE(degrees, -30.5f);
-  EXPECT_LT(degrees, 30.5f);
-  next = Root().GetLookTime();
-  EXPECT_LT(next, Core::GetTime() + 3500);
-  EXPECT_GE(next, Core::GetTime() - kStep + 1500);
+  for (int i = 0; i < 50; ++i) {
+    const int32_t now = Root().GetLookTime();
+    world_.SetTime(now);
+    Root().Think();
+    const Vec3 moving = Cannon().GetTarget().GetPosition();
+    const float degrees = std::atan2(moving.y - bone.y, moving.x - bone.x) / 0.017453292519943295f;
+    EXPECT_GE(degrees, -30.001f);
+    EXPECT_LT(degrees, 30.0f);
+    EXPECT_GE(Root().GetLookTime(), now + 1500);
+    EXPECT_LT(Root().GetLookTime(), now + 3500);
+  }
 }
 
 }  // namespace
