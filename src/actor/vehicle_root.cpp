@@ -98,7 +98,7 @@ constexpr float kTraverseTolerance = 3.0f * kVehicleDegree;
 constexpr int32_t kAimNeedsTraverse = 7;
 // The vehicle brain's fire source and the hostile relation bit.
 constexpr int32_t kVehicleFireSource = 2;
-constexpr uint32_t kRelationHostile = 0x2;
+constexpr uint32_t kRootHostile = 0x2;
 // A board order queued with a reset (flags 5).
 constexpr uint32_t kBoardFlags = 5;
 
@@ -111,25 +111,25 @@ const eTag kCrushLength("crush/min_danger_zone_length");
 
 uintptr_t VehicleKey(const char* name) { return reinterpret_cast<uintptr_t>(name); }
 
-int32_t SecondsAhead(float seconds) { return Core::DeadlineAfter(Core::SecondsToMs(seconds)); }
+int32_t RootSecondsAhead(float seconds) { return Core::DeadlineAfter(Core::SecondsToMs(seconds)); }
 
 // Game ms since the time, on the 32-bit circle.
-int32_t Since(int32_t time) {
+int32_t RootSince(int32_t time) {
   return static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) - static_cast<uint32_t>(time));
 }
 
 // Whether a set deadline has been reached (left as it is).
-bool IsDue(int32_t deadline) { return deadline != 0 && Since(deadline) >= 0; }
+bool RootIsDue(int32_t deadline) { return deadline != 0 && RootSince(deadline) >= 0; }
 
-Vec2 Plane(const eActor& actor) {
+Vec2 RootPlane(const eActor& actor) {
   Vec3 at;
   actor.GetPosition(at);
   return Vec2(at.x, at.y);
 }
 
-float DistanceSquared(const Vec2& a, const Vec2& b) { return Vec2(a.x - b.x, a.y - b.y).LengthSquared(); }
+float RootDistanceSquared(const Vec2& a, const Vec2& b) { return Vec2(a.x - b.x, a.y - b.y).LengthSquared(); }
 
-float Sign(float value) {
+float RootSign(float value) {
   if (std::fabs(value) < kVehicleEpsilon) return 0.0f;
   return value < 0.0f ? -1.0f : 1.0f;
 }
@@ -139,7 +139,7 @@ eActor* AsVehicleActor(eEntity* entity) {
                                                             : nullptr;
 }
 
-tRef<Order::eOrder> EmitTo(int32_t mode, std::shared_ptr<Helper::eEmitPolicy> policy) {
+tRef<Order::eOrder> RootEmitTo(int32_t mode, std::shared_ptr<Helper::eEmitPolicy> policy) {
   return Order::eEmit::Create(-1, mode, Order::eEmitTo::Create(std::move(policy)));
 }
 
@@ -160,7 +160,7 @@ void eVS_Root::HandleEvent(const eBrainEvent& event) {
       followIssued_ = false;
       findingEnemy_ = false;
       lastPosition_ = Vec2(kNoPosition, kNoPosition);
-      repairCheckTime_ = SecondsAhead(1.0f);
+      repairCheckTime_ = RootSecondsAhead(1.0f);
       repairCallTime_ = repairCheckTime_;
       break;
     case kRepairRequest:
@@ -232,7 +232,7 @@ bool eVS_Root::InZone(const Vec2& point) const {
   const eBrain* brain = GetBrain();
   if (brain->GetMoveMode() != kMoveZone) return true;
   const float radius = brain->GetZoneRadius();
-  return DistanceSquared(point, brain->GetZoneCentre()) <= radius * radius;
+  return RootDistanceSquared(point, brain->GetZoneCentre()) <= radius * radius;
 }
 
 bool eVS_Root::Want(const char* step) { return WantOrder(VehicleKey(step)); }
@@ -263,7 +263,7 @@ bool eVS_Root::CrushDanger() const {
   const Vec3 here3 = actor->GetChassisPosition();
   const Vec2 here(here3.x, here3.y);
   for (const Sensor::eEntry& subject : SensorCalls().memory(sensor, 1)) {
-    if (!(subject.relation & kRelationHostile) || !subject.entity) continue;
+    if (!(subject.relation & kRootHostile) || !subject.entity) continue;
     const eGameEntity& other = *subject.entity;
     if (other.HasFlag(eGameEntity::FlagResting) || !other.GetTags().Contains(kVehicleTank)) continue;
     const Vec3 velocity = other.GetVelocity();
@@ -291,7 +291,7 @@ void eVS_Root::Tick() {
                  Order::eEmit::CanEmit(*actor, Order::eEmit::ModeNoVisor))) {
     Text("emit_passengers");
     RaiseTalkEvent(actor, {10, 0});
-    Emit(0.0f, EmitTo(Order::eEmit::ModeNoVisor, std::make_shared<eEmitOnAttack>(actor)));
+    Emit(0.0f, RootEmitTo(Order::eEmit::ModeNoVisor, std::make_shared<eEmitOnAttack>(actor)));
     return;
   }
 
@@ -299,14 +299,14 @@ void eVS_Root::Tick() {
   if (TakeOverIf(actor->HasTaggedFlag(BurningFlag()) && ai)) {
     Text("burning");
     RaiseTalkEvent(actor, {9, 0});
-    Emit(1.0f + 2.0f * Core::RandomUnit(), EmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitAndBurn>(actor)));
+    Emit(1.0f + 2.0f * Core::RandomUnit(), RootEmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitAndBurn>(actor)));
     return;
   }
 
   if (!Want(kStepEmitOnSink)) return;
   if (TakeOverIf(actor->HasTaggedFlag(SinkingFlag()))) {
     Text("sinking");
-    Emit(0.3f + 0.5f * Core::RandomUnit(), EmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnSink>(actor)));
+    Emit(0.3f + 0.5f * Core::RandomUnit(), RootEmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnSink>(actor)));
   }
 
   if (!Want(kStepEmitOnUpsideDown)) return;
@@ -314,7 +314,7 @@ void eVS_Root::Tick() {
     Interaction::eInfo info(actor);
     info.Raise(kVehicleUpsideDown);
     Text("upsidedown");
-    Emit(0.3f + 0.5f * Core::RandomUnit(), EmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnSink>(actor)));
+    Emit(0.3f + 0.5f * Core::RandomUnit(), RootEmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnSink>(actor)));
   }
 
   if (!Want(kStepEmitWrongCrew)) return;
@@ -331,7 +331,7 @@ void eVS_Root::Tick() {
                  actor->HasTaggedFlag(EmitOnAttackFlag()))) {
     Text("emit_on_attack");
     RaiseTalkEvent(actor, {10, 0});
-    Emit(0.0f, EmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnAttack>(actor)));
+    Emit(0.0f, RootEmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnAttack>(actor)));
     return;
   }
 
@@ -340,16 +340,17 @@ void eVS_Root::Tick() {
   if (injured) {
     const eWeaponry* weaponry = actor->GetWeaponry();
     const std::vector<eVehicleBrain::eCrewThreat>& threats = vehicle->GetCrewThreats();
-    Vec3 here;
-    actor->GetPosition(here);
+    // Nearest first, by the distance the vehicle brain sorts them by.
+    const Vec3 here = actor->GetChassisPosition();
+    const Vec3& point = threats.empty() ? here : threats.front().point;
+    const Vec3 d(point.x - here.x, point.y - here.y, point.z - here.z);
     injured = weaponry && weaponry->GetCurrentWeapon() && !threats.empty() &&
-              DistanceSquared(Vec2(threats.front().point.x, threats.front().point.y), Vec2(here.x, here.y)) <
-                  kInjureDistance * kInjureDistance;
+              d.x * d.x + d.y * d.y + d.z * d.z < kInjureDistance * kInjureDistance;
   }
   if (TakeOverIf(injured)) {
     Text("emit_crew_on_injure");
     RaiseTalkEvent(actor, {10, 0});
-    Emit(0.0f, EmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnAttack>(actor)));
+    Emit(0.0f, RootEmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnAttack>(actor)));
     return;
   }
 
@@ -361,7 +362,7 @@ void eVS_Root::Tick() {
   }
   if (TakeOverIf(manDie)) {
     Text("emit_on_mandie");
-    Emit(0.0f, EmitTo(Order::eEmit::ModeNoVisor, std::make_shared<eEmitOnAttack>(actor)));
+    Emit(0.0f, RootEmitTo(Order::eEmit::ModeNoVisor, std::make_shared<eEmitOnAttack>(actor)));
     return;
   }
 
@@ -384,15 +385,15 @@ void eVS_Root::Tick() {
     }
   }
   if (TakeOverIf(moveIssued_ && brain->HasStatus(eBrain::StatusMoveTask) && intoDanger_ &&
-                 Since(vehicle->GetLastFireTime()) < 1000)) {
+                 RootSince(vehicle->GetLastFireTime()) < 1000)) {
     return;
   }
 
   if (!Want(kStepFollowing)) return;
   if (followIssued_ && brain->HasCommander()) {
     if (const eActor* commander = brain->GetCommander()) {
-      const Vec2 at = Plane(*commander);
-      if (0.5f * DistanceSquared(Plane(*actor), at) < DistanceSquared(at, commanderPoint_)) {
+      const Vec2 at = RootPlane(*commander);
+      if (0.5f * RootDistanceSquared(RootPlane(*actor), at) < RootDistanceSquared(at, commanderPoint_)) {
         if (FollowCommander()) return;
         followIssued_ = false;
       }
@@ -400,9 +401,9 @@ void eVS_Root::Tick() {
   }
 
   if (!Want(kStepRepairer)) return;
-  if (IsDue(repairCallTime_) && ai && Scene::IsPlayRunning()) {
+  if (RootIsDue(repairCallTime_) && ai && Scene::IsPlayRunning()) {
     if (GetRepairer()) {
-      if (IsDue(repairCheckTime_)) CheckRepairer();
+      if (RootIsDue(repairCheckTime_)) CheckRepairer();
     } else if (targets.empty() && actor->HasFlag(eGameEntity::FlagResting) && HasBrokenComponents(*actor)) {
       CallRepairer();
     }
@@ -410,7 +411,7 @@ void eVS_Root::Tick() {
 
   if (!Want(kStepCrush)) return;
   if (TakeOverIf(CrushDanger())) {
-    Emit(0.0f, EmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnAttack>(actor)));
+    Emit(0.0f, RootEmitTo(Order::eEmit::ModeAll, std::make_shared<eEmitOnAttack>(actor)));
     return;
   }
 
@@ -445,7 +446,7 @@ void eVS_Root::EmitWrongCrew() {
 void eVS_Root::CallRepairer() {
   eActor* actor = Actor();
   if (!actor) return;
-  repairCallTime_ = SecondsAhead(1.0f + 2.0f * Core::RandomUnit());
+  repairCallTime_ = RootSecondsAhead(1.0f + 2.0f * Core::RandomUnit());
   const std::vector<Entity::ePlacer::ePlace>& places = actor->GetPlacer().GetPlaces();
   for (size_t i = 0; i < places.size(); ++i) {
     eActor* occupant = AsVehicleActor(places[i].occupant.Get());
@@ -457,14 +458,14 @@ void eVS_Root::CallRepairer() {
     repairer_.Set(result.entity ? result.entity : occupant);
     repairPlace_ = place;
     repairAttempts_ = 0;
-    repairCallTime_ = SecondsAhead(5.0f + 15.0f * Core::RandomUnit());
-    repairCheckTime_ = SecondsAhead(1.0f + Core::RandomUnit());
+    repairCallTime_ = RootSecondsAhead(5.0f + 15.0f * Core::RandomUnit());
+    repairCheckTime_ = RootSecondsAhead(1.0f + Core::RandomUnit());
     return;
   }
 }
 
 void eVS_Root::CheckRepairer() {
-  repairCheckTime_ = SecondsAhead(1.0f + Core::RandomUnit());
+  repairCheckTime_ = RootSecondsAhead(1.0f + Core::RandomUnit());
   eActor* repairer = GetRepairer();
   eActor* actor = Actor();
   if (!repairer || !actor) {
@@ -481,11 +482,11 @@ void eVS_Root::CheckRepairer() {
   const bool attacked = brain && brain->HasStatus(eBrain::StatusSensorAttacking);
   const bool repairing = repairer->GetTags().Contains(kVehicleRepairing);
   if (repairer->IsLinked() || (repairing && !attacked)) return;
-  repairCheckTime_ = SecondsAhead(3.0f + 2.0f * Core::RandomUnit());
+  repairCheckTime_ = RootSecondsAhead(3.0f + 2.0f * Core::RandomUnit());
   ++repairAttempts_;
   if (repairAttempts_ <= 4) {
-    if (!repairing && HasBrokenComponents(*actor)) repairCallTime_ = SecondsAhead(30.0f + 90.0f * Core::RandomUnit());
-    if (attacked) repairCallTime_ = SecondsAhead(20.0f + 20.0f * Core::RandomUnit());
+    if (!repairing && HasBrokenComponents(*actor)) repairCallTime_ = RootSecondsAhead(30.0f + 90.0f * Core::RandomUnit());
+    if (attacked) repairCallTime_ = RootSecondsAhead(20.0f + 20.0f * Core::RandomUnit());
     (void)repairer->AddOrder(Order::eBoard::Create(actor, repairPlace_), Order::eOrderFlags(kBoardFlags, 0));
   }
   if (repairAttempts_ >= 4) repairer_.Reset();
@@ -536,7 +537,7 @@ void eVS_Root::Think() {
       bool reachable = true;
       if (brain->GetMoveMode() == kMoveZone) {
         const float reach = goal.radius + brain->GetZoneRadius();
-        reachable = DistanceSquared(goal.centre, brain->GetZoneCentre()) <= reach * reach;
+        reachable = RootDistanceSquared(goal.centre, brain->GetZoneCentre()) <= reach * reach;
       }
       if (TakeOverIf(reachable)) {
         Text("approach");
@@ -545,7 +546,7 @@ void eVS_Root::Think() {
       }
     }
     if (!Want(kStepDetour)) return;
-    if (IsDue(vehicle->GetDetourTime())) {
+    if (RootIsDue(vehicle->GetDetourTime())) {
       vehicle->SetDetourTime(0);
       if (Target::IsGroundTarget(*primary) && Detour(*primary)) return;
     }
@@ -576,7 +577,7 @@ bool eVS_Root::MoveToPosition() {
   eBrain* brain = GetBrain();
   eActor* actor = Actor();
   const eVehicleBrain* vehicle = VehicleBrain();
-  const Vec2 here = Plane(*actor);
+  const Vec2 here = RootPlane(*actor);
   if (brain->HasStatus(eBrain::StatusMoveTaskRequest)) {
     brain->SetStatus(eBrain::StatusMoveTaskRequest, false);
   } else if (std::fabs(here.x - lastPosition_.x) < kVehicleEpsilon &&
@@ -584,7 +585,7 @@ bool eVS_Root::MoveToPosition() {
     brain->ClearSquadMovement();
     return false;
   }
-  if (intoDanger_ && Since(vehicle->GetLastFireTime()) < 5000) return false;
+  if (intoDanger_ && RootSince(vehicle->GetLastFireTime()) < 5000) return false;
   if (!Want(kStepMoveToPosition)) return false;
   moveIssued_ = true;
   lastPosition_ = here;
@@ -610,7 +611,7 @@ bool eVS_Root::FollowCommander() {
     brain->ReturnToSlot(false);
     return false;
   }
-  const Vec2 here = Plane(*actor);
+  const Vec2 here = RootPlane(*actor);
   if (brain->HasStatus(eBrain::StatusReturnRequest)) {
     brain->SetStatus(eBrain::StatusReturnRequest, false);
   } else if (std::fabs(here.x - lastPosition_.x) < kVehicleEpsilon &&
@@ -619,8 +620,8 @@ bool eVS_Root::FollowCommander() {
     return false;
   }
   const eActor* commander = brain->GetCommander();
-  const Vec2 at = commander ? Plane(*commander) : here;
-  if (!commander || DistanceSquared(here, at) < kFollowDistance * kFollowDistance || !Want(kStepFollowCommander)) {
+  const Vec2 at = commander ? RootPlane(*commander) : here;
+  if (!commander || RootDistanceSquared(here, at) < kFollowDistance * kFollowDistance || !Want(kStepFollowCommander)) {
     brain->ReturnToSlot(false);
     return false;
   }
@@ -638,7 +639,7 @@ bool eVS_Root::Detour(const Sensor::eEntry& primary) {
   eActor* actor = Actor();
   Text("detour");
   const Vec2 target(primary.point.x, primary.point.y);
-  const Vec2 here = Plane(*actor);
+  const Vec2 here = RootPlane(*actor);
   const Vec2 d(here.x - target.x, here.y - target.y);
   const float dist = std::sqrt(d.LengthSquared()) * (1.0f / kUnitsPerMetre);
   const float direction = std::atan2(d.y, d.x);
@@ -724,8 +725,8 @@ void eVS_Root::LookAround() {
   if (!vehicle->IsLookAround() || !weaponry || weaponry->GetPlaces().empty()) return;
   eWeapon* first = weaponry->GetPlaces().front()->GetWeapon();
   if (!first || !first->IsReadyToAim()) return;
-  if (lookTime_ == 0) lookTime_ = SecondsAhead(5.0f + 5.0f * Core::RandomUnit());
-  if (!IsDue(lookTime_)) return;
+  if (lookTime_ == 0) lookTime_ = RootSecondsAhead(5.0f + 5.0f * Core::RandomUnit());
+  if (!RootIsDue(lookTime_)) return;
   lookTime_ = 0;
   const Weapon::eAimer* aimer = first->GetAimer();
   eBone* bone = aimer ? aimer->GetAimBone() : nullptr;
@@ -738,20 +739,20 @@ void eVS_Root::LookAround() {
   float angle = 0.0f;
   eResource* chassis = actor->GetChassis();
   if (chassis && (ChassisCalls().motionWord(chassis) & 0x10u)) {
-    lookTime_ = SecondsAhead(1.5f + 2.0f * Core::RandomUnit());
+    lookTime_ = RootSecondsAhead(1.5f + 2.0f * Core::RandomUnit());
     const Vec3& heading = actor->GetWorldMatrix().R0;
     angle = std::atan2(heading.y, heading.x) +
             static_cast<float>(-30 + static_cast<int32_t>(Core::Random() % 60u)) * kVehicleDegree;
   } else {
     if (eVehicleBrain::NextLookAroundCount() % 2u == 0u) {
       const Vec3& aim = first->GetTarget().GetPosition();
-      const float side = Sign(2.0f * Core::RandomUnit() - 1.0f);
+      const float side = RootSign(2.0f * Core::RandomUnit() - 1.0f);
       const float degrees = static_cast<float>(90 + static_cast<int32_t>(Core::Random() % 90u));
       angle = std::atan2(aim.y - from.y, aim.x - from.x) + side * degrees * kVehicleDegree;
     } else {
       angle = kVehicleTwoPi * Core::RandomUnit();
     }
-    lookTime_ = SecondsAhead(2.5f + 6.0f * Core::RandomUnit());
+    lookTime_ = RootSecondsAhead(2.5f + 6.0f * Core::RandomUnit());
   }
   for (eWeapon* weapon : weaponry->GetWeapons()) {
     if (weapon && weapon->GetSource() == kVehicleFireSource) weapon->Stop(false);

@@ -22,6 +22,7 @@
 #include "core/random.h"
 #include "entity/extenders/burning.h"
 #include "core/eventable.h"
+#include "entity/placement/boarder.h"
 #include "entity/placement/placement_services.h"
 #include "io/sdl_writer.h"
 #include "testsupport/core/log_capture.h"

@@ -12,6 +12,7 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "actor/crew_emission.h"
 #include "actor/emit_order.h"
 #include "actor/move_order.h"
 #include "actor/move_task.h"
@@ -22,8 +23,12 @@
 #include "actor/vehicle_brain.h"
 #include "actor/vehicle_flags.h"
 #include "actor/vehicle_root.h"
+#include "actor/wait_order.h"
 #include "bone/bone.h"
+#include "core/game_time.h"
 #include "core/random.h"
+#include "core/tags.h"
+#include "entity/placement/placer.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_simulator.h"
 #include "geometry/bounding_area.h"
@@ -32,7 +37,8 @@
 #include "items/stuff.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/weapon.h"
-#include "entity/placement/placer.h"
+#include "math/mat34.h"
+#include "order/order_flags.h"
 #include "script/ables.h"
 #include "testsupport/core/log_capture.h"
 
@@ -155,6 +161,104 @@ TEST_F(VehicleRoot, BurningSinkingAndOverturnedVehiclesLetTheirCrewOut) {
     TearDown();
     SetUp();
   }
+}
+
+// Scenes of one pass each on a crewed AI tank with an enemy in sight.
+TEST_F(VehicleRoot, PassengersLeaveAtAnEnemyAndTheCrewWhenAttackedOrAnAllyDied) {
+  struct eScene {
+    const char* what;
+    const eTag* flag;
+    bool attacked;
+    bool allyDied;
+    const char* text;
+    int32_t mode;  // 0: no emit order
+    std::vector<int32_t> talk;
+  };
+  const eScene scenes[] = {
+      {"an enemy, passengers let out", &Actor::EmitPassengersOnEnemyFlag(), false, false, "emit_passengers",
+       Order::eEmit::ModeNoVisor, {10}},
+      {"attacked, crew let out", &Actor::EmitOnAttackFlag(), true, false, "emit_on_attack", Order::eEmit::ModeAll,
+       {10}},
+      {"attacked without the flag", &Actor::EmitOnManDieFlag(), true, false, "", 0, {}},
+      {"an ally died", &Actor::EmitOnManDieFlag(), false, true, "emit_on_mandie", Order::eEmit::ModeNoVisor, {}},
+      {"an ally died without the flag", &Actor::EmitOnAttackFlag(), false, true, "", 0, {}},
+  };
+  for (const eScene& scene : scenes) {
+    MakeRootTank();
+    Board();
+    SetFlag(*scene.flag);
+    Actor::Sensor::eEntry seen = Seen(Enemy("tank"), Vec3(3000.0f, 0.0f, 0.0f));
+    if (scene.attacked) seen.relation |= 0x100;
+    Memory().push_back(seen);
+    Brain().SetAllyDied(scene.allyDied);
+    world_.ClearJournal();
+    Pass();
+    if (scene.mode != 0) {
+      EXPECT_EQ(Root().GetText(), scene.text) << scene.what;
+      ASSERT_NE(StateEmit(), nullptr) << scene.what;
+      EXPECT_EQ(StateEmit()->GetMode(), scene.mode) << scene.what;
+      EXPECT_EQ(EmitPolicy(), "eEmitOnAttack") << scene.what;
+      EXPECT_EQ(StateSteps(), std::vector<std::string>{"eEmit"}) << scene.what;
+    } else {
+      EXPECT_EQ(StateEmit(), nullptr) << scene.what;
+    }
+    EXPECT_EQ(TalkEvents(), scene.talk) << scene.what;
+    // The ally-died mark is used up only by a vehicle that reacts to it.
+    EXPECT_EQ(Brain().HasAllyDied(), scene.allyDied && scene.flag != &Actor::EmitOnManDieFlag()) << scene.what;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(VehicleRoot, GivenOrdersRunAndTheStatesNotifyKindsDoTheirPart) {
+  MakeRootTank();
+  Board();
+  Chassis().position = Vec3(123.0f, 45.0f, 0.0f);
+  (void)Tank().AddOrder(Order::eWait::Create(5.0f), Order::eOrderFlags(Order::eOrderFlags::Queue, 0));
+  Pass();
+  EXPECT_EQ(Root().GetText(), "interface");
+  EXPECT_EQ(Brain().GetStateOrder(), nullptr);
+
+  // Behind a waypoint order: the zone centre comes along, and the next
+  // pass is asked for only when the order ran.
+  for (const int32_t ran : {0, 1}) {
+    Brain().SetStatus(Actor::eBrain::StatusUpdateRequested, false);
+    Brain().SetZoneCentre(Vec2(0.0f, 0.0f));
+    Root().HandleEvent({Actor::eVS_Root::kWaypointDone, ran, 0});
+    EXPECT_EQ(Brain().GetZoneCentre().x, 123.0f);
+    EXPECT_EQ(Brain().HasStatus(Actor::eBrain::StatusUpdateRequested), ran == 1);
+  }
+  // Behind a move: the marks go, a pass is asked for.
+  Brain().SetStatus(Actor::eBrain::StatusUpdateRequested, false);
+  Root().HandleEvent({Actor::eVS_Root::kMoveDone, 0, 0});
+  EXPECT_TRUE(Brain().HasStatus(Actor::eBrain::StatusUpdateRequested));
+  EXPECT_FALSE(Root().IsMoveIssued());
+  // The hull's turn is over: the driver places and the traverse weapon go.
+  world_.ClearJournal();
+  Root().HandleEvent({Actor::eVS_Root::kTraverseDone, 1, 0});
+  EXPECT_EQ(world_.Journal({"Actor::eChassis::ReleaseDriverPlaces", "Actor::eChassis::SetAimingWeapon"}),
+            (std::vector<std::string>{"Actor::eChassis::ReleaseDriverPlaces", "Actor::eChassis::SetAimingWeapon"}));
+}
+
+TEST_F(VehicleRoot, AMoveTaskIsIssuedOnceFromWhereTheVehicleStands) {
+  MakeRootTank();
+  Board();
+  Chassis().position = Vec3(100.0f, 100.0f, 0.0f);
+  Brain().MoveInFormation(Vec2(600.0f, 100.0f));
+  ASSERT_TRUE(Brain().HasStatus(Actor::eBrain::StatusMoveTask));
+  Pass();
+  EXPECT_TRUE(Root().IsMoveIssued());
+  const std::vector<std::string> steps = StateSteps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), "eNotifyState");
+  EXPECT_EQ(steps[steps.size() - 2], "eMoveTask");
+  // Done without moving: the squad's movement is dropped, nothing new.
+  Root().HandleEvent({Actor::eVS_Root::kMoveDone, 1, 0});
+  Brain().SetStateOrder({});
+  Brain().SetStatus(Actor::eBrain::StatusMoveTask, true);
+  Pass();
+  EXPECT_FALSE(Root().IsMoveIssued());
+  EXPECT_FALSE(Brain().HasStatus(Actor::eBrain::StatusMoveTask));
 }
 
 TEST_F(VehicleRoot, ExactlySeventyDegreesIsNotUpsideDownAndSeventyOneIs) {
