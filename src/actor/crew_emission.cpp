@@ -92,7 +92,7 @@ void eEmitWithBody::Read(eSDLReader& reader) {
   vehicle_.Reset();
   pendingId_ = kNoVehicle;
   const int32_t id = reader.GetInt();
-  if (id < 0 || id > kNoVehicle) {
+  if (id < 0 || id > 0xFFFF) {
     Error::WarningFmt("eOrderEmit", __LINE__, eFormat("Invalid actor id \"%1%\" in %2%") << id << GetClassName());
     return;
   }

@@ -24,8 +24,8 @@
 //   is done at once; when it goes, its actor's move control is enabled
 //   again.
 //
-// Saved: the point (three floats), then the vehicle's actor id (65535 for
-// none). Draws come from the current generator in the order each operation
+// Saved: the point (three floats), then the vehicle's actor id (0, the
+// scene's "none", for no vehicle). Draws come from the current generator in the order each operation
 // lists. Quant step.
 #pragma once
 
@@ -45,8 +45,8 @@ class eSDLWriter;
 
 class eEmitWithBody : public Helper::eEmitPolicy {
  public:
-  // The id written for no vehicle.
-  static constexpr uint16_t kNoVehicle = 0xFFFF;
+  // The id written for no vehicle: the scene's "none".
+  static constexpr uint16_t kNoVehicle = 0;
 
   eEmitWithBody() = default;
   explicit eEmitWithBody(eActor* vehicle);
@@ -62,7 +62,7 @@ class eEmitWithBody : public Helper::eEmitPolicy {
   // The vehicle, the loaded id resolved at the first call; null when gone.
   eActor* GetVehicle() const;
   // The id a save writes: the vehicle's, the loaded id not yet resolved,
-  // or 65535.
+  // or 0.
   uint16_t GetVehicleId() const;
 
  protected:

@@ -86,8 +86,8 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   EXPECT_NE(text.find("{eEmit \"3 7 12\" -1 -1}"), std::string::npos) << text;
   // The crews' policies: the point, then the vehicle's actor id.
   for (const char* line :
-       {"{eEmit \"\" 3 -1 \"eEmitOnSink\" 1 2 3 65535}", "{eEmit \"\" 3 -1 \"eEmitOnAttack\" 4 5 6 12}",
-        "{eEmit \"\" 3 -1 \"eEmitAndBurn\" 0 0 0 65535}", "{eEmit \"\" 3 -1 \"eEmitAndRepair\" 0.5 -7 2 10001}"}) {
+       {"{eEmit \"\" 3 -1 \"eEmitOnSink\" 1 2 3 0}", "{eEmit \"\" 3 -1 \"eEmitOnAttack\" 4 5 6 12}",
+        "{eEmit \"\" 3 -1 \"eEmitAndBurn\" 0 0 0 0}", "{eEmit \"\" 3 -1 \"eEmitAndRepair\" 0.5 -7 2 10001}"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   // What the orders' blocks say; the fixture tank's volume has no material
