@@ -178,6 +178,8 @@ seeds_actor_blocks_fuzz() {
   # Guns: every property of the cannon extender, unequal crew lists, and a
   # state name that is no state.
   selector_seeds "$1" 000 src/actor/fuzz/gun_seeds/*.def
+  # A vehicle's brain with its own keyword, bare and with a value.
+  printf '\000{actor {Brain "vehicle" {LookAround} {LookAround 0} {HoldFire}} {Able "crew"}}' >"$1/seed$(ls "$1" | wc -l)"
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

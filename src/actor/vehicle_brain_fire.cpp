@@ -227,10 +227,9 @@ void eVehicleBrain::ControlFire() {
       weapon.SetFlag(eWeapon::BurstDone, false);
       record.nextFire = now + Core::SecondsToMs(0.2f + 0.5f * Core::RandomUnit());
     }
-    const Weapon::eAimer* aimer = weapon.GetAimer();
-    if ((!aimer || !aimer->IsChainLocked()) && weapon.GetSource() == eWeapon::SourceBrain && weapon.IsAmmoIdle()) {
-      weapon.Stop(true);
-    }
+    // The aimers keep no lock time: every lock counts as run out, so that
+    // a weapon of the brain between shots is free to be given a target.
+    if (weapon.GetSource() == eWeapon::SourceBrain && weapon.IsAmmoIdle()) weapon.Stop(true);
   }
   const bool severalWeapons = records_.size() > 1;
   bool primary = true;

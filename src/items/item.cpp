@@ -106,6 +106,12 @@ eGameEntity* eItem::ShowInWorld(eGameEntity* owner) {
       entity->SetState(eEntity::StateHidden, false);
       entity->UpdateState();
     }
+    // A kept entity's stuff holder let go of the item when it was picked
+    // up: shown again, it holds the item again, or the next pick-up would
+    // find nothing there and the item would be lost.
+    if (Entity::eStuffExtender* holder = StuffHolderOf(entity); holder && !holder->GetItem()) {
+      holder->SetItem(this, true);
+    }
     return entity;
   }
   if (!data_.stuff || data_.stuff->GetEntityName().empty()) return nullptr;

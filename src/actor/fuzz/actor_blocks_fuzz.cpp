@@ -96,6 +96,17 @@ void RunShield(const eActor& prototype) {
   writer.Close();
 }
 
+// The description's brain block and properties written.
+void RunBrain(eActor& prototype) {
+  Actor::eBrain* brain = prototype.GetBrain();
+  if (!brain) return;
+  IO::eMemoryStream memory;
+  eSDLWriter writer(memory);
+  prototype.WriteBrainBlock(writer);
+  DDA::Pack(*brain, writer);
+  writer.Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -113,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (actor) {
         RunGun(*actor);
         RunShield(*actor);
+        RunBrain(*actor);
       }
       return 0;
     }

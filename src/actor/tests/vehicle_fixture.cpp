@@ -41,10 +41,8 @@ int g_visor = 0;
 constexpr const char* kTank = R"({actor
     {Skeleton {Bone revolute "turret" {Terminator} {Speed2 100000} {Position 0 0 10}
       {Bone "sight" {Position 5 0 0}} {Bone "shooter00" {Position 6 0 0}}}}
-    {Placer {Crew 1} {Place "driver"} {Place "gunner" {Visor "main"}} {Place "commander"}}
+    {Placer {Place "driver"} {Place "gunner" {Visor "main"}} {Place "commander"}}
     {Extender "weaponry" {Place "gun" {Weapon "cannon"} {Gunner "gunner"} {Rotate}} {Place "mg" {Weapon "mg"}}}
-    {Extender "inventory" {box {size 6 4} {weight 100}
-      {item "shell ap" {cell 0 0}} {item "shell he" {cell 1 0}} {item "belt" {cell 2 0}}}}
     {TargetSelector "tank"} {TargetClass "tank"})";
 
 }  // namespace
@@ -57,13 +55,16 @@ void VehicleFixture::SetUp() {
   Write("set/ballistics.set", R"({ballistics {curve "rifle" {0 1} {2 0}}})");
   Write("set/stuff/dummy_checker", "{item}");
   Write("set/stuff/cannon", R"({weapon_bullet {Tag "cannon"} {Range 300 800} {Speed 700} {Foresight "sight"}
-      {Gravity 0} {Filling "shell" 1} {RechargeTime 1}})");
+      {Gravity 0} {Filling "shell" 2} {RechargeTime 1}})");
   Write("set/stuff/mg", R"({weapon_bullet {Tag "mg"} {Range 100 400} {Speed 700} {Foresight "sight"} {Gravity 0}
       {Filling "belt" 50} {Automatic}})");
   Write("set/stuff/shell.ap", R"({bullet {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})");
   Write("set/stuff/shell.he", R"({bullet {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})");
+  for (const char* kind : {"hv", "smoke", "canister"}) {
+    Write(std::string("set/stuff/shell.") + kind, R"({bullet {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})");
+  }
   Write("set/stuff/belt", R"({bullet {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})");
-  Write("set/target/ammo.set", R"({select_ammo {tank {"shell ap"} {"shell he"}} {human {"belt"} {"shell he"}}})");
+  Write("set/target/ammo.set", R"({select_ammo {tank {"shell ap" {ground}} {"shell he"}} {human {"belt"} {"shell he"}} {truck}})");
   Write("set/target/select.set", R"({selectors {selector {type "tank"} {group {sort distance}}}})");
   IO::Repository::Clear();
   IO::MountResources("", -1);
@@ -97,8 +98,11 @@ void VehicleFixture::TearDown() {
   IoTests::GameFolderTest::TearDown();
 }
 
-eActor& VehicleFixture::MakeTank(const std::string& extra, const char* tags) {
-  prototype_ = ReadDescription(std::string(kTank) + " {Brain \"vehicle\"} " + extra + "}");
+const char* const VehicleFixture::kBox = R"({item "shell ap" {cell 0 0}} {item "shell he" {cell 1 0}} {item "belt" {cell 2 0}})";
+
+eActor& VehicleFixture::MakeTank(const std::string& extra, const char* tags, const std::string& box) {
+  prototype_ = ReadDescription(std::string(kTank) + " {Extender \"inventory\" {box {size 6 4} {weight 100} " + box +
+                               "}} {Brain \"vehicle\"} " + extra + "}");
   EXPECT_NE(prototype_, nullptr);
   tank_ = Spawn(*prototype_);
   eTags list;
@@ -141,9 +145,10 @@ void VehicleFixture::Attack(size_t crewIndex, const Vec3& from, eActor* attacker
   CrewSensor(crewIndex).memory[1].push_back(entry);
 }
 
-eActor* VehicleFixture::Enemy(const char* targetClass) {
+eActor* VehicleFixture::Enemy(const char* targetClass, const Vec3& at) {
   tRef<eActor> unit = world_.NewActor();
   eBlocksFixtures::ReadText(*unit, std::string("{TargetClass \"") + targetClass + "\"}");
+  unit->SetPlacement(&at, nullptr, eEntity::PlacePosition);
   unit->ChangePlayer(1);
   enemies_.push_back(unit);
   return unit.Get();

@@ -11,9 +11,12 @@
 //   class MyTest : public ActorTests::VehicleFixture {};
 //   TEST_F(MyTest, ...) { Memory().push_back(Seen(Enemy("tank"), Vec3(500, 0, 0))); ... }
 //
-// The ammunition table: against a "tank", "shell ap" (preference 1) before
-// "shell he" (0); against a "human", "belt" (1) before "shell he" (0);
-// anything else gets the catch-all (-1).
+// The ammunition table: against a "tank", "shell ap" (preference 1, aimed at
+// the ground point, so that an enemy without volumes is still a target)
+// before "shell he" (0); against a "human", "belt" (1) before "shell he"
+// (0); against a "truck" only the catch-all (-1). The cannon holds two
+// rounds, the machine gun fifty; their aim ranges are 300 m (6000 units)
+// and 100 m (2000).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,7 +58,9 @@ class VehicleFixture : public IoTests::GameFolderTest {
 
   // The tank's description, with the extra keys (tags "tank" on the spawned
   // copy unless told otherwise).
-  eActor& MakeTank(const std::string& extra = "", const char* tags = "tank vehicle");
+  // The box holds the items given (by default kBox).
+  static const char* const kBox;
+  eActor& MakeTank(const std::string& extra = "", const char* tags = "tank vehicle", const std::string& box = kBox);
   eActor& Tank() const { return *tank_; }
   Actor::eVehicleBrain& Brain() const;
   Actor::eWeaponry& Weaponry() const;
@@ -76,7 +81,7 @@ class VehicleFixture : public IoTests::GameFolderTest {
 
   // An enemy of the target class ("tank", "human"), and its record as the
   // tank's sensor has it (recognised, hostile, visible, just updated).
-  eActor* Enemy(const char* targetClass);
+  eActor* Enemy(const char* targetClass, const Vec3& at);
   static Actor::Sensor::eEntry Seen(eActor* unit, const Vec3& at);
 
   // The threat where the tank stands (the sensor's first component).
