@@ -187,7 +187,7 @@ TEST_F(VehicleRoot, PassengersLeaveAtAnEnemyAndTheCrewWhenAttackedOrAnAllyDied) 
     MakeRootTank();
     Board();
     SetFlag(*scene.flag);
-    Actor::Sensor::eEntry seen = Seen(Enemy("tank"), Vec3(3000.0f, 0.0f, 0.0f));
+    Actor::Sensor::eEntry seen = Seen(Enemy("tank", Vec3(3000.0f, 0.0f, 0.0f)), Vec3(3000.0f, 0.0f, 0.0f));
     if (scene.attacked) seen.relation |= 0x100;
     Memory().push_back(seen);
     Brain().SetAllyDied(scene.allyDied);
@@ -339,7 +339,7 @@ TEST_F(VehicleRoot, ALastEnemyAtTheOriginWarnsAndIsSearchedAllTheSame) {
   MakeRootTank();
   Board();
   Chassis().position = Vec3(400.0f, 400.0f, 0.0f);
-  eActor* enemy = Enemy("tank");
+  eActor* enemy = Enemy("tank", Vec3(0.0f, 0.0f, 0.0f));
   Memory().push_back(Seen(enemy, Vec3(0.0f, 0.0f, 0.0f)));
   CoreTests::eWarnings warnings;
   Pass();
@@ -453,7 +453,7 @@ TEST_F(VehicleRepairer, AMechanicIsSentOutOnlyFromAnIdleVehicleWithBrokenCompone
   for (const eScene& scene : scenes) {
     MakeBrokenTank(scene.kit, scene.broken);
     Tank().SetFlag(eGameEntity::FlagResting, scene.resting);
-    if (scene.target) Memory().push_back(Seen(Enemy("tank"), Vec3(2000.0f, 0.0f, 0.0f)));
+    if (scene.target) Memory().push_back(Seen(Enemy("tank", Vec3(2000.0f, 0.0f, 0.0f)), Vec3(2000.0f, 0.0f, 0.0f)));
     // Before the first call time nothing is sent; from it on, once.
     Pass();
     EXPECT_EQ(Root().GetRepairer(), nullptr) << scene.what;
@@ -499,7 +499,7 @@ TEST_F(VehicleRoot, TheApproachGoesIntoNinetyFivePercentOfTheEngageDistance) {
   MakeRootTank();
   Board();
   Chassis().position = Vec3(200.0f, 200.0f, 0.0f);
-  Memory().push_back(Seen(Enemy("tank"), Vec3(900.0f, 200.0f, 0.0f)));
+  Memory().push_back(Seen(Enemy("tank", Vec3(900.0f, 200.0f, 0.0f)), Vec3(900.0f, 200.0f, 0.0f)));
   Brain().SetEngageDistance(300.0f);
   Pass();
   EXPECT_EQ(Root().GetText(), "approach");
@@ -545,7 +545,7 @@ TEST_F(VehicleRoot, ADetourTriesFourRadiiTwentyDegreesOffTheLineSkippingBlockedA
       Brain().SetZoneCentre(candidate(factors[3]));
       Brain().SetZoneRadius(20.0f);
     }
-    Memory().push_back(Seen(Enemy("tank"), Vec3(target.x, target.y, 0.0f)));
+    Memory().push_back(Seen(Enemy("tank", Vec3(target.x, target.y, 0.0f)), Vec3(target.x, target.y, 0.0f)));
     Brain().SetEngageDistance(-1.0f);
     Brain().SetDetourTime(Core::GetTime());
     Pass();
