@@ -110,7 +110,12 @@ tRef<eOrder> NewWait(float seconds) { return eWait::Create(seconds); }
 tRef<eEmitTo> eEmitTo::Create(std::shared_ptr<Helper::eEmitPolicy> policy) {
   tRef<eEmitTo> to(new eEmitTo(), kAdoptRef);
   to->policy_ = std::move(policy);
+  if (to->policy_) to->emitFlags_ = to->policy_->GetEmitFlags();
   return to;
+}
+
+void eEmitTo::OnEmit(eActor* actor) {
+  if (policy_ && actor) policy_->OnEmit(actor);
 }
 
 const char* eEmitTo::GetClassName() const { return policy_ ? policy_->GetClassName() : "eEmitTo"; }

@@ -41,6 +41,7 @@ class eEmitTo : public eOrder {
   // The boarder's exit flag of the door nearest to the point.
   static constexpr uint32_t kDefaultFlags = 4;
 
+  // The emission flags are the policy's (4 without one).
   static tRef<eEmitTo> Create(std::shared_ptr<Helper::eEmitPolicy> policy);
 
   // The policy's class name, or "eEmitTo" without one.
@@ -48,8 +49,9 @@ class eEmitTo : public eOrder {
   // Never in the order registry: saved by the orders and walks that hold it.
   bool IsRegistered() const override { return false; }
 
-  // A soldier starts leaving towards this destination: nothing to do.
-  virtual void OnEmit(eActor* actor) { (void)actor; }
+  // A soldier starts leaving towards this destination: the policy hears
+  // of him.
+  virtual void OnEmit(eActor* actor);
   // The soldier is out: the policy hands him his next order.
   virtual void Direct(eActor* actor);
   // The point towards which the boarder picks the door (zero without a

@@ -648,6 +648,11 @@ struct eHumanCalls : Core::eServiceGroup {
   // The stuff the human put away to heal, which its brain takes back into
   // the right hand once the healing flag is clear.
   Core::tService<void(eActor* human, const eStuff* stuff)> rememberTakeBack{*this, "eHuman::SetTakeBackItem"};
+
+  // --- Crew emission -----------------------------------------------------------------------
+  // The human brain waits the seconds before it acts (set only when no wait
+  // is pending). Unbound: a bailed-out crew member acts at once.
+  Core::tService<void(eActor* human, float seconds)> setActionDelay{*this, "Actor::eHumanBrain::SetActionDelay"};
 };
 eHumanCalls& HumanCalls();
 

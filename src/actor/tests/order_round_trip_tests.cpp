@@ -38,7 +38,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      // The air attack.
                                      "eAirAttack",
                                      // The repair and heal orders.
-                                     "eRepair", "eSmartRepair", "eKitExchange", "eHeal"};
+                                     "eRepair", "eSmartRepair", "eKitExchange", "eHeal",
+                                     // The crews' run.
+                                     "eResetWaypointOnly"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -93,6 +95,12 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("1 99 0 2.5 0 0 0 0 \"\"}"), std::string::npos) << text;
+  // The crews' policies: the point, then the vehicle's actor id.
+  for (const char* line :
+       {"{eEmit \"\" 3 -1 \"eEmitOnSink\" 1 2 3 0}", "{eEmit \"\" 3 -1 \"eEmitOnAttack\" 4 5 6 12}",
+        "{eEmit \"\" 3 -1 \"eEmitAndBurn\" 0 0 0 0}", "{eEmit \"\" 3 -1 \"eEmitAndRepair\" 0.5 -7 2 10001}"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {

@@ -115,12 +115,15 @@ eGameEntity::~eGameEntity() {
   // The root holder's graph forgets this holder's vertices while the link
   // that leads to it still stands.
   if (!boarder_->IsSharedEmpty()) boarder_->OnOwnerGone();
-  if (!linker_->IsSharedEmpty()) delete linker_;
+  // Each part gone is the shared empty one again: the extenders go last,
+  // and an extender that leaves asks the entity whether it is still
+  // quantable, which reads the boarder.
+  if (!linker_->IsSharedEmpty()) delete std::exchange(linker_, &Entity::eLinker::Empty());
   if (!placer_->IsSharedEmpty()) {
     placer_->SetOwner(nullptr);
-    placer_->Release();
+    std::exchange(placer_, &Entity::ePlacer::Empty())->Release();
   }
-  if (!boarder_->IsSharedEmpty()) boarder_->Release();
+  if (!boarder_->IsSharedEmpty()) std::exchange(boarder_, &Entity::eBoarder::Empty())->Release();
   if (!extenders_->IsSharedEmpty()) delete extenders_;
 }
 

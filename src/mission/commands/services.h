@@ -330,6 +330,11 @@ class eEmitPolicy {
   virtual void Apply(eActor* actor) const = 0;
   virtual void Read(eSDLReader& reader) = 0;
   virtual void Write(eSDLWriter& writer) const = 0;
+  // The boarder's exit flags for its units (4: the door nearest to the
+  // target point), and a unit that starts leaving: the crews' policies
+  // choose their own door rule and may act on a unit before it is out.
+  virtual uint32_t GetEmitFlags() const { return 4; }
+  virtual void OnEmit(eActor* actor) const { (void)actor; }
 };
 using eEmitPolicyCreator = std::shared_ptr<eEmitPolicy> (*)();
 
