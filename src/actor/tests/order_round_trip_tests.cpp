@@ -34,7 +34,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      "eWeaponFire", "eWeaponAimTarget", "eWeaponWaitReady", "eWeaponAimTrajectory",
                                      "eWeaponPrepare", "eAttackBySelector", "eSuppressionFire", "eRotateByIK",
                                      // The boarding and emit orders.
-                                     "eEmit", "eBoard", "eMoveToPlace"};
+                                     "eEmit", "eBoard", "eMoveToPlace",
+                                     // The fight and the mine order.
+                                     "eFight", "eMine"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -82,6 +84,14 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   // The emit order with its destination, as the fixture gives it.
   EXPECT_NE(text.find("{eEmit \"3 7 12\" 3 2 \"eEmitToPoint\" 10 20 0}"), std::string::npos) << text;
   EXPECT_NE(text.find("{eEmit \"3 7 12\" -1 -1}"), std::string::npos) << text;
+  // The fight's point target; the mine order's values as read, its
+  // reserved word kept, a mine id that names nobody loaded as none.
+  for (const char* line :
+       {"{eFight 2 10 20 30}", "{eFight}",
+        "{eMine 2 7 65535 10 20 0 \"mine antipersonnel\" \"squat_repair_1 squat_repair_2\" 1.5 33024 6 3 1 0.5}",
+        "{eMine 1 0 65535 0 0 0 \"\" \"\" 1 0 -1 0 0}"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
   // What the orders' blocks say; the fixture tank's volume has no material
   // in a test without a material table, which each spawn says.
   for (const std::string& line : warnings.Lines()) {
