@@ -27,8 +27,8 @@ constexpr char kFighter[] = R"({actor
 )";
 
 // Reaches the protected kind setter through a pointer to member.
-struct eHumanKind : eActor {
-  static constexpr auto kSetKind = &eHumanKind::SetKind;
+struct eFighterKind : eActor {
+  static constexpr auto kSetKind = &eFighterKind::SetKind;
 };
 
 // The arm swung over many frames: a blow that lasts seconds.
@@ -84,7 +84,7 @@ void eFightFixture::TearDown() {
 eActor& eFightFixture::Fighter(const Vec3& at) {
   fighters_.push_back(Spawn(*prototype_));
   eActor& fighter = *fighters_.back();
-  (fighter.*eHumanKind::kSetKind)(static_cast<uint8_t>(fighter.GetKind() | eEntity::KindHuman));
+  (fighter.*eFighterKind::kSetKind)(static_cast<uint8_t>(fighter.GetKind() | eEntity::KindHuman));
   chassis_.push_back(world.GiveChassis(fighter));
   world.Place(fighter, at);
   return fighter;
