@@ -78,6 +78,7 @@ TEST_F(Mines, AHeldMineIsDroppedPutAtThePointAndArmedForTheLayersPlayer) {
     } else {
       EXPECT_LT(std::fabs(at.x - 100.0f) + std::fabs(at.y - 100.0f), 1.0f) << "at the engineer's feet";
     }
+    EXPECT_FALSE(laid[0]->IsLinked()) << "it lies on the ground";
     EXPECT_EQ(Inventory::GetRightHandStuff(&engineer), nullptr);
     EXPECT_TRUE(mine->GetTags().Contains(eTag("mine")));
   }
