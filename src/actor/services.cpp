@@ -108,6 +108,18 @@ bool ePathfindingCalls::StandInTouch(const ePatherUnit& unit, const eGameEntity&
   return StandInPath(unit, ePathTask::ToPoint(Vec2(entity.GetPosition().x, entity.GetPosition().y)), start, out);
 }
 
+// --- The fight order: the humans' melee distances -------------------------------------------
+float eHumanCalls::StandInMeleeDistance(int32_t distanceClass) {
+  switch (distanceClass) {
+    case 0:
+      return 17.0f;
+    case 1:
+      return 29.0f;
+    default:
+      return 35.0f;
+  }
+}
+
 bool TakesMovementOrders(const eActor& actor) {
   return actor.GetChassis() != nullptr || !ChassisCalls().orderMove.IsBound();
 }

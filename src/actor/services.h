@@ -653,6 +653,41 @@ struct eHumanCalls : Core::eServiceGroup {
   // The human brain waits the seconds before it acts (set only when no wait
   // is pending). Unbound: a bailed-out crew member acts at once.
   Core::tService<void(eActor* human, float seconds)> setActionDelay{*this, "Actor::eHumanBrain::SetActionDelay"};
+  // --- The fight order ---------------------------------------------------------------------
+  // Unbound: no human fights (a fight fails at once).
+  //
+  // A melee blow of the humans' rules as the fight reads it: the humans'
+  // own blow (null: none), its distance class (0 to 2) and its animation.
+  struct eMeleeBlow {
+    const void* blow = nullptr;
+    int32_t distanceClass = 0;
+    std::string animation;
+  };
+  // The blow's variant for the current positions (null: none) and its hit
+  // delay in seconds.
+  struct eBlowVariant {
+    const void* variant = nullptr;
+    float hitDelay = 0.0f;
+  };
+  // The blow the attacker can use on the target now (moving: the target
+  // moves).
+  Core::tService<eMeleeBlow(eActor* attacker, eActor* target, bool moving)> chooseBlow{
+      *this, "Human::ChooseBlow", "no human fights hand to hand"};
+  Core::tService<eBlowVariant(const eMeleeBlow& blow, eActor* attacker, eActor* target)> findVariant{
+      *this, "Human::eBlow::FindVariant"};
+  // Within 45 degrees of the attacker's facing and with a fitting variant.
+  Core::tService<bool(const eMeleeBlow& blow, eActor* attacker, eActor* target)> canHit{*this,
+                                                                                     "Human::eBlow::CanHit"};
+  Core::tService<void(const eMeleeBlow& blow, eActor* attacker, eActor* target)> hit{*this, "Human::eBlow::Hit"};
+  // The approach distance of a blow's class (world units).
+  Core::tService<float(int32_t distanceClass)> meleeDistance{*this, "Human::GetMeleeDistance",
+                                                             &StandInMeleeDistance};
+  // The melee agility of the human with its breed's modifiers.
+  Core::tService<float(const eActor* human)> meleeAgility{*this, "Human::eParams_Melee::agility",
+                                                          [](const eActor*) { return 0.5f; }};
+
+ private:
+  static float StandInMeleeDistance(int32_t distanceClass);
 };
 eHumanCalls& HumanCalls();
 

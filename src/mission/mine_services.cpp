@@ -4,16 +4,8 @@ namespace Helper {
 
 eSapperOrderCalls::eSapperOrderCalls()
     : eServiceGroup("AI: sapper orders (for the mine console commands)"),
-      newMineSequence{*this, "Order::eMineSequence::Create", "no unit lays mines",
-                      [](Mining::eLayingField*) -> Order::eOrder* {
-                        Core::NoteStandIn("AI: the sapper orders are not built yet: no unit lays mines");
-                        return nullptr;
-                      }},
-      newDefuseSequence{*this, "Order::eDefuseSequence::Create", "no unit defuses mines",
-                        [](Defusing::eScavengingField*) -> Order::eOrder* {
-                          Core::NoteStandIn("AI: the sapper orders are not built yet: no unit defuses mines");
-                          return nullptr;
-                        }} {}
+      newMineSequence{*this, "Order::eMineSequence::Create", "no unit lays mines"},
+      newDefuseSequence{*this, "Order::eDefuseSequence::Create", "no unit defuses mines"} {}
 
 eActorOrderCalls::eActorOrderCalls()
     : eServiceGroup("Actors: order queues (for the mine console commands)"),

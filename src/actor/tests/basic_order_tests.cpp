@@ -250,6 +250,9 @@ TEST_F(BasicOrders, CollectingWalksUpAndPicksTheItemUpIntoTheRightHand) {
     std::string arrange;
   };
   std::vector<eCreated> created;
+  // The items' own factory is put back afterwards: later tests run real
+  // operations.
+  const auto* factory = Inventory::OperationCalls().create.Current();
   Inventory::OperationCalls().create.Bind([&](const char* name, eGameEntity* owner, const Inventory::eLocation& source,
                                               const Inventory::eLocation&, Inventory::eParams* params) {
     static const eTag arrange("try_arrange_box");
@@ -271,7 +274,7 @@ TEST_F(BasicOrders, CollectingWalksUpAndPicksTheItemUpIntoTheRightHand) {
   EXPECT_EQ(world_.actionsReset, std::vector<std::string>{"collect"}) << "the active unit's action is dropped";
   EXPECT_LT(chassis_->position.x, 200.0f);
   EXPECT_GT(chassis_->position.x, 200.0f - 2.0f * actor_->GetRadius() - 31.0f) << "within hand reach";
-  Inventory::BindOperations();
+  Inventory::OperationCalls().create.Restore(factory);
   rifle->CreateLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
 }
 
@@ -296,6 +299,7 @@ TEST_F(BasicOrders, ABusyRightHandFailsTheCollectAtOnce) {
   // fails the collect there.
   const tRef<eGameEntity> rifle = Thing(Vec3(110.0f, 100.0f, 0.0f));
   bool created = false;
+  const auto* factory = Inventory::OperationCalls().create.Current();
   Inventory::OperationCalls().create.Bind(
       [&](const char*, eGameEntity*, const Inventory::eLocation&, const Inventory::eLocation&, Inventory::eParams*) {
         created = true;
@@ -305,7 +309,7 @@ TEST_F(BasicOrders, ABusyRightHandFailsTheCollectAtOnce) {
   collect->SetOwner(soldier);
   EXPECT_EQ(collect->Update(), 2);
   EXPECT_FALSE(created);
-  Inventory::BindOperations();
+  Inventory::OperationCalls().create.Restore(factory);
   held->AttachToHolder(nullptr);
 }
 

@@ -40,7 +40,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      // The repair and heal orders.
                                      "eRepair", "eSmartRepair", "eKitExchange", "eHeal",
                                      // The crews' run.
-                                     "eResetWaypointOnly"};
+                                     "eResetWaypointOnly",
+                                     // The fight and the mine order.
+                                     "eFight", "eMine"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -99,6 +101,12 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   for (const char* line :
        {"{eEmit \"\" 3 -1 \"eEmitOnSink\" 1 2 3 0}", "{eEmit \"\" 3 -1 \"eEmitOnAttack\" 4 5 6 12}",
         "{eEmit \"\" 3 -1 \"eEmitAndBurn\" 0 0 0 0}", "{eEmit \"\" 3 -1 \"eEmitAndRepair\" 0.5 -7 2 10001}"}) {
+  // The fight's point target; the mine order's values as read, its
+  // reserved word kept, a mine id that names nobody loaded as none.
+  for (const char* line :
+       {"{eFight 2 10 20 30}", "{eFight}",
+        "{eMine 2 7 65535 10 20 0 \"mine antipersonnel\" \"squat_repair_1 squat_repair_2\" 1.5 33024 6 3 1 0.5}",
+        "{eMine 1 0 65535 0 0 0 \"\" \"\" 1 0 -1 0 0}"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   // What the orders' blocks say; the fixture tank's volume has no material

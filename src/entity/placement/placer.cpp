@@ -461,6 +461,14 @@ Actor::eVisor* ePlacer::FindVisor(int32_t index) const {
   return CrewCalls().findVisor(owner_, place->visor);
 }
 
+bool ePlacer::IsAbandoned() const {
+  if (!crew_) return false;
+  for (const ePlace& place : places_) {
+    if (place.GetOccupant()) return false;
+  }
+  return true;
+}
+
 int16_t ePlacer::AddPlace(const ePlace& declared) {
   ePlace& place = places_.emplace_back();
   place.name = declared.name;

@@ -156,6 +156,9 @@ class ePlacer : public eResource {
   Actor::eVisor* FindVisor(int32_t index) const;
   const std::vector<int16_t>& GetWorkerPlaces() const { return workers_; }
   bool IsCrewManaged() const { return crew_; }
+  // Abandoned by its crew: a crewed placer none of whose places holds an
+  // occupant.
+  bool IsAbandoned() const;
   // The boarding lock, counted: each SetCrewLock(true) needs its
   // SetCrewLock(false) (the count never goes below 0). While it is held,
   // crew requests are refused and TakePlace of a crewed placer refuses.

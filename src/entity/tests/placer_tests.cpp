@@ -101,6 +101,23 @@ TEST_F(Placer, TakingAPlaceLinksByItsBoneOrHidesInsideAndFreeingBringsTheOccupan
   EXPECT_EQ(truck->GetPlacer().FreePlace(Index(*truck, "cargo")), nullptr);
 }
 
+TEST_F(Placer, ACrewedHolderIsAbandonedOnceItsLastOccupantLeaves) {
+  ePlaceTestEntity* truck = Truck();
+  ePlaceTestEntity* crate = Spawn("crate");
+  // A holder without a crew is never abandoned.
+  EXPECT_FALSE(crate->GetPlacer().IsAbandoned());
+  EXPECT_TRUE(truck->GetPlacer().IsAbandoned());
+  ePlaceTestEntity* driver = Spawn("soldier");
+  ePlaceTestEntity* loader = Spawn("soldier");
+  ASSERT_TRUE(truck->GetPlacer().TakePlace(driver, Index(*truck, "driver")));
+  ASSERT_TRUE(truck->GetPlacer().TakePlace(loader, Index(*truck, "cargo")));
+  EXPECT_FALSE(truck->GetPlacer().IsAbandoned());
+  truck->GetPlacer().FreePlace(Index(*truck, "driver"));
+  EXPECT_FALSE(truck->GetPlacer().IsAbandoned()) << "the loader is still inside";
+  truck->GetPlacer().FreePlace(Index(*truck, "cargo"));
+  EXPECT_TRUE(truck->GetPlacer().IsAbandoned());
+}
+
 TEST_F(Placer, AnOccupiedPlaceIsRefusedWithAWarningAndNothingChanges) {
   ePlaceTestEntity* truck = Truck();
   ePlaceTestEntity* first = Spawn("soldier");

@@ -85,6 +85,13 @@ void eCellRef::Rescan() const {
   if (field && id != -1 && index >= 0) field->ScanCell(field->GetCells()[static_cast<size_t>(index)]);
 }
 
+void eCellRef::MarkLaid() const {
+  if (!field || id == -1 || index < 0) return;
+  eLayingCell& cell = field->GetCells()[static_cast<size_t>(index)];
+  cell.laid = true;
+  field->ScanCell(cell);
+}
+
 Vec2 eCellRef::RandomPoint() const {
   if (!field || index < 0) return Vec2(0.0f, 0.0f);
   const eLayingCell& cell = field->GetCells()[static_cast<size_t>(index)];
@@ -177,7 +184,7 @@ eCellRef eLayingField::FindNearestFreeCell(const Vec3& point) {
   float best = std::numeric_limits<float>::infinity();
   for (size_t i = 0; i < cells_.size(); ++i) {
     const eLayingCell& cell = cells_[i];
-    if (cell.mine || cell.miner) continue;
+    if (cell.mine || cell.miner || cell.laid) continue;
     const Vec2 centre = CellCentre(cell);
     const float dx = centre.x - point.x;
     const float dy = centre.y - point.y;

@@ -52,6 +52,8 @@ struct eLayingCell {
   int16_t y = 0;
   SoftLink<eEntity> mine;
   SoftLink<eEntity> miner;  // the unit that reserved the cell
+  // A laying ended here (well or not): the cell is no longer offered.
+  bool laid = false;
 };
 
 class eLayingField;
@@ -67,6 +69,9 @@ struct eCellRef {
   void Release(eEntity* unit) const;
   // Scans the one cell again (nothing without a cell).
   void Rescan() const;
+  // The cell is laid: no longer free, whether or not a mine lies there
+  // (so a failed laying is not tried again); then it is scanned again.
+  void MarkLaid() const;
   // A point within a quarter cell of the centre on each axis.
   Vec2 RandomPoint() const;
 };
@@ -88,7 +93,7 @@ class eLayingField : public eReferenced {
   void Rescan();
   void ScanCell(eLayingCell& cell);
 
-  // The free cell (no mine, no miner) whose centre is nearest to the point
+  // The free cell (no mine, no miner, not marked laid) whose centre is nearest to the point
   // across the ground; none: no field, index and id -1.
   eCellRef FindNearestFreeCell(const Vec3& point);
   // Mined cells over all cells; 0 without cells.

@@ -158,6 +158,24 @@ TEST_F(MineFields, AFullFieldIsCompleteAndHasNoFreeCell) {
   EXPECT_EQ(field->FindNearestFreeCell(Vec3(0, 0, 0)).field, nullptr);
 }
 
+TEST_F(MineFields, ACellMarkedLaidIsNoLongerOfferedThoughNoMineLiesThere) {
+  tRef<eLayingField> field = Field(1, 0, Box2(Vec2(0, 0), Vec2(40, 20)));
+  ASSERT_EQ(field->GetCells().size(), 2u);
+  Helper::Mining::eCellRef failed = field->FindNearestFreeCell(Vec3(0, 0, 0));
+  ASSERT_EQ(failed.index, 0);
+  failed.MarkLaid();
+  EXPECT_FALSE(field->IsComplete()) << "nothing lies there";
+  Helper::Mining::eCellRef next = field->FindNearestFreeCell(Vec3(0, 0, 0));
+  EXPECT_EQ(next.index, 1);
+  // The mark scans the cell again: a mine laid there shows.
+  Mine(27, 2, 1, true, "mine");
+  next.MarkLaid();
+  EXPECT_TRUE(field->GetCells()[1].mine);
+  EXPECT_EQ(field->FindNearestFreeCell(Vec3(0, 0, 0)).id, -1);
+  // An empty reference marks nothing.
+  Helper::Mining::eCellRef().MarkLaid();
+}
+
 TEST_F(MineFields, RandomPointsStayWithinAQuarterCellOfTheCentre) {
   tRef<eLayingField> field = Field(1, eLayingField::KindAntitank, Box2(Vec2(0, 0), Vec2(100, 100)));
   Helper::Mining::eCellRef cell = field->FindNearestFreeCell(Vec3(60, 10, 0));

@@ -1,0 +1,168 @@
+// The mine orders over the engineer, the truck and the fields of the mine
+// fixture: laying one mine (armed for the layer's player, put at the point
+// or where it fell, armed also when stopped), the laying sequence on a full
+// field, the defusing sequence when nothing more fits, the recharge from
+// the truck and the makers the mine commands call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actor/actor.h"
+#include "actor/brain.h"
+#include "actor/mine_order.h"
+#include "actor/mine_sequence_orders.h"
+#include "actor/mine_zone_order.h"
+#include "actor/tests/mine_fixture.h"
+#include "entity/extenders/mine_extender.h"
+#include "entity/game_entity/game_entity.h"
+#include "items/manager.h"
+#include "mission/commands/services.h"
+#include "mission/mine_services.h"
+#include "mission/remapable_id.h"
+#include "order/complex_order.h"
+#include "order/order.h"
+
+namespace MineOrderTests {
+
+using Order::eOrder;
+namespace {
+
+using Order::eOrder;
+
+class Mines : public ActorTests::eMineFixture {
+ protected:
+  template <class T>
+  tRef<T> Own(eActor& actor, tRef<T> order) {
+    order->SetOwner(&actor);
+    return order;
+  }
+  // The spawned entities that are mines.
+  std::vector<eGameEntity*> Mines_() {
+    std::vector<eGameEntity*> mines;
+    for (const tRef<eEntity>& entity : spawned) {
+      auto* game = dynamic_cast<eGameEntity*>(entity.Get());
+      if (game && MineOf(*game)) mines.push_back(game);
+    }
+    return mines;
+  }
+
+ public:
+  static constexpr char kHeldMine[] = R"({item "mine" {cell 0 0} {user "hand_right"}})";
+};
+
+TEST_F(Mines, AHeldMineIsDroppedPutAtThePointAndArmedForTheLayersPlayer) {
+  const struct {
+    const char* name;
+    Vec3 point;
+  } cases[] = {{"at a point", Vec3(150, 160, 0)}, {"where it fell", Vec3(0, 0, 0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spawned.clear();
+    identity.Clear();
+    eActor& engineer = Engineer(Vec3(100, 100, 0), kHeldMine, 2);
+    const tRef<Order::eMine> mine = Own(engineer, Order::NewMine(Order::LayingAnimations(), c.point, nullptr));
+    EXPECT_EQ(Run(*mine), eOrder::Done);
+    const std::vector<eGameEntity*> laid = Mines_();
+    ASSERT_EQ(laid.size(), 1u);
+    Entity::eMineExtender& state = *MineOf(*laid[0]);
+    EXPECT_TRUE(state.IsMined());
+    EXPECT_EQ(state.GetMiner(), 2) << "the player as it is, not one-based";
+    EXPECT_EQ(identity.GetEntity(), &engineer);
+    const Vec3 at = laid[0]->GetPosition();
+    if (c.point.x != 0.0f) {
+      EXPECT_EQ(at.x, 150.0f);
+      EXPECT_EQ(at.y, 160.0f);
+    } else {
+      EXPECT_LT(std::fabs(at.x - 100.0f) + std::fabs(at.y - 100.0f), 1.0f) << "at the engineer's feet";
+    }
+    EXPECT_FALSE(laid[0]->IsLinked()) << "it lies on the ground";
+    EXPECT_EQ(Inventory::GetRightHandStuff(&engineer), nullptr);
+    EXPECT_TRUE(mine->GetTags().Contains(eTag("mine")));
+  }
+}
+
+TEST_F(Mines, AnEmptyHandIsDoneAtOnceAndAMineOnTheGroundIsArmedWhenStopped) {
+  eActor& empty = Engineer(Vec3(100, 100, 0), "");
+  const tRef<Order::eMine> nothing = Own(empty, Order::NewMine(Order::LayingAnimations(), Vec3(), nullptr));
+  EXPECT_EQ(nothing->Update(), eOrder::Done);
+  EXPECT_TRUE(spawned.empty());
+
+  eActor& engineer = Engineer(Vec3(100, 100, 0), kHeldMine);
+  const tRef<Order::eMine> mine = Own(engineer, Order::NewMine(Order::LayingAnimations(), Vec3(), nullptr));
+  for (int i = 0; i < 50 && mine->GetStage() != Order::eMine::StageAnimating; ++i) Quant(*mine);
+  ASSERT_EQ(mine->GetStage(), Order::eMine::StageAnimating);
+  ASSERT_EQ(Mines_().size(), 1u);
+  EXPECT_FALSE(MineOf(*Mines_()[0])->IsMined()) << "still being laid";
+  mine->Stop();
+  EXPECT_TRUE(MineOf(*Mines_()[0])->IsMined());
+  EXPECT_EQ(MineOf(*Mines_()[0])->GetMiner(), 2);
+}
+
+TEST_F(Mines, ASequenceOnAFullFieldIsDoneAtOnce) {
+  tRef<Helper::Mining::eLayingField> field = LayingField();
+  for (Helper::Mining::eLayingCell& cell : field->GetCells()) cell.laid = true;
+  eActor& engineer = Engineer(Vec3(100, 100, 0), R"({item "mine" {cell 0 0}})");
+  const tRef<Order::eMineSequence> sequence = Own(engineer, Order::NewMineSequence(field.Get()));
+  EXPECT_EQ(sequence->Update(), eOrder::Done);
+  EXPECT_TRUE(spawned.empty());
+}
+
+TEST_F(Mines, DefusingIsDoneAtOnceWhenTheNextMineWouldNotFit) {
+  // A box full of rocks takes no mine: done at once, the mines armed and
+  // nobody's.
+  tRef<Helper::Defusing::eScavengingField> field = ScavengingField();
+  std::string rocks;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) rocks += "{item \"rock\" {cell " + std::to_string(x) + " " + std::to_string(y) + "}}";
+  }
+  eActor& full = Engineer(Vec3(320, 300, 0), rocks);
+  const tRef<Order::eDefuseSequence> defuse = Own(full, Order::NewDefuseSequence(field.Get()));
+  EXPECT_EQ(defuse->Update(), eOrder::Done);
+  for (const Helper::Defusing::eMineCell& cell : field->GetCells()) {
+    ASSERT_TRUE(cell.mine);
+    EXPECT_FALSE(cell.defuser);
+    EXPECT_TRUE(MineOf(*static_cast<eGameEntity*>(cell.mine.Get()))->IsMined());
+  }
+  // Without a field a sequence fails.
+  const tRef<Order::eDefuseSequence> none = Own(full, Order::NewDefuseSequence(nullptr));
+  EXPECT_EQ(none->Update(), eOrder::Failed);
+}
+
+TEST_F(Mines, ARechargeBindsTheMinerToTheTruckAndMovesAMineIntoItsBox) {
+  tRef<Helper::Mining::eLayingField> field = LayingField();
+  eActor& truck = Truck(Vec3(500, 500, 0));
+  eActor& miner = Engineer(Vec3(560, 500, 0), "");
+  const tRef<Order::eChargeMiner> charge = Own(truck, Order::NewChargeMiner(&miner, field.Get()));
+  EXPECT_EQ(Quant(*charge), eOrder::Running);
+  ASSERT_TRUE(charge->GetStatus().IsRunning()) << "the miner walks up to the truck";
+  EXPECT_STREQ(charge->GetStatus().order->GetClassName(), "eBindTight") << "the truck has no examine bone";
+  for (int i = 0; i < 50 && charge->GetStatus().IsRunning(); ++i) miner.GetBrain()->GetQueue().Update();
+  EXPECT_EQ(Quant(*charge), eOrder::Done);
+  EXPECT_EQ(CountInBox(miner, "mine"), 1);
+  EXPECT_EQ(CountInBox(truck, "mine"), 1);
+  // A miner with a mine already needs nothing.
+  const tRef<Order::eChargeMiner> again = Own(truck, Order::NewChargeMiner(&miner, field.Get()));
+  EXPECT_EQ(again->Update(), eOrder::Done);
+  EXPECT_EQ(CountInBox(truck, "mine"), 1);
+}
+
+TEST_F(Mines, TheMineCommandsMakeTheSapperOrdersAndAnUnknownZoneGivesNone) {
+  tRef<Helper::Mining::eLayingField> laying = LayingField();
+  const tRef<eOrder> sequence(Helper::SapperOrderCalls().newMineSequence(laying.Get()), kAdoptRef);
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_STREQ(sequence->GetClassName(), "eMineSequence");
+  tRef<Helper::Defusing::eScavengingField> scavenging = ScavengingField();
+  const tRef<eOrder> defuse(Helper::SapperOrderCalls().newDefuseSequence(scavenging.Get()), kAdoptRef);
+  ASSERT_NE(defuse, nullptr);
+  EXPECT_STREQ(defuse->GetClassName(), "eDefuseSequence");
+  EXPECT_EQ(Helper::OrderMakerCalls().newMineZone(2, Helper::eRemapableId(std::string_view("nowhere")),
+                                                  Helper::eRemapableId()),
+            nullptr);
+}
+
+}  // namespace
+
+}  // namespace MineOrderTests
