@@ -1,0 +1,133 @@
+#include "pather/network_list.h"
+
+#include <utility>
+
+#include "geometry/bounding_area.h"
+#include "pather/pather.h"
+#include "pather/profiles.h"
+
+namespace Pather::Network {
+
+namespace {
+
+struct eNetworks {
+  std::vector<std::unique_ptr<eNetwork>> list;
+  std::shared_ptr<const eTerrainGrid> terrain;
+  // Per handle, the obstacle index in each network (-1 where none).
+  std::vector<std::vector<int32_t>> handles;
+  std::vector<int32_t> freeHandles;
+};
+
+eNetworks& State() {
+  static eNetworks state;
+  return state;
+}
+
+bool IsLiveHandle(int32_t handle) {
+  const eNetworks& state = State();
+  return handle >= 0 && static_cast<size_t>(handle) < state.handles.size() && !state.handles[static_cast<size_t>(handle)].empty();
+}
+
+}  // namespace
+
+void BuildAll(const eWorld& world) {
+  eNetworks& state = State();
+  state.terrain = world.terrain;
+  state.list.clear();
+  state.list.resize(GetProfileCount());
+  for (size_t id = 0; id < state.list.size(); ++id) {
+    const eProfile* profile = GetProfile(static_cast<uint8_t>(id));
+    if (!profile || !profile->Has(eProfile::Network)) continue;
+    auto network = std::make_unique<eNetwork>(static_cast<uint8_t>(id), world.area, state.terrain.get());
+    network->BeginBuild();
+    if (world.addEntityObstacles) world.addEntityObstacles(*network);
+    network->FinishBuild();
+    state.list[id] = std::move(network);
+  }
+}
+
+void DestroyAll() {
+  eNetworks& state = State();
+  for (std::unique_ptr<eNetwork>& network : state.list)
+    if (network) network->Clear();
+  state.list.clear();
+  state.handles.clear();
+  state.freeHandles.clear();
+  state.terrain.reset();
+}
+
+const std::vector<std::unique_ptr<eNetwork>>& Networks() { return State().list; }
+
+eNetwork* GetNetwork(int32_t profileId) {
+  const auto& list = State().list;
+  if (profileId < 0 || static_cast<size_t>(profileId) >= list.size()) return nullptr;
+  return list[static_cast<size_t>(profileId)].get();
+}
+
+int32_t AddObstacleAll(const eBoundingArea& area, const eGameEntity* entity, uint8_t kind) {
+  eNetworks& state = State();
+  std::vector<int32_t> indices(state.list.size(), -1);
+  bool any = false;
+  for (size_t k = 0; k < state.list.size(); ++k) {
+    eNetwork* network = state.list[k].get();
+    if (!network || !network->IsBuilt()) continue;
+    indices[k] = network->AddDynamicObstacle(area, entity, kind);
+    any = any || indices[k] >= 0;
+  }
+  if (!any) return -1;
+  int32_t handle;
+  if (!state.freeHandles.empty()) {
+    handle = state.freeHandles.back();
+    state.freeHandles.pop_back();
+    state.handles[static_cast<size_t>(handle)] = std::move(indices);
+  } else {
+    handle = static_cast<int32_t>(state.handles.size());
+    state.handles.push_back(std::move(indices));
+  }
+  return handle;
+}
+
+void RemoveObstacleAll(int32_t handle) {
+  if (!IsLiveHandle(handle)) return;
+  eNetworks& state = State();
+  std::vector<int32_t>& indices = state.handles[static_cast<size_t>(handle)];
+  for (size_t k = 0; k < state.list.size() && k < indices.size(); ++k)
+    if (state.list[k]) state.list[k]->RemoveObstacle(indices[k]);
+  indices.clear();
+  state.freeHandles.push_back(handle);
+}
+
+void SetObstacleIgnoredAll(int32_t handle, bool ignored) {
+  if (!IsLiveHandle(handle)) return;
+  eNetworks& state = State();
+  const std::vector<int32_t>& indices = state.handles[static_cast<size_t>(handle)];
+  for (size_t k = 0; k < state.list.size() && k < indices.size(); ++k) {
+    eNetwork* network = state.list[k].get();
+    if (network && network->IsBuilt()) network->SetObstacleIgnored(indices[k], ignored);
+  }
+}
+
+void MarkTerrainDirtyAll(const Box2& box) {
+  for (std::unique_ptr<eNetwork>& network : State().list)
+    if (network) network->MarkTerrainDirty(box);
+}
+
+int32_t HandleObstacle(int32_t handle, size_t network) {
+  if (!IsLiveHandle(handle)) return -1;
+  const std::vector<int32_t>& indices = State().handles[static_cast<size_t>(handle)];
+  return network < indices.size() ? indices[network] : -1;
+}
+
+bool HasObstacle(const eBoundingArea& shape) {
+  for (const std::unique_ptr<eNetwork>& network : State().list) {
+    if (!network || !network->IsBuilt()) continue;
+    for (const eObstacle& obstacle : network->Obstacles()) {
+      if (!obstacle.IsLive() || obstacle.Has(eObstacle::Ignored) || obstacle.cost < kImpassableCost || !obstacle.shape)
+        continue;
+      if (eBoundingArea::Intersects(obstacle.shape->GetType(), *obstacle.shape, shape.GetType(), shape)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace Pather::Network
