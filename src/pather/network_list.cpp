@@ -16,6 +16,7 @@ struct eNetworks {
   // Per handle, the obstacle index in each network (-1 where none).
   std::vector<std::vector<int32_t>> handles;
   std::vector<int32_t> freeHandles;
+  bool building = false;  // obstacles join the partition still to come
 };
 
 eNetworks& State() {
@@ -38,12 +39,16 @@ void BuildAll(const eWorld& world) {
   for (size_t id = 0; id < state.list.size(); ++id) {
     const eProfile* profile = GetProfile(static_cast<uint8_t>(id));
     if (!profile || !profile->Has(eProfile::Network)) continue;
-    auto network = std::make_unique<eNetwork>(static_cast<uint8_t>(id), world.area, state.terrain.get());
-    network->BeginBuild();
-    if (world.addEntityObstacles) world.addEntityObstacles(*network);
-    network->FinishBuild();
-    state.list[id] = std::move(network);
+    state.list[id] = std::make_unique<eNetwork>(static_cast<uint8_t>(id), world.area, state.terrain.get());
+    state.list[id]->BeginBuild();
   }
+  if (world.addEntityObstacles) {
+    state.building = true;
+    world.addEntityObstacles();
+    state.building = false;
+  }
+  for (std::unique_ptr<eNetwork>& network : state.list)
+    if (network) network->FinishBuild();
 }
 
 void DestroyAll() {
@@ -71,7 +76,7 @@ int32_t AddObstacleAll(const eBoundingArea& area, const eGameEntity* entity, uin
   for (size_t k = 0; k < state.list.size(); ++k) {
     eNetwork* network = state.list[k].get();
     if (!network || !network->IsBuilt()) continue;
-    indices[k] = network->AddDynamicObstacle(area, entity, kind);
+    indices[k] = state.building ? network->AddKindObstacle(area, entity, kind) : network->AddDynamicObstacle(area, entity, kind);
     any = any || indices[k] >= 0;
   }
   if (!any) return -1;

@@ -16,13 +16,14 @@ class eGameEntity;
 
 namespace Pather::Network {
 
-// What a build reads: the map area, the terrain grid (kept by the caller for
-// the networks' life) and the entity obstacles present, added to each
-// network between its set-up and its partition.
+// What a build reads: the map area, the terrain grid (kept for the
+// networks' life) and the entity obstacles present, which the hook adds
+// through AddObstacleAll after every network's set-up and before any
+// partition, so that each owner keeps its handle.
 struct eWorld {
   Box2 area;
   std::shared_ptr<const eTerrainGrid> terrain;
-  std::function<void(eNetwork&)> addEntityObstacles;
+  std::function<void()> addEntityObstacles;
 };
 
 // The callers destroy the previous networks first.
