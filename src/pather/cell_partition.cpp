@@ -219,14 +219,14 @@ void eNetwork::BuildSplitTree(eCell& cell, std::vector<eEdge>& edges) {
   std::vector<eEdge> negative, positive;
   SplitEdges(line, edges, chosen, negative, positive);
   edges.clear();
-  edges.shrink_to_fit();
   BuildSplitTree(cell, negative);
   BuildSplitTree(cell, positive);
 }
 
 void eNetwork::BuildCell(int32_t x, int32_t y) {
   eCell& cell = CellAt(x, y);
-  std::vector<eEdge> scratch = cell.edges;
+  std::vector<eEdge>& scratch = scratchEdges_;
+  scratch.assign(cell.edges.begin(), cell.edges.end());
   for (int32_t blockerIndex : cell.obstacles) {
     const eObstacle& blocker = obstacles_[static_cast<size_t>(blockerIndex)];
     if (blocker.cost < kImpassableCost || blocker.Has(eObstacle::NetworkActor)) continue;
@@ -272,13 +272,11 @@ void eNetwork::BuildCell(int32_t x, int32_t y) {
 
 void eNetwork::CollectPieces(const eCell& cell, int32_t record, const Vec2& start, const Vec2& extent,
                              std::vector<ePiece>& list) const {
-  struct ePending {
-    int32_t record;
-    Vec2 start, extent;
-  };
-  std::vector<ePending> pending{{record, start, extent}};
+  std::vector<ePendingPiece>& pending = pendingPieces_;
+  pending.clear();
+  pending.push_back({record, start, extent});
   while (!pending.empty()) {
-    const ePending piece = pending.back();
+    const ePendingPiece piece = pending.back();
     pending.pop_back();
     const eSplit& split = cell.splits[static_cast<size_t>(piece.record)];
     const auto reach = [&](int32_t child, const Vec2& s, const Vec2& e) {
@@ -322,7 +320,14 @@ void eNetwork::PairPieces(std::vector<ePiece>& first, std::vector<ePiece>& secon
       piece.t0 = DotProduct(piece.start - start, d);
       piece.t1 = piece.t0 + DotProduct(piece.extent, d);
     }
-    std::stable_sort(list->begin(), list->end(), [](const ePiece& a, const ePiece& b) { return a.t0 < b.t0; });
+    // Insertion sort, stable: a list holds a handful of pieces, and the
+    // library sort's buffer cost more than the sorting.
+    for (size_t k = 1; k < list->size(); ++k) {
+      const ePiece piece = (*list)[k];
+      size_t at = k;
+      for (; at > 0 && piece.t0 < (*list)[at - 1].t0; --at) (*list)[at] = (*list)[at - 1];
+      (*list)[at] = piece;
+    }
   }
   size_t i = 0, j = 0;
   while (i < first.size() && j < second.size()) {
@@ -347,7 +352,8 @@ void eNetwork::AddSplitPortals(int32_t x, int32_t y) {
   const Vec2 lo = Corner(x, y);
   const Vec2 hi = Corner(x + 1, y + 1);
   const Vec2 centre = (lo + hi) * 0.5f;
-  std::vector<ePiece> inner, outer;
+  std::vector<ePiece>& inner = piecesA_;
+  std::vector<ePiece>& outer = piecesB_;
   for (int32_t k = static_cast<int32_t>(cell.splits.size()) - 1; k >= 0; --k) {
     const eSplit& split = cell.splits[static_cast<size_t>(k)];
     const Vec2 along(-split.normal.y, split.normal.x);
@@ -389,7 +395,10 @@ void eNetwork::AddBorderPortals(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (here.splits.empty() || there.splits.empty()) return;
   const Vec2 start = dx ? Corner(x + 1, y) : Corner(x, y + 1);
   const Vec2 end = Corner(x + 1, y + 1);
-  std::vector<ePiece> first, second;
+  std::vector<ePiece>& first = piecesA_;
+  std::vector<ePiece>& second = piecesB_;
+  first.clear();
+  second.clear();
   CollectPieces(here, 0, start, end - start, first);
   CollectPieces(there, 0, start, end - start, second);
   PairPieces(first, second, start, end - start);

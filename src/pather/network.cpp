@@ -199,11 +199,17 @@ void eNetwork::BeginBuild() {
   if (portals_.capacity() < portalReserve) portals_.reserve(portalReserve);
   if (nodes_.capacity() < nodeReserve) nodes_.reserve(nodeReserve);
 
-  cells_.clear();
   width_ = static_cast<int32_t>(std::trunc((area_.max.x - area_.min.x) / size_ + 1.0f));
   height_ = static_cast<int32_t>(std::trunc((area_.max.y - area_.min.y) / size_ + 1.0f));
   width_ = std::max(width_, 1);
   height_ = std::max(height_, 1);
+  // Every cell emptied; a network built again keeps its cells' storage.
+  for (eCell& cell : cells_) {
+    cell.obstacles.clear();
+    cell.edges.clear();
+    cell.splits.clear();
+    cell.nodes.clear();
+  }
   cells_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
 
   AddTerrainAreas();

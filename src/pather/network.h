@@ -279,7 +279,16 @@ class eNetwork {
   int32_t height_ = 0;
   std::vector<eRect> dirtyCells_;
   std::vector<Box2> dirtyTerrain_;
-  std::vector<int32_t> emitted_;  // terrain areas made by the running terrain update
+  std::vector<int32_t> emitted_;
+  // Scratch lists of the partition, kept so that a build does not allocate
+  // them again for every cell.
+  struct ePendingPiece {
+    int32_t record;
+    Vec2 start, extent;
+  };
+  mutable std::vector<ePendingPiece> pendingPieces_;
+  std::vector<ePiece> piecesA_, piecesB_;
+  std::vector<eEdge> scratchEdges_;  // terrain areas made by the running terrain update
 };
 
 }  // namespace Pather::Network
