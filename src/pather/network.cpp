@@ -495,6 +495,7 @@ void eNetwork::AddTerrainAreas() {
   float cost;
   uint8_t open;
   (void)SquareStep(0, 0, n, cost, open);
+  emitted_.clear();  // the build partitions every cell anyway
 }
 
 }  // namespace Pather::Network

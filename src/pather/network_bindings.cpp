@@ -54,8 +54,12 @@ void AddSceneEntityObstacles() {
     bool any = false;
     for (eGameEntityZone* zone : entity->GetZones()) {
       if (!(zone->GetHandle().GetCategory() & eGameEntityZone::MaskObstacle) || !zone->IsEnabled()) continue;
-      if (zone->GetPathShape() || !zone->GetWorld()) continue;
-      zone->PathShape() = zone->GetWorld()->Clone();
+      // A zone that blocked the networks destroyed before blocks the new
+      // ones with the same shape; its old handle names nothing any more.
+      if (!zone->GetPathShape()) {
+        if (!zone->GetWorld()) continue;
+        zone->PathShape() = zone->GetWorld()->Clone();
+      }
       const auto* area = dynamic_cast<const eBoundingArea*>(zone->GetPathShape());
       zone->SetPathShapeId(area ? AddObstacleAll(*area, entity.Get(), zone->GetObstacleId()) : eGameEntityZone::kNoPathShape);
       any = true;

@@ -17,6 +17,10 @@ struct eNetworks {
   std::vector<std::vector<int32_t>> handles;
   std::vector<int32_t> freeHandles;
   bool building = false;  // obstacles join the partition still to come
+  // Handles count on from every earlier set of networks, so that a handle
+  // kept across DestroyAll (an entity's, a fire's) never names an obstacle
+  // of the networks built after.
+  int32_t base = 0;
 };
 
 eNetworks& State() {
@@ -24,9 +28,12 @@ eNetworks& State() {
   return state;
 }
 
-bool IsLiveHandle(int32_t handle) {
+// The table index of a live handle, -1 for any other.
+int32_t Slot(int32_t handle) {
   const eNetworks& state = State();
-  return handle >= 0 && static_cast<size_t>(handle) < state.handles.size() && !state.handles[static_cast<size_t>(handle)].empty();
+  if (handle < state.base) return -1;
+  const size_t slot = static_cast<size_t>(handle - state.base);
+  return slot < state.handles.size() && !state.handles[slot].empty() ? static_cast<int32_t>(slot) : -1;
 }
 
 }  // namespace
@@ -56,6 +63,7 @@ void DestroyAll() {
   for (std::unique_ptr<eNetwork>& network : state.list)
     if (network) network->Clear();
   state.list.clear();
+  state.base += static_cast<int32_t>(state.handles.size());
   state.handles.clear();
   state.freeHandles.clear();
   state.terrain.reset();
@@ -80,32 +88,34 @@ int32_t AddObstacleAll(const eBoundingArea& area, const eGameEntity* entity, uin
     any = any || indices[k] >= 0;
   }
   if (!any) return -1;
-  int32_t handle;
+  int32_t slot;
   if (!state.freeHandles.empty()) {
-    handle = state.freeHandles.back();
+    slot = state.freeHandles.back();
     state.freeHandles.pop_back();
-    state.handles[static_cast<size_t>(handle)] = std::move(indices);
+    state.handles[static_cast<size_t>(slot)] = std::move(indices);
   } else {
-    handle = static_cast<int32_t>(state.handles.size());
+    slot = static_cast<int32_t>(state.handles.size());
     state.handles.push_back(std::move(indices));
   }
-  return handle;
+  return state.base + slot;
 }
 
 void RemoveObstacleAll(int32_t handle) {
-  if (!IsLiveHandle(handle)) return;
+  const int32_t slot = Slot(handle);
+  if (slot < 0) return;
   eNetworks& state = State();
-  std::vector<int32_t>& indices = state.handles[static_cast<size_t>(handle)];
+  std::vector<int32_t>& indices = state.handles[static_cast<size_t>(slot)];
   for (size_t k = 0; k < state.list.size() && k < indices.size(); ++k)
     if (state.list[k]) state.list[k]->RemoveObstacle(indices[k]);
   indices.clear();
-  state.freeHandles.push_back(handle);
+  state.freeHandles.push_back(slot);
 }
 
 void SetObstacleIgnoredAll(int32_t handle, bool ignored) {
-  if (!IsLiveHandle(handle)) return;
+  const int32_t slot = Slot(handle);
+  if (slot < 0) return;
   eNetworks& state = State();
-  const std::vector<int32_t>& indices = state.handles[static_cast<size_t>(handle)];
+  const std::vector<int32_t>& indices = state.handles[static_cast<size_t>(slot)];
   for (size_t k = 0; k < state.list.size() && k < indices.size(); ++k) {
     eNetwork* network = state.list[k].get();
     if (network && network->IsBuilt()) network->SetObstacleIgnored(indices[k], ignored);
@@ -118,8 +128,9 @@ void MarkTerrainDirtyAll(const Box2& box) {
 }
 
 int32_t HandleObstacle(int32_t handle, size_t network) {
-  if (!IsLiveHandle(handle)) return -1;
-  const std::vector<int32_t>& indices = State().handles[static_cast<size_t>(handle)];
+  const int32_t slot = Slot(handle);
+  if (slot < 0) return -1;
+  const std::vector<int32_t>& indices = State().handles[static_cast<size_t>(slot)];
   return network < indices.size() ? indices[network] : -1;
 }
 

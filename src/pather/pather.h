@@ -23,6 +23,12 @@
 // actor's route, spatial_grid.h the obstacle buckets of the fine search, and
 // pather_bindings.cpp the entries of the areas below that they answer.
 //
+// The path networks follow in network.h: per network profile, convex
+// regions and portals over square cells cut by grown obstacle outlines and
+// terrain areas, rebuilt cell by cell as the map changes (network_list.h
+// holds the scene's networks and the obstacle handles; network_dump.cpp the
+// console dumps).
+//
 // Everything here runs on the quant thread and during scene loading; nothing
 // is locked, and the searches' scratch state may not be entered twice.
 #pragma once

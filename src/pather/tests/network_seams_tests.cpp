@@ -115,6 +115,12 @@ TEST_F(NetworkSeams, AHandleStandsForTheObstacleOfEveryNetwork) {
   EXPECT_EQ(Pather::Network::HandleObstacle(again, 1), -1);
   paths.removeObstacleAll(again);
   EXPECT_FALSE(paths.hasObstacleUnder(spot, 0));
+  // A handle kept across the networks' rebuild names nothing of the new ones.
+  BuildAll();
+  const int32_t fresh = paths.addObstacleAll(&wall, Pather::FindObstacleKind("wall"), nullptr);
+  EXPECT_NE(fresh, again);
+  paths.removeObstacleAll(again);
+  EXPECT_TRUE(paths.hasObstacleUnder(spot, 0));
 }
 
 TEST_F(NetworkSeams, AFireBlocksWhileItBurnsWhenItsKindExists) {

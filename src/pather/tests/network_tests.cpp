@@ -112,10 +112,16 @@ class PathNetwork : public testing::Test {
       const double len = std::hypot(portal.extent.x, portal.extent.y);
       if (len < 1.0) continue;
       const Vec2 mid(portal.start.x + portal.extent.x * 0.5f, portal.start.y + portal.extent.y * 0.5f);
-      const Vec2 normal(static_cast<float>(portal.extent.y / len * 0.05), static_cast<float>(-portal.extent.x / len * 0.05));
-      const int32_t left = network.FindNodeIndex(Vec2(mid.x - normal.x, mid.y - normal.y));
-      const int32_t right = network.FindNodeIndex(Vec2(mid.x + normal.x, mid.y + normal.y));
-      const bool joins = (left == portal.a && right == portal.b) || (left == portal.b && right == portal.a);
+      // Either side of its middle lies in its two nodes; a sliver region
+      // thinner than the first step is tried closer in.
+      bool joins = false;
+      int32_t left = -1, right = -1;
+      for (double step : {0.05, 0.01, 0.002}) {
+        const Vec2 normal(static_cast<float>(portal.extent.y / len * step), static_cast<float>(-portal.extent.x / len * step));
+        left = network.FindNodeIndex(Vec2(mid.x - normal.x, mid.y - normal.y));
+        right = network.FindNodeIndex(Vec2(mid.x + normal.x, mid.y + normal.y));
+        joins = joins || (left == portal.a && right == portal.b) || (left == portal.b && right == portal.a);
+      }
       EXPECT_TRUE(joins) << "portal " << k << " between " << portal.a << " and " << portal.b << " sees " << left << ","
                          << right;
     }
