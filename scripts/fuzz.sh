@@ -112,6 +112,9 @@ targets=(
   # Pathfinding's profiles and obstacle kinds.
   "pather pather_profiles_fuzz src/io/fuzz/sdl_reader.dict"
   "pather obstacle_kinds_fuzz src/io/fuzz/sdl_reader.dict"
+  # The path networks' dump command and obstacle outlines.
+  "pather pnet_dump_args_fuzz"
+  "pather pnet_outline_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -443,6 +446,19 @@ seeds_menu_media_tree_fuzz() { copy_seeds "$1" src/menu/fuzz/seeds/*.media; }
 # obstacle kinds: the tests' key-tree fixture and the sample folder's key
 # tree.
 seeds_pather_profiles_fuzz() { copy_seeds "$1" src/pather/tests/data/profiles.set data/resource/set/pather.set; }
+seeds_pnet_dump_args_fuzz() {
+  printf '' >"$1/empty"
+  printf '0' >"$1/zero"
+  printf '1 2' >"$1/trailing"
+  printf -- '-1' >"$1/negative"
+  printf 'x' >"$1/word"
+}
+# A triangle in both windings, a square on cell borders, a removal, an ignore.
+seeds_pnet_outline_fuzz() {
+  printf '\000\100\000\100\000\200\000\100\000\200\000\200\000\005' >"$1/ccw"
+  printf '\000\100\000\100\000\200\000\200\000\200\000\100\000\005\006' >"$1/cw"
+  printf '\001\100\000\100\000\200\000\100\000\200\000\200\000\100\000\200\000\000\007\201' >"$1/square"
+}
 seeds_obstacle_kinds_fuzz() { copy_seeds "$1" src/pather/tests/data/obstacles.reg data/resource/set/registry.reg; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in

@@ -399,10 +399,11 @@ struct ePathfindingCalls : Core::eServiceGroup {
   Core::tService<uint8_t(const std::string& name)> findObstacleKind{
       *this, "Pather::FindObstacleKind", "no obstacle class is known", [](const std::string&) { return uint8_t{255}; }};
   // Hands an obstacle shape (world space) of the obstacle class to every path
-  // network; the registration id, -1 when none was made.
-  Core::tService<int32_t(const eBoundingObject* shape, uint8_t obstacleClass)> addObstacleAll{
+  // network, with the entity that owns it (null for an area effect); the
+  // registration id, -1 when none was made.
+  Core::tService<int32_t(const eBoundingObject* shape, uint8_t obstacleClass, const eGameEntity* owner)> addObstacleAll{
       *this, "Pather::Network::AddObstacleAll", "obstacle shapes are not handed to the path networks",
-      [](const eBoundingObject*, uint8_t) { return int32_t{-1}; }};
+      [](const eBoundingObject*, uint8_t, const eGameEntity*) { return int32_t{-1}; }};
   // Withdraws the registration of that id.
   Core::tService<void(int32_t id)> removeObstacleAll{*this, "Pather::Network::RemoveObstacleAll"};
   // Whether path goals ignore the registered obstacle.

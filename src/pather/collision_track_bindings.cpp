@@ -9,7 +9,6 @@
 #include "core/service.h"
 #include "entity/services.h"
 #include "pather/collision_tracks.h"
-#include "scene/services.h"
 
 namespace {
 
@@ -22,15 +21,10 @@ int32_t TouchOccupancy(const eActor& actor) {
   return CheckOccupancy(actor);
 }
 
-// The scene's release of its pathfinding state at destruction; the path
-// networks are not built, so today the tracks are all it holds.
-void ReleaseSceneTracks() { eCollisionTracks::Clear(); }
-
 const Core::tBinding g_tracksRemove(Entity::PathfindingCalls().removeCollisionTracks,
                                     [](eGameEntity* entity) { eCollisionTracks::Remove(entity); });
 const Core::tBinding g_tracksCheck(Actor::PathfindingCalls().checkOccupancy, &CheckOccupancy);
 const Core::tBinding g_tracksTouch(Actor::PathfindingCalls().touchOccupancy, &TouchOccupancy);
 const Core::tBinding g_tracksList(Actor::PathfindingCalls().collisionTracks, &eCollisionTracks::GetList);
-const Core::tBinding g_tracksRelease(Scene::PathfindingCalls().releaseNetwork, &ReleaseSceneTracks);
 
 }  // namespace

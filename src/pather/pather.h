@@ -34,6 +34,11 @@
 // Collision tracks (collision_tracks.h): the registry of every moving
 // unit's predicted positions, asked whether a unit must give way; a track
 // holds its actor by a soft link, leaves with the entity and with the scene.
+// The path networks follow in network.h: per network profile, convex
+// regions and portals over square cells cut by grown obstacle outlines and
+// terrain areas, rebuilt cell by cell as the map changes (network_list.h
+// holds the scene's networks and the obstacle handles; network_dump.cpp the
+// console dumps).
 //
 // Everything here runs on the quant thread and during scene loading; nothing
 // is locked, and the searches' scratch state may not be entered twice.

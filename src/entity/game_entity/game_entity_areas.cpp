@@ -517,7 +517,7 @@ void eGameEntity::SetObstaclesStatic(bool on) {
       zone->PathShape().reset();
     } else if (IsObstacleZone(*zone) && zone->IsEnabled() && !zone->GetPathShape() && zone->GetWorld()) {
       zone->PathShape() = zone->GetWorld()->Clone();
-      zone->SetPathShapeId(paths.addObstacleAll(zone->GetPathShape(), zone->GetObstacleId()));
+      zone->SetPathShapeId(paths.addObstacleAll(zone->GetPathShape(), zone->GetObstacleId(), this));
     }
   }
 }

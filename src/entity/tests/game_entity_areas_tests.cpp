@@ -377,8 +377,10 @@ TEST_F(EntityAreas, ARestingEntityHandsItsObstaclesToPathfindingAndAMovingOneWit
   std::vector<std::pair<int32_t, uint8_t>> added;
   std::vector<int32_t> removed;
   Entity::ePathfindingCalls& paths = Entity::PathfindingCalls();
-  paths.addObstacleAll.Bind([&](const eBoundingObject* shape, uint8_t id) {
+  const eGameEntity* owner = nullptr;
+  paths.addObstacleAll.Bind([&](const eBoundingObject* shape, uint8_t id, const eGameEntity* entity) {
     EXPECT_NE(shape, nullptr);
+    owner = entity;
     added.emplace_back(static_cast<int32_t>(added.size()) + 40, id);
     return added.back().first;
   });
@@ -388,6 +390,7 @@ TEST_F(EntityAreas, ARestingEntityHandsItsObstaclesToPathfindingAndAMovingOneWit
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].second, 3);  // "building"
   EXPECT_EQ(crate->GetObstacleArea()->GetPathShapeId(), 40);
+  EXPECT_EQ(owner, crate.Get());  // the own-actor test needs the owner
   crate->SetObstaclesStatic(false);
   EXPECT_EQ(removed, std::vector<int32_t>{40});
   EXPECT_EQ(crate->GetObstacleArea()->GetPathShape(), nullptr);
