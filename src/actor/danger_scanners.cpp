@@ -178,7 +178,10 @@ tRef<Order::eOrder> eCrushScannerVehicle::MakeOrder() {
   const std::span<const ePathfindingCalls::eCollisionTrack> tracks = pather.collisionTracks();
   for (const eGameEntity* vehicle : vehicles_) {
     for (const ePathfindingCalls::eCollisionTrack& track : tracks) {
-      if (track.entity != vehicle || track.unitId != vehicle->GetId()) continue;
+      // A track names its unit by the actor's MID, which is not the entity's
+      // id.
+      const eActor* driven = AsActor(vehicle);
+      if (track.entity != vehicle || !driven || track.unitId != driven->GetMid()) continue;
       for (size_t i = 1; i < track.points.size(); ++i) {
         Vec2 start;
         Vec2 end;

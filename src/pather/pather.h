@@ -23,6 +23,18 @@
 // actor's route, spatial_grid.h the obstacle buckets of the fine search, and
 // pather_bindings.cpp the entries of the areas below that they answer.
 //
+// Trajectories and locomotion (trajectory.h, locomotion_path.h,
+// path_metrics.h, two_point_candidates.h): lines, arcs and Hermite curves in
+// the ground plane, each with its facing code; the locomotion path of
+// entries that own their segments (moved, never copied; a copied path
+// clones every segment), prepared into runs that end where the unit must
+// stand, walked by a cursor; the metrics by which candidate paths are
+// compared and the ten two-point manoeuvres from a pose to a point. The
+// railway pieces of the entities get their track segments here.
+// Collision tracks (collision_tracks.h): the registry of every moving
+// unit's predicted positions, asked whether a unit must give way; a track
+// holds its actor by a soft link, leaves with the entity and with the scene.
+//
 // Everything here runs on the quant thread and during scene loading; nothing
 // is locked, and the searches' scratch state may not be entered twice.
 #pragma once

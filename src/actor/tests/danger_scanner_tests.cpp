@@ -76,10 +76,12 @@ class Scanners : public testing::Test {
     tags.FromString("vehicle", ' ');
     vehicle->SetTags(tags);
     vehicle->SetId(static_cast<uint16_t>(0x300 + vehicles_.size()));
+    // The unit id of a track is the actor's MID, apart from the entity's id.
+    vehicle->SetMid(static_cast<uint16_t>(0x500 + vehicles_.size()));
     vehicles_.push_back(vehicle);
     Actor::ePathfindingCalls::eCollisionTrack track;
     track.entity = vehicle.Get();
-    track.unitId = vehicle->GetId();
+    track.unitId = vehicle->GetMid();
     track.points = {Vec2(100.0f, 200.0f), Vec2(300.0f, 200.0f)};
     track.halfWidth = 20.0f;
     track.boxMin = Vec2(100.0f, 180.0f);
