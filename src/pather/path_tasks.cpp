@@ -24,6 +24,11 @@ constexpr float kEntryPrecision = 8.0f;
 // length.
 constexpr float kStraightFactor = 1.5f;
 
+// A line costing at most 1.5 times its length is taken. A blocked line
+// never is: past 66,667 units the impassable cost alone would pass the
+// factor test.
+bool IsCheapLine(float cost, float length) { return cost < kImpassableCost && kStraightFactor * length >= cost; }
+
 bool PlansOnNetwork(const eUnit& unit) {
   if (!unit.profile || !unit.profile->Has(eProfile::Network)) return false;
   Core::NoteStandIn("Pather: the path network is not built yet: its units search the fine grid");
@@ -70,7 +75,7 @@ bool ePointTask::FindPath(const eUnit& unit, ePathBuffer& path, const Vec2& star
   line.Init(unit, start, target);
   const float a = line.GetCost(nullptr);
   const float b = line.GetLength();
-  if ((unit.profile && unit.profile->Has(eProfile::LinearPath)) || kStraightFactor * b >= a) {
+  if ((unit.profile && unit.profile->Has(eProfile::LinearPath)) || IsCheapLine(a, b)) {
     line.MakePath(a, path);
   } else {
     Search(unit, path, start, target);
@@ -120,7 +125,7 @@ bool eAreaInside::FindPath(const eUnit& unit, ePathBuffer& path, const Vec2& sta
   line.Init(unit, start, target);
   const float a = line.GetCost(nullptr);
   const float c = line.GetLength();
-  if (kStraightFactor * c >= a) {
+  if (IsCheapLine(a, c)) {
     line.MakePath(a, path);
     return path.valid;
   }
