@@ -207,6 +207,8 @@ void eGridSearch::Run(Goal::eSinglePoint& goal) {
     query.GetStorage()->Query(query, context.found);
     for (const eSpatialStorage::eHandle* handle : context.found) obstacles.Insert(handle);
   }
+  // Open ground asks no footprint at all.
+  const bool anyObstacle = !context.found.empty();
   eBoundingCapsule2 capsule(start, start, unit_.GetRadius());
   eSpatialStorage::eHandle stepHandle;
   stepHandle.Init(nullptr, &capsule, kFootprintCategory, kObstacleMask);
@@ -251,10 +253,12 @@ void eGridSearch::Run(Goal::eSinglePoint& goal) {
       const float factor = GetCellFactor(unit_, GetTerrainClass(territory.Get(), m));
       if (factor >= kImpassableCost) continue;
       float cost = factor * step.length;
-      capsule.core.Init(point, m);
-      context.obstacles.clear();
-      obstacles.Query(context.obstacles, stepHandle);
-      if (!context.obstacles.empty()) cost += SumObstacleCosts(unit_, context.obstacles, nullptr);
+      if (anyObstacle) {
+        capsule.core.Init(point, m);
+        context.obstacles.clear();
+        obstacles.Query(context.obstacles, stepHandle);
+        if (!context.obstacles.empty()) cost += SumObstacleCosts(unit_, context.obstacles, nullptr);
+      }
       if (cost >= kImpassableCost) continue;
       const float newG = g + cost;
       eSearchCell& next = cells[static_cast<size_t>(nr) * static_cast<size_t>(width_) + static_cast<size_t>(nc)];

@@ -50,6 +50,8 @@ class ePriorityQueue {
   ePriorityQueue() = default;
   ePriorityQueue(const ePriorityQueue&) = delete;
   ePriorityQueue& operator=(const ePriorityQueue&) = delete;
+  ePriorityQueue(ePriorityQueue&&) noexcept = default;
+  ePriorityQueue& operator=(ePriorityQueue&&) noexcept = default;
 
   // Count 0; the storage stays.
   void Clear() { count_ = 0; }
