@@ -290,7 +290,9 @@ TEST_F(CostIntegration, LineQueriesFindBoundariesReachesAndFreePoints) {
   EXPECT_EQ(reached.x, 395.0f);
 
   // A sector is free as soon as one sample is: behind the unit lies ground.
+  const uint32_t before = random_.GetCount();
   EXPECT_FALSE(Pather::IsSectorBlocked(walker, Vec2(395, 100), Vec2(-1, 0), 50, 4));
+  EXPECT_EQ(random_.GetCount() - before, 2u);  // the first sample's distance and angle
   EXPECT_TRUE(Pather::IsSectorBlocked(walker, Vec2(430, 100), Vec2(1, 0), 20, 8));
 
   // A free point near a unit standing on a blocked cell.
