@@ -340,6 +340,9 @@ float PlainLine() {
 
 void CheckLine() {
   World();
+  // The jitter follows the generator: the check uses one fixed state.
+  eRandom fixed;
+  const Core::eRandomScope scope(fixed);
   const float ours = OurLine();
   const float plain = PlainLine();
   if (!(std::fabs(ours - plain) <= 0.02f * plain)) std::abort();

@@ -111,6 +111,29 @@ class eRunningMark {
   eSearchContext& context_;
 };
 
+// Whether every obstacle bucket under the step's footprint (its box grown
+// by the radius) is empty: most steps of a search over sparse obstacles
+// then skip the capsule query. The bucket of a coordinate is found as the
+// grid finds it, clamped into the grid.
+bool BucketsEmpty(const eSpatialGrid& grid, const Vec2& origin, const Vec2& a, const Vec2& b, float radius) {
+  const auto bucket = [](float v, float min, int32_t count) {
+    const float f = (v - min) / kObstacleBucket;
+    if (!(f > 0.0f)) return 0;
+    const float last = static_cast<float>(count - 1);
+    return f >= last ? count - 1 : static_cast<int32_t>(f);
+  };
+  const int32_t c0 = bucket(std::min(a.x, b.x) - radius, origin.x, grid.GetWidth());
+  const int32_t c1 = bucket(std::max(a.x, b.x) + radius, origin.x, grid.GetWidth());
+  const int32_t r0 = bucket(std::min(a.y, b.y) - radius, origin.y, grid.GetHeight());
+  const int32_t r1 = bucket(std::max(a.y, b.y) + radius, origin.y, grid.GetHeight());
+  for (int32_t row = r0; row <= r1; ++row) {
+    for (int32_t column = c0; column <= c1; ++column) {
+      if (!grid.GetBucket(column, row).empty()) return false;
+    }
+  }
+  return true;
+}
+
 void Box(const Vec2& start, const Vec2& target, eBoundingBox2& box) {
   const float grow = GridDistance(start, target) * 0.5f + kBoxMargin;
   box.min = Vec2(std::min(start.x, target.x) - grow, std::min(start.y, target.y) - grow);
@@ -209,6 +232,7 @@ void eGridSearch::Run(Goal::eSinglePoint& goal) {
   }
   // Open ground asks no footprint at all.
   const bool anyObstacle = !context.found.empty();
+  const float radius = unit_.GetRadius();
   eBoundingCapsule2 capsule(start, start, unit_.GetRadius());
   eSpatialStorage::eHandle stepHandle;
   stepHandle.Init(nullptr, &capsule, kFootprintCategory, kObstacleMask);
@@ -253,7 +277,7 @@ void eGridSearch::Run(Goal::eSinglePoint& goal) {
       const float factor = GetCellFactor(unit_, GetTerrainClass(territory.Get(), m));
       if (factor >= kImpassableCost) continue;
       float cost = factor * step.length;
-      if (anyObstacle) {
+      if (anyObstacle && !BucketsEmpty(obstacles, min_, point, m, radius)) {
         capsule.core.Init(point, m);
         context.obstacles.clear();
         obstacles.Query(context.obstacles, stepHandle);
