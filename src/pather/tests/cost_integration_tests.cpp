@@ -349,6 +349,7 @@ TEST_F(CostIntegration, ClipToEntityEndsWhereTheFootprintFirstTouches) {
   eActor& building = Place(PatherTests::kWalker, Vec3(0, 0, 0));
   auto zone = std::make_unique<eGameEntityZone>();
   zone->SetKind(eGameEntityZone::KindObstacle);
+  zone->SetCopyFlags(true, true);
   zone->SetMasks(eGameEntityZone::MaskObstacle, 0);
   zone->SetFlag(eGameEntityZone::FlagEnabled, true);
   zone->SetBounding(std::make_unique<eBoundingBox2>(Vec2(500, 0), Vec2(600, 1000)));

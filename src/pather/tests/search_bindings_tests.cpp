@@ -120,6 +120,7 @@ TEST_F(SearchBindings, StraightWaysClipAtTheEntityAndTouchPathsStopBeforeIt) {
   eActor& building = Place(PatherTests::kWalker, Vec3(0, 0, 0));
   auto zone = std::make_unique<eGameEntityZone>();
   zone->SetKind(eGameEntityZone::KindObstacle);
+  zone->SetCopyFlags(true, true);
   zone->SetMasks(eGameEntityZone::MaskObstacle, 0);
   zone->SetFlag(eGameEntityZone::FlagEnabled, true);
   zone->SetBounding(std::make_unique<eBoundingBox2>(Vec2(600, 900), Vec2(700, 1100)));
