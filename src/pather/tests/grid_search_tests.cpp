@@ -301,6 +301,28 @@ TEST_F(GridSearch, AreaGoalsEndInsideBeforeTouchingAndOutside) {
   Pather::Vars::pathOptimize.SetInt(1);
 }
 
+// A goal that starts another search from inside the first.
+class eNestingGoal : public Pather::Goal::eSinglePoint {
+ public:
+  using eSinglePoint::eSinglePoint;
+  bool IsGoal(const Vec2& point, float g, int32_t cell) override {
+    Pather::ePathBuffer inner;
+    Pather::Goal::eSinglePoint goal(inner, unit, start, target);
+    Pather::eGridSearch().Run(goal);
+    return eSinglePoint::IsGoal(point, g, cell);
+  }
+};
+
+TEST_F(GridSearch, ASearchInsideASearchIsFatalAndTheNextSearchRuns) {
+  Pather::ePathBuffer path;
+  eNestingGoal nesting(path, Walker(), Vec2(1000, 1000), Vec2(1100, 1000));
+  EXPECT_EQ(CoreTests::FatalMessage([&] { Pather::eGridSearch().Run(nesting); }),
+            "Pather: grid search entered during a search");
+  Pather::Goal::eSinglePoint plain(path, Walker(), Vec2(1000, 1000), Vec2(1100, 1000));
+  Pather::eGridSearch().Run(plain);
+  EXPECT_TRUE(path.valid);
+}
+
 TEST_F(GridSearch, AHugeBoxIsRefusedOncePerUnit) {
   Scene::Clippers().Common().world = Box2(Vec2(0, 0), Vec2(200000, 200000));
   const CoreTests::eWarnings warnings;
