@@ -35,6 +35,16 @@ struct ePathBuffer {
   float GetLength() const;
   bool IsUsable() const { return valid && points.size() >= 2; }
 
+  // Whether the straight way from a to b (b farther along the path) costs
+  // the path's unit less than 1.5 times what the path spends between them.
+  bool IsShortcutCheap(const Vec3& a, const Vec3& b) const;
+  // Drops every interior point the way from the last kept point to the
+  // next one can cut cheaply; start and target stay, costs are kept.
+  void Optimize();
+  // Moves each interior point, in order, to the midpoint of its neighbours
+  // where the shortcut between them is cheap; costs are kept.
+  void Smooth();
+
   std::vector<Vec3> points;
   float cost = 0.0f;
   eUnit unit;

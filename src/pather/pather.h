@@ -40,6 +40,16 @@
 // holds the scene's networks and the obstacle handles; network_dump.cpp the
 // console dumps).
 //
+// Costs and searches (cost_integration.h, straight_path.h, grid_search.h,
+// priority_queue.h, path_tasks.h): straight movement priced by terrain and
+// slope in jittered steps plus the obstacles the unit's footprint meets,
+// the blocked-point test and the quick queries built on it, the price of
+// trajectories and locomotion paths; the A* search over 32-unit cells with
+// its goals, optimisation and smoothing (console_variables.h holds its
+// switches); and the path requests, which try the straight line first.
+// search_bindings.cpp answers the actors', boarding's and the editor's path
+// entries with them.
+//
 // Everything here runs on the quant thread and during scene loading; nothing
 // is locked, and the searches' scratch state may not be entered twice.
 #pragma once

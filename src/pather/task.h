@@ -31,6 +31,11 @@ class eGeneric {
   // Whether a point ends the search.
   virtual bool Accepts(const Vec2& /*point*/) const { return true; }
 
+  // People aim at a free point near a blocked goal within 10 m of the
+  // start: the first free point of six rings around it, else the farthest
+  // point the way to it reaches. Other units keep the goal.
+  static void AdjustGoal(const eUnit& unit, const Vec2& start, Vec2& goal);
+
   // Lets the network search refine its path.
   bool optimize = true;
   // The cost at which the network search gives up.
