@@ -86,9 +86,11 @@ int32_t eAimedShot::CheckFire(eActor& actor) {
   const bool entityKept = target_.GetKind() != eTarget::kEntity || working_.GetKind() == eTarget::kEntity;
   if (entityKept && IsSniperAimed(aimer->GetState()) && Attack::CanHit(*weapon, weapon->GetTarget())) {
     state_ = StateFired;
+    // The aim child stops the weapon when it is released: it goes before
+    // the shot, which fires at the copy of the target it held.
     const eTarget shot = weapon->GetTarget();
-    weapon->Fire(shot, Actor::eWeapon::ModeSingle, Actor::eWeapon::SourceOrder);
     SetChild({});
+    weapon->Fire(shot, Actor::eWeapon::ModeSingle, Actor::eWeapon::SourceOrder);
     Actor::RaiseTalkEvent(&actor, Actor::eTalkEvent{4, 0});
     return Running;
   }

@@ -36,7 +36,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      // The boarding and emit orders.
                                      "eEmit", "eBoard", "eMoveToPlace",
                                      // The air attack.
-                                     "eAirAttack"};
+                                     "eAirAttack",
+                                     // The attacks.
+                                     "eAimedShot", "eWeaponShot", "eAttack"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -59,7 +61,9 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   // none), the suppression's twelve values, the sweep's seven floats.
   for (const char* line :
        {"{eWeaponAimTrajectory 1 2 3 4 5 6 0.2}", "1.5 0.5 2 -1 3}", "0 0 -1 4.5 0}",
-        "{eSuppressionFire \"rifle mg\" 100 200 0 50 1 2 0 3 4.5 0.25 3}", "{eWeaponAimTarget 12000 1 2 40 50 60}"}) {
+        "{eSuppressionFire \"rifle mg\" 100 200 0 50 1 2 0 3 4.5 0.25 3}", "{eWeaponAimTarget 12000 1 2 40 50 60}",
+        // The attacks' tags, targets, fire mode and entity flag.
+        "{eAimedShot \"sniper\" 2 10 20 30}", "{eWeaponShot \"grenade\" 2 40 50 0 3}", "{eAttack 1 2 5 6 7}"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   const Order::eComplexOrder* state = first->GetBrain()->GetStateOrder();
