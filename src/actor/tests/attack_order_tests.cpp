@@ -4,6 +4,7 @@
 // ground and near, and a vehicle's attack through its brain's weapon choice.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "actor/attack_order.h"
 #include "actor/move_task.h"
 #include "actor/path_task.h"
+#include "actor/services.h"
 #include "actor/tests/attack_fixture.h"
 #include "actor/tests/vehicle_fixture.h"
 #include "actor/weapon_shot_order.h"
 #include "core/random.h"
 #include "core/tags.h"
 #include "entity/entity_type_tags.h"
+#include "entity/placement/placer.h"
 #include "items/item.h"
 #include "items/stuff.h"
 #include "items/targets/target.h"
@@ -221,6 +224,41 @@ TEST_F(AttackOrders, ANonHumanThatCannotHitWaitsBetweenAimsAndFailsAfterTwentyOn
       << "one draw a wait and one a re-choice";
 }
 
+TEST_F(AttackOrders, AHumanWidensItsFiringPositionSearchAndWaitsMovingToTheTargetWhenNoneIsFound) {
+  const CoreTests::eFreshRandom random;
+  MakeHuman();
+  std::vector<float> radii;
+  Actor::HumanCalls().attackLocator.Bind([&radii](eActor*, const eTarget&, float radius) {
+    radii.push_back(radius);
+    return Actor::eHumanCalls::eFiringPosition{};
+  });
+  const Vec3 aim(300, 200, 10);
+  const tRef<Order::eAttack> attack = Own(Order::NewAttack(PointAt(aim)));
+  int32_t lastWait = 0;
+  for (int32_t i = 0; i < 100 && radii.size() < 9; ++i) {
+    const int32_t now = Core::GetQuantControl().GetTime();
+    ASSERT_EQ(Quant(*attack), eOrder::Running);
+    if (attack->GetWaitUntil() != lastWait && !radii.empty()) {
+      lastWait = attack->GetWaitUntil();
+      EXPECT_GE(lastWait - now, 100);
+      EXPECT_LE(lastWait - now, 300);
+      EXPECT_EQ(attack->GetState(), Order::eAttackBasic::StateWaiting);
+      const auto* move = dynamic_cast<const Order::eMoveTask*>(attack->GetChild());
+      ASSERT_NE(move, nullptr) << "it walks to the target meanwhile";
+      EXPECT_EQ(move->GetTask().point.x, aim.x);
+      EXPECT_EQ(move->GetTask().point.y, aim.y);
+    }
+  }
+  // 20 x 1.4^n until the factor passes 12, which searches 12 and starts over.
+  std::vector<float> expected;
+  for (int32_t n = 1; n <= 7; ++n) expected.push_back(20.0f * std::pow(1.4f, static_cast<float>(n)));
+  expected.push_back(240.0f);
+  expected.push_back(28.0f);
+  ASSERT_EQ(radii.size(), expected.size());
+  for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], expected[i], 0.001f) << i;
+  attack->Stop();
+}
+
 TEST_F(AttackOrders, AHumanFightsAHumanOnlyWhenNearAndOnTheGround) {
   const eFightMakerScope fights;
   MakeHuman();
@@ -266,6 +304,24 @@ TEST_F(VehicleAttack, TheBrainsChoiceBecomesCurrentReloadsADifferentStuffAndAims
     }
     EXPECT_EQ(Cannon().GetTarget().GetActor(), enemy);
     EXPECT_EQ(Cannon().GetSource(), Actor::eWeapon::SourceOrder);
+    attack->Stop();
+  }
+}
+
+TEST_F(VehicleAttack, AnAttackOnAVehicleWhoseCrewAllLeftIsDone) {
+  for (const bool crewed : {true, false}) {
+    SCOPED_TRACE(crewed);
+    // The crew manages the tank (a second placer block adds to the first).
+    MakeTank("{Placer {Crew 1}}");
+    if (crewed) Board();
+    ASSERT_TRUE(Tank().GetPlacer().IsCrewManaged());
+    EXPECT_EQ(Order::IsAbandonedByCrew(Tank()), !crewed);
+    eActor* attacker = Enemy("tank", Vec3(1000, 0, 0));
+    const tRef<Order::eAttack> attack = Order::NewAttack(EntityOf(Tank()));
+    attack->SetOwner(attacker);
+    // The unarmed attacker of a manned tank goes on to choose a weapon and
+    // fails for want of one.
+    EXPECT_EQ(attack->Update(), crewed ? eOrder::Failed : eOrder::Done);
     attack->Stop();
   }
 }
