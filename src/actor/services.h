@@ -31,6 +31,7 @@
 #include "core/service.h"
 #include "core/tag.h"
 #include "io/resource.h"
+#include "items/location.h"
 #include "math/mat34.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
@@ -45,6 +46,7 @@ class eStuff;
 class eSDLReader;
 class eSDLWriter;
 class eTag;
+class eTarget;
 
 namespace Order {
 class eOrder;
@@ -345,6 +347,12 @@ struct eSensorCalls : Core::eServiceGroup {
   // block, a forced attack), or null.
   Core::tService<Sensor::eEntry*(const eResource* sensor)> externalSubject{*this, "Actor::eSensor::GetExternal"};
 
+  // --- The attack orders -----------------------------------------------------------------
+  // A grenade mark at the point: the actor means to throw there, so its
+  // side keeps clear. Unbound: no marks are kept.
+  Core::tService<void(eActor* actor, const Vec3& point)> addGrenadeMark{*this, "Actor::eGrenadeMarks::MarkAttack",
+                                                                       "no grenade marks are kept"};
+
   // --- Talk situations ------------------------------------------------------------------
   // The units of every seen list of the sensor: whether each is seen now
   // and whether it is an enemy. Unbound: nobody is seen, so the talk
@@ -620,6 +628,34 @@ struct eHumanCalls : Core::eServiceGroup {
   Core::tService<void(eActor* human, float seconds)> setWeaponTimer{*this, "Actor::eHumanBrain::SetWeaponTimer"};
   // The human's turning-to-aim flag (0x8).
   Core::tService<void(eActor* human, bool on)> setTurningToAim{*this, "Human::eHuman::SetTurningToAim"};
+
+  // --- The attack orders -----------------------------------------------------------------
+  // Unbound: no human chooses an attack item (a human's attack on an entity
+  // waits) and no firing position is found.
+  //
+  // The human attack chooser's answer for a subject: no item, busy (ask
+  // again later), or the chosen item: where it lies, and whether it is the
+  // one already in the right hand.
+  struct eAttackChoice {
+    enum eKind : int32_t { NoItem = 0, Busy = 1, Chosen = 2 };
+    int32_t kind = Busy;
+    bool inHand = false;
+    Inventory::eLocation location;
+  };
+  Core::tService<eAttackChoice(eActor* human, const Sensor::eEntry& subject)> attackChooser{
+      *this, "Human::eAttackChooser::Choose", "humans choose no attack item: their attacks wait",
+      [](eActor*, const Sensor::eEntry&) { return eAttackChoice{}; }};
+  // A firing position for the actor against the target within the radius:
+  // none, a cover spot or a point, with the movement type to get there.
+  struct eFiringPosition {
+    enum eKind : int32_t { None = 0, CoverSpot = 1, Point = 2 };
+    int32_t kind = None;
+    Cover::eSpot spot;
+    Vec3 point;
+    int32_t movementType = 0;
+  };
+  Core::tService<eFiringPosition(eActor* actor, const eTarget& target, float radius)> attackLocator{
+      *this, "Human::eAttackLocator::Find", "no firing position is ever found"};
 
   // --- The danger scanners -----------------------------------------------------------------
   // Whether the actor's brain is a human's, and that brain's stance (0

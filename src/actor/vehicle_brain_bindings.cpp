@@ -6,6 +6,7 @@
 
 #include "actor/actor.h"
 #include "actor/brain.h"
+#include "actor/talk_situations.h"
 #include "actor/vehicle_brain.h"
 #include "core/tag.h"
 #include "core/tags.h"
@@ -21,6 +22,13 @@ namespace {
 
 eSDLKeyword* g_vehicleKeywords = nullptr;
 const eSDLKeyword g_vehicleKeyLookAround(g_vehicleKeywords, "LookAround", eVehicleBrain::kLookAround);
+
+// The talk condition "in_action" of a vehicle: its brain holds targets.
+bool VehicleInAction(const eBrain& brain) {
+  const auto* vehicle = dynamic_cast<const eVehicleBrain*>(&brain);
+  return vehicle && !vehicle->GetTargets().empty();
+}
+[[maybe_unused]] const bool g_inActionReader = (SetVehicleTargetReader(&VehicleInAction), true);
 
 }  // namespace
 

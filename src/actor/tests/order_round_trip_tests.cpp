@@ -42,7 +42,9 @@ const char* const kSavedClasses[] = {"ePlayAnimation", "ePlayAnimations", "eFsmR
                                      // The crews' run.
                                      "eResetWaypointOnly",
                                      // The fight and the mine order.
-                                     "eFight", "eMine"};
+                                     "eFight", "eMine",
+                                     // The attacks.
+                                     "eAimedShot", "eWeaponShot", "eAttack"};
 
 TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   ActorTests::eFakeWorld world;
@@ -68,6 +70,8 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
         "{eSuppressionFire \"rifle mg\" 100 200 0 50 1 2 0 3 4.5 0.25 3}", "{eWeaponAimTarget 12000 1 2 40 50 60}",
         // The repair orders' targets.
         "{eRepair 2 10 20 30}", "{eSmartRepair 2 40 50 0}"}) {
+        // The attacks' tags, targets, fire mode and entity flag.
+        "{eAimedShot \"sniper\" 2 10 20 30}", "{eWeaponShot \"grenade\" 2 40 50 0 3}", "{eAttack 1 2 5 6 7}"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   const Order::eComplexOrder* state = first->GetBrain()->GetStateOrder();

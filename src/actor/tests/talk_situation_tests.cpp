@@ -210,8 +210,11 @@ TEST_F(TalkSituations, HealthBrokenComponentsAndAction) {
   tank->SetTags(vehicle);
   tank->SetBrain(tRef<Actor::eBrain>(new Actor::eBrain(), kAdoptRef));
   EXPECT_FALSE(action->Holds(*tank)) << "no vehicle brain";
-  Actor::SetVehicleTargetReader([](const Actor::eBrain&) { return true; });
+  const Actor::eVehicleTargetReader previous =
+      Actor::SetVehicleTargetReader([](const Actor::eBrain&) { return true; });
   EXPECT_TRUE(action->Holds(*tank));
+  Actor::SetVehicleTargetReader(previous);
+  EXPECT_FALSE(action->Holds(*tank)) << "the vehicle brain's reader: a plain brain holds no targets";
 }
 
 TEST_F(TalkSituations, TheFirstTalkAndASituationsTimeout) {
