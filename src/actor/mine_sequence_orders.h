@@ -26,6 +26,7 @@
 #include "order/single_order.h"
 #include "platform/counted_ref.h"
 
+class eStuff;
 namespace Order {
 
 class eMineSequence : public eSingleOrder {

@@ -69,7 +69,7 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
        {"{eWeaponAimTrajectory 1 2 3 4 5 6 0.2}", "1.5 0.5 2 -1 3}", "0 0 -1 4.5 0}",
         "{eSuppressionFire \"rifle mg\" 100 200 0 50 1 2 0 3 4.5 0.25 3}", "{eWeaponAimTarget 12000 1 2 40 50 60}",
         // The repair orders' targets.
-        "{eRepair 2 10 20 30}", "{eSmartRepair 2 40 50 0}"}) {
+        "{eRepair 2 10 20 30}", "{eSmartRepair 2 40 50 0}",
         // The attacks' tags, targets, fire mode and entity flag.
         "{eAimedShot \"sniper\" 2 10 20 30}", "{eWeaponShot \"grenade\" 2 40 50 0 3}", "{eAttack 1 2 5 6 7}"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -105,6 +105,8 @@ TEST(OrderRoundTrip, ABrainBlockWithEverySavedOrderIsWrittenAsItWasRead) {
   for (const char* line :
        {"{eEmit \"\" 3 -1 \"eEmitOnSink\" 1 2 3 0}", "{eEmit \"\" 3 -1 \"eEmitOnAttack\" 4 5 6 12}",
         "{eEmit \"\" 3 -1 \"eEmitAndBurn\" 0 0 0 0}", "{eEmit \"\" 3 -1 \"eEmitAndRepair\" 0.5 -7 2 10001}"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
   // The fight's point target; the mine order's values as read, its
   // reserved word kept, a mine id that names nobody loaded as none.
   for (const char* line :
