@@ -599,6 +599,114 @@ TEST_F(ProgramOnADisplay, TheTanksEngineDestroyedOnTheConsoleDarkensItsHullAndSt
   }
 }
 
+// The terrain mode's height bar as a user opens it, on the sample folder as
+// shipped, the map "valley" opened without its mission (with a mission the
+// terrain mode is disabled): a click on the second mode button opens the
+// land editor's bar, whose height tool is current, so the height bar stands
+// below it with its "Heightmap Level" box. The pointer rests on the box and
+// its wheel chooses level 3: the hint above the pointer, a light face with
+// dark text, names the tank's profile, to which that slope class costs 1
+// while the steepest closes it ("tank(1)"). More turns choose the last
+// level, 14, the steepest, which closes the tank and leaves no profile to
+// name: the hint goes and the bar shows under the pointer again. The profiles loaded without a
+// pathfinding warning. (The hint hides by itself 4 s after it shows, which
+// is never before 4.5 s after the pointer came to rest: the second
+// screenshot is taken before then, or the test cannot tell the two apart.)
+TEST_F(ProgramOnADisplay, TheHeightBarsLevelHintNamesTheProfilesThatLevelSuitsAndIsEmptyWhereNone) {
+  const std::string sample = std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/data";
+  const std::unique_ptr<eProgram> started = Start(sample, "hint_output", {"-edit", "valley"});
+  eProgram& program = *started;
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  const std::string rest = "mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4);
+  Press(rest);
+  // The terrain mode's button, the second in the column left of the panel.
+  Click(kScreenWidth - 200 - 16, 16 + 32);
+  Press(rest);
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  // The level box's left part, right of the panel's edge, below the
+  // "heightmap" check box.
+  const ePoint box{kScreenWidth - 200 + 20, 240};
+  Press("mousemove " + std::to_string(box.x) + " " + std::to_string(box.y));
+  const auto rested = std::chrono::steady_clock::now();
+  // Up to level 0 whatever the box showed, then down to level 3.
+  Press("click --repeat 16 --delay 15 4");
+  for (int step = 0; step < 3; ++step) Press("click 5");
+  ASSERT_TRUE(program.Sync()) << program.Output();
+
+  // The hint's place: its bottom edge 5 pixels above the pointer, its left
+  // edge at the pointer. Its face is light and yellowish (the bar's own
+  // light text is grey), its text dark on it.
+  struct eHintSeen {
+    int face = 0;
+    int ink = 0;
+    int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
+  };
+  const auto look = [&](const ePicture& picture) {
+    eHintSeen seen;
+    const auto face = [](const std::array<int, 3>& c) { return c[0] > 200 && c[1] > 180 && c[2] > 120 && c[0] > c[2] + 25; };
+    for (int y = box.y - 60; y < box.y - 4; ++y) {
+      for (int x = box.x - 2; x < box.x + 100; ++x) {
+        if (!face(picture.Pixel(x, y))) continue;
+        ++seen.face;
+        seen.left = std::min(seen.left, x);
+        seen.right = std::max(seen.right, x);
+        seen.top = std::min(seen.top, y);
+        seen.bottom = std::max(seen.bottom, y);
+      }
+    }
+    for (int y = seen.top + 2; y < seen.bottom - 1; ++y) {
+      for (int x = seen.left + 2; x < seen.right - 1; ++x) {
+        const std::array<int, 3> c = picture.Pixel(x, y);
+        seen.ink += c[0] < 130 && c[1] < 130 && c[2] < 130;
+      }
+    }
+    return seen;
+  };
+  // The hint comes after its show delay: screenshots until it shows.
+  ePicture named;
+  eHintSeen hint;
+  for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+    ASSERT_TRUE(Screenshot(named)) << program.Output();
+    hint = look(named);
+    if (hint.face > 0) break;
+  }
+  // Down to the last level, 14, however many turns one frame merges.
+  Press("click --repeat 14 --delay 40 5");
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  ePicture none;
+  ASSERT_TRUE(Screenshot(none)) << program.Output();
+  const auto looked = std::chrono::steady_clock::now();
+  KeepScreenshots({&named, &none});
+  Press("keydown Alt_L");
+  std::this_thread::sleep_for(300ms);
+  Press("key x");
+  std::this_thread::sleep_for(300ms);
+  Press("keyup Alt_L");
+  int status = -1;
+  const bool quit = program.WaitForExit(status);
+  if (!quit) program.Type("q\n");
+  EXPECT_TRUE(quit) << "Alt+X did not end the program";
+
+  const auto where = [](const eHintSeen& seen) {
+    return std::to_string(seen.face) + " face pixels in (" + std::to_string(seen.left) + "," + std::to_string(seen.top) +
+           ")-(" + std::to_string(seen.right) + "," + std::to_string(seen.bottom) + "), " + std::to_string(seen.ink) +
+           " of ink";
+  };
+  // "tank(1)": a box some 50 pixels wide over a line of text.
+  EXPECT_GT(hint.right - hint.left, 35) << "the hint at level 3: " << where(hint);
+  EXPECT_LT(hint.bottom, box.y - 4) << where(hint);
+  EXPECT_GE(hint.left, box.x - 1) << where(hint);
+  EXPECT_GT(hint.ink, 40) << "the hint's text: " << where(hint);
+  const eHintSeen empty = look(none);
+  EXPECT_EQ(empty.face, 0) << "no hint at level 14: " << where(empty);
+  EXPECT_LT(looked - rested, 4500ms) << "too slow to tell the level's empty hint from the hint's own timeout";
+  for (const char* warning : {"Pather:", "Profile:", "unknown pid", "pather.set"}) {
+    EXPECT_EQ(program.Output().find(warning), std::string::npos) << warning << "\n" << program.Output();
+  }
+}
+
 }  // namespace
 
 }  // namespace ProgramOnADisplayTests
