@@ -277,10 +277,12 @@ TEST_F(ProgramOnADisplay, TheFirstSoldierRaisesHisArmOnceTheSimulationRuns) {
 
 // The tank's turret as a user sees it, on a copy of the sample folder:
 // before the play, in the view the start flow aims, its barrel points along
-// x and not towards either soldier; a click on the corner's "simulate"
-// button starts the play, whose third trigger gives the tank the command
-// "actor_fire" at the two soldiers, and the play runs until the second
-// click ends it.
+// x and not towards either soldier, and the turret's square top shows as a
+// level edge above the hull; a click on the corner's "simulate" button
+// starts the play, whose third trigger gives the tank the command
+// "actor_fire" at the two soldiers, and a screenshot of the play shows the
+// turret's top edge slanted: turned off the hull's axis. The play runs
+// until the second click ends it.
 TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireCommand) {
   const fs::path data = run_ / "turret_data";
   fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
@@ -322,9 +324,86 @@ TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireComm
   Press(rest);
   ePicture starting;
   ASSERT_TRUE(Screenshot(starting)) << "no screenshot as the play starts\n" << program.Output();
-  std::this_thread::sleep_for(3s);
+  // The play's camera moves as it starts, so the tank is found on each
+  // picture: the rightmost steel left of the editor's panel in the lower
+  // half of the screen is its hull's right corner (the soldiers stand left
+  // of it, the sky is above). Above its hull, 28 to 80 pixels left of that
+  // corner, the turret's top edge: level while the turret is square to the
+  // hull, slanted once it has turned. The slope of a least-squares line
+  // through the edge's heights, the heights' spread, and how many columns
+  // rise above the hull.
+  struct eTurretTop {
+    int columns = 0;
+    int spread = 0;
+    double slope = 0.0;
+  };
+  const auto turretTop = [&](const ePicture& picture) {
+    eTurretTop top;
+    const int width = std::min(static_cast<int>(picture.width), kScreenWidth - 204);
+    const int height = static_cast<int>(picture.height);
+    const auto isSteel = [&](int x, int y) { return steel(picture.Pixel(x, y)); };
+    int right = -1;
+    for (int y = height / 2; y < height; ++y) {
+      for (int x = width - 1; x > right; --x) {
+        if (isSteel(x, y)) right = x;
+      }
+    }
+    if (right < 80) return top;
+    int bottom = -1;
+    for (int y = height / 2; y < height; ++y) {
+      for (int x = right - 80; x <= right; ++x) {
+        if (isSteel(x, y)) bottom = y;
+      }
+    }
+    // Each column's steel height above the tank's lowest row.
+    std::array<int, 81> rise{};
+    for (int d = 0; d <= 80; ++d) {
+      rise[d] = -1;
+      for (int y = std::max(bottom - 120, 0); y <= bottom; ++y) {
+        if (isSteel(right - d, y)) {
+          rise[d] = bottom - y;
+          break;
+        }
+      }
+    }
+    std::vector<int> hull(rise.begin() + 12, rise.begin() + 28);
+    std::sort(hull.begin(), hull.end());
+    const int level = hull[hull.size() / 2];
+    double sumD = 0, sumV = 0, sumDD = 0, sumDV = 0;
+    int highest = 0, lowest = 1 << 20;
+    for (int d = 28; d <= 80; ++d) {
+      if (rise[d] < level + 4) continue;
+      ++top.columns;
+      sumD += d;
+      sumV += rise[d];
+      sumDD += static_cast<double>(d) * d;
+      sumDV += static_cast<double>(d) * rise[d];
+      highest = std::max(highest, rise[d]);
+      lowest = std::min(lowest, rise[d]);
+    }
+    if (top.columns < 2) return top;
+    const double n = top.columns;
+    top.slope = (n * sumDV - sumD * sumV) / (n * sumDD - sumD * sumD);
+    top.spread = highest - lowest;
+    return top;
+  };
+  const auto slanted = [](const eTurretTop& top) {
+    return top.columns >= 10 && std::abs(top.slope) > 0.1 && top.spread >= 4;
+  };
+  const auto describe = [](const eTurretTop& top) {
+    return std::to_string(top.columns) + " columns above the hull, spread " + std::to_string(top.spread) +
+           ", slope " + std::to_string(top.slope);
+  };
+  // The turret turns from the start of the play and may swing between the
+  // soldiers: screenshots until one shows it turned, while the 8 s of the
+  // command last.
   ePicture turned;
-  ASSERT_TRUE(Screenshot(turned)) << "no screenshot of the play\n" << program.Output();
+  eTurretTop seen;
+  for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    ASSERT_TRUE(Screenshot(turned)) << "no screenshot of the play\n" << program.Output();
+    seen = turretTop(turned);
+    if (slanted(seen)) break;
+  }
   mark = ReadBytes(Log()).size();
   Click(kScreenWidth - 12, kScreenHeight - 8);
   EXPECT_TRUE(program.WaitForFileText(Log().string(), "Simulation finishing...ok", mark)) << program.Output();
@@ -349,10 +428,11 @@ TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireComm
     EXPECT_FALSE(steel(before.At(p.x, p.y))) << "no barrel at " << heading << " degrees before the play "
                                               << Describe(before.At(p.x, p.y));
   }
-  // The play's pictures come through a camera of its own, which moves as
-  // the play starts: they are kept for a reader, who sees the barrel
-  // turned up towards the soldiers; the turn itself is measured on the
-  // turret's bone by the sample level's play test in the actors' tests.
+  const eTurretTop square = turretTop(before);
+  EXPECT_GE(square.columns, 20) << "the turret's top above the hull before the play: " << describe(square);
+  EXPECT_LT(std::abs(square.slope), 0.04) << "level before the play: " << describe(square);
+  EXPECT_LE(square.spread, 2) << "level before the play: " << describe(square);
+  EXPECT_TRUE(slanted(seen)) << "the turret turned in the play: " << describe(seen) << " in " << turned.name;
   // The program found the gun and its shells.
   EXPECT_EQ(program.Output().find("Stuff 'tank_gun' not found"), std::string::npos) << program.Output();
 }
