@@ -219,9 +219,9 @@ void eDisplayTest::SetUp() {
   fs::create_directories(run_ / "runtime");
 }
 
-std::unique_ptr<eProgram> eDisplayTest::Start(const fs::path& folder, const std::string& run) {
-  return std::make_unique<eProgram>(folder.string(), std::vector<std::string>{"-edit", "valley:patrol"},
-                                    server_->Display(), Documents().string(), fs::path(run_ / "runtime").string(),
+std::unique_ptr<eProgram> eDisplayTest::Start(const fs::path& folder, const std::string& run,
+                                              const std::vector<std::string>& arguments) {
+  return std::make_unique<eProgram>(folder.string(), arguments, server_->Display(), Documents().string(), fs::path(run_ / "runtime").string(),
                                     fs::path(run_ / run).string());
 }
 

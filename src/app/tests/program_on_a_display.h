@@ -110,9 +110,11 @@ class eDisplayTest : public testing::Test {
   void SetUp() override;
 
   // Starts the program from the folder as scripts/run.sh does, with its
+  // arguments (those scripts/run.sh gives by default unless named), its
   // documents in the test's folder; the output goes to a file named after
   // the run.
-  std::unique_ptr<eProgram> Start(const fs::path& folder, const std::string& run);
+  std::unique_ptr<eProgram> Start(const fs::path& folder, const std::string& run,
+                                  const std::vector<std::string>& arguments = {"-edit", "valley:patrol"});
   // A key or keys on the display, as xdotool names them ("key Print").
   void Press(const std::string& keys);
   // A click of the button at a screen point, the pointer left there.

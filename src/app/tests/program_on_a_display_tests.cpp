@@ -277,10 +277,12 @@ TEST_F(ProgramOnADisplay, TheFirstSoldierRaisesHisArmOnceTheSimulationRuns) {
 
 // The tank's turret as a user sees it, on a copy of the sample folder:
 // before the play, in the view the start flow aims, its barrel points along
-// x and not towards either soldier; a click on the corner's "simulate"
-// button starts the play, whose third trigger gives the tank the command
-// "actor_fire" at the two soldiers, and the play runs until the second
-// click ends it.
+// x and not towards either soldier, and the turret's square top shows as a
+// level edge above the hull; a click on the corner's "simulate" button
+// starts the play, whose third trigger gives the tank the command
+// "actor_fire" at the two soldiers, and a screenshot of the play shows the
+// turret's top edge slanted: turned off the hull's axis. The play runs
+// until the second click ends it.
 TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireCommand) {
   const fs::path data = run_ / "turret_data";
   fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
@@ -322,9 +324,86 @@ TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireComm
   Press(rest);
   ePicture starting;
   ASSERT_TRUE(Screenshot(starting)) << "no screenshot as the play starts\n" << program.Output();
-  std::this_thread::sleep_for(3s);
+  // The play's camera moves as it starts, so the tank is found on each
+  // picture: the rightmost steel left of the editor's panel in the lower
+  // half of the screen is its hull's right corner (the soldiers stand left
+  // of it, the sky is above). Above its hull, 28 to 80 pixels left of that
+  // corner, the turret's top edge: level while the turret is square to the
+  // hull, slanted once it has turned. The slope of a least-squares line
+  // through the edge's heights, the heights' spread, and how many columns
+  // rise above the hull.
+  struct eTurretTop {
+    int columns = 0;
+    int spread = 0;
+    double slope = 0.0;
+  };
+  const auto turretTop = [&](const ePicture& picture) {
+    eTurretTop top;
+    const int width = std::min(static_cast<int>(picture.width), kScreenWidth - 204);
+    const int height = static_cast<int>(picture.height);
+    const auto isSteel = [&](int x, int y) { return steel(picture.Pixel(x, y)); };
+    int right = -1;
+    for (int y = height / 2; y < height; ++y) {
+      for (int x = width - 1; x > right; --x) {
+        if (isSteel(x, y)) right = x;
+      }
+    }
+    if (right < 80) return top;
+    int bottom = -1;
+    for (int y = height / 2; y < height; ++y) {
+      for (int x = right - 80; x <= right; ++x) {
+        if (isSteel(x, y)) bottom = y;
+      }
+    }
+    // Each column's steel height above the tank's lowest row.
+    std::array<int, 81> rise{};
+    for (int d = 0; d <= 80; ++d) {
+      rise[d] = -1;
+      for (int y = std::max(bottom - 120, 0); y <= bottom; ++y) {
+        if (isSteel(right - d, y)) {
+          rise[d] = bottom - y;
+          break;
+        }
+      }
+    }
+    std::vector<int> hull(rise.begin() + 12, rise.begin() + 28);
+    std::sort(hull.begin(), hull.end());
+    const int level = hull[hull.size() / 2];
+    double sumD = 0, sumV = 0, sumDD = 0, sumDV = 0;
+    int highest = 0, lowest = 1 << 20;
+    for (int d = 28; d <= 80; ++d) {
+      if (rise[d] < level + 4) continue;
+      ++top.columns;
+      sumD += d;
+      sumV += rise[d];
+      sumDD += static_cast<double>(d) * d;
+      sumDV += static_cast<double>(d) * rise[d];
+      highest = std::max(highest, rise[d]);
+      lowest = std::min(lowest, rise[d]);
+    }
+    if (top.columns < 2) return top;
+    const double n = top.columns;
+    top.slope = (n * sumDV - sumD * sumV) / (n * sumDD - sumD * sumD);
+    top.spread = highest - lowest;
+    return top;
+  };
+  const auto slanted = [](const eTurretTop& top) {
+    return top.columns >= 10 && std::abs(top.slope) > 0.1 && top.spread >= 4;
+  };
+  const auto describe = [](const eTurretTop& top) {
+    return std::to_string(top.columns) + " columns above the hull, spread " + std::to_string(top.spread) +
+           ", slope " + std::to_string(top.slope);
+  };
+  // The turret turns from the start of the play and may swing between the
+  // soldiers: screenshots until one shows it turned, while the 8 s of the
+  // command last.
   ePicture turned;
-  ASSERT_TRUE(Screenshot(turned)) << "no screenshot of the play\n" << program.Output();
+  eTurretTop seen;
+  for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    ASSERT_TRUE(Screenshot(turned)) << "no screenshot of the play\n" << program.Output();
+    seen = turretTop(turned);
+    if (slanted(seen)) break;
+  }
   mark = ReadBytes(Log()).size();
   Click(kScreenWidth - 12, kScreenHeight - 8);
   EXPECT_TRUE(program.WaitForFileText(Log().string(), "Simulation finishing...ok", mark)) << program.Output();
@@ -349,10 +428,11 @@ TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireComm
     EXPECT_FALSE(steel(before.At(p.x, p.y))) << "no barrel at " << heading << " degrees before the play "
                                               << Describe(before.At(p.x, p.y));
   }
-  // The play's pictures come through a camera of its own, which moves as
-  // the play starts: they are kept for a reader, who sees the barrel
-  // turned up towards the soldiers; the turn itself is measured on the
-  // turret's bone by the sample level's play test in the actors' tests.
+  const eTurretTop square = turretTop(before);
+  EXPECT_GE(square.columns, 20) << "the turret's top above the hull before the play: " << describe(square);
+  EXPECT_LT(std::abs(square.slope), 0.04) << "level before the play: " << describe(square);
+  EXPECT_LE(square.spread, 2) << "level before the play: " << describe(square);
+  EXPECT_TRUE(slanted(seen)) << "the turret turned in the play: " << describe(seen) << " in " << turned.name;
   // The program found the gun and its shells.
   EXPECT_EQ(program.Output().find("Stuff 'tank_gun' not found"), std::string::npos) << program.Output();
 }
@@ -596,6 +676,114 @@ TEST_F(ProgramOnADisplay, TheTanksEngineDestroyedOnTheConsoleDarkensItsHullAndSt
     const ePoint p = on(point);
     EXPECT_TRUE(dark(reopened.At(p.x, p.y), before.At(p.x, p.y)))
         << "opened again, the hull at " << point[0] << " " << Describe(reopened.At(p.x, p.y));
+  }
+}
+
+// The terrain mode's height bar as a user opens it, on the sample folder as
+// shipped, the map "valley" opened without its mission (with a mission the
+// terrain mode is disabled): a click on the second mode button opens the
+// land editor's bar, whose height tool is current, so the height bar stands
+// below it with its "Heightmap Level" box. The pointer rests on the box and
+// its wheel chooses level 3: the hint above the pointer, a light face with
+// dark text, names the tank's profile, to which that slope class costs 1
+// while the steepest closes it ("tank(1)"). More turns choose the last
+// level, 14, the steepest, which closes the tank and leaves no profile to
+// name: the hint goes and the bar shows under the pointer again. The profiles loaded without a
+// pathfinding warning. (The hint hides by itself 4 s after it shows, which
+// is never before 4.5 s after the pointer came to rest: the second
+// screenshot is taken before then, or the test cannot tell the two apart.)
+TEST_F(ProgramOnADisplay, TheHeightBarsLevelHintNamesTheProfilesThatLevelSuitsAndIsEmptyWhereNone) {
+  const std::string sample = std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/data";
+  const std::unique_ptr<eProgram> started = Start(sample, "hint_output", {"-edit", "valley"});
+  eProgram& program = *started;
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  const std::string rest = "mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4);
+  Press(rest);
+  // The terrain mode's button, the second in the column left of the panel.
+  Click(kScreenWidth - 200 - 16, 16 + 32);
+  Press(rest);
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  // The level box's left part, right of the panel's edge, below the
+  // "heightmap" check box.
+  const ePoint box{kScreenWidth - 200 + 20, 240};
+  Press("mousemove " + std::to_string(box.x) + " " + std::to_string(box.y));
+  const auto rested = std::chrono::steady_clock::now();
+  // Up to level 0 whatever the box showed, then down to level 3.
+  Press("click --repeat 16 --delay 15 4");
+  for (int step = 0; step < 3; ++step) Press("click 5");
+  ASSERT_TRUE(program.Sync()) << program.Output();
+
+  // The hint's place: its bottom edge 5 pixels above the pointer, its left
+  // edge at the pointer. Its face is light and yellowish (the bar's own
+  // light text is grey), its text dark on it.
+  struct eHintSeen {
+    int face = 0;
+    int ink = 0;
+    int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
+  };
+  const auto look = [&](const ePicture& picture) {
+    eHintSeen seen;
+    const auto face = [](const std::array<int, 3>& c) { return c[0] > 200 && c[1] > 180 && c[2] > 120 && c[0] > c[2] + 25; };
+    for (int y = box.y - 60; y < box.y - 4; ++y) {
+      for (int x = box.x - 2; x < box.x + 100; ++x) {
+        if (!face(picture.Pixel(x, y))) continue;
+        ++seen.face;
+        seen.left = std::min(seen.left, x);
+        seen.right = std::max(seen.right, x);
+        seen.top = std::min(seen.top, y);
+        seen.bottom = std::max(seen.bottom, y);
+      }
+    }
+    for (int y = seen.top + 2; y < seen.bottom - 1; ++y) {
+      for (int x = seen.left + 2; x < seen.right - 1; ++x) {
+        const std::array<int, 3> c = picture.Pixel(x, y);
+        seen.ink += c[0] < 130 && c[1] < 130 && c[2] < 130;
+      }
+    }
+    return seen;
+  };
+  // The hint comes after its show delay: screenshots until it shows.
+  ePicture named;
+  eHintSeen hint;
+  for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+    ASSERT_TRUE(Screenshot(named)) << program.Output();
+    hint = look(named);
+    if (hint.face > 0) break;
+  }
+  // Down to the last level, 14, however many turns one frame merges.
+  Press("click --repeat 14 --delay 40 5");
+  ASSERT_TRUE(program.Sync()) << program.Output();
+  ePicture none;
+  ASSERT_TRUE(Screenshot(none)) << program.Output();
+  const auto looked = std::chrono::steady_clock::now();
+  KeepScreenshots({&named, &none});
+  Press("keydown Alt_L");
+  std::this_thread::sleep_for(300ms);
+  Press("key x");
+  std::this_thread::sleep_for(300ms);
+  Press("keyup Alt_L");
+  int status = -1;
+  const bool quit = program.WaitForExit(status);
+  if (!quit) program.Type("q\n");
+  EXPECT_TRUE(quit) << "Alt+X did not end the program";
+
+  const auto where = [](const eHintSeen& seen) {
+    return std::to_string(seen.face) + " face pixels in (" + std::to_string(seen.left) + "," + std::to_string(seen.top) +
+           ")-(" + std::to_string(seen.right) + "," + std::to_string(seen.bottom) + "), " + std::to_string(seen.ink) +
+           " of ink";
+  };
+  // "tank(1)": a box some 50 pixels wide over a line of text.
+  EXPECT_GT(hint.right - hint.left, 35) << "the hint at level 3: " << where(hint);
+  EXPECT_LT(hint.bottom, box.y - 4) << where(hint);
+  EXPECT_GE(hint.left, box.x - 1) << where(hint);
+  EXPECT_GT(hint.ink, 40) << "the hint's text: " << where(hint);
+  const eHintSeen empty = look(none);
+  EXPECT_EQ(empty.face, 0) << "no hint at level 14: " << where(empty);
+  EXPECT_LT(looked - rested, 4500ms) << "too slow to tell the level's empty hint from the hint's own timeout";
+  for (const char* warning : {"Pather:", "Profile:", "unknown pid", "pather.set"}) {
+    EXPECT_EQ(program.Output().find(warning), std::string::npos) << warning << "\n" << program.Output();
   }
 }
 
