@@ -11,6 +11,7 @@
 #include "actor/services.h"
 #include "actor/vehicle_brain.h"
 #include "actor/weapon_orders.h"
+#include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/entity.h"
 #include "entity/game_entity/game_entity.h"

@@ -35,6 +35,7 @@
 #include "mission/helpers.h"
 #include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_test_commands.h"
+#include "order/order_registry.h"
 #include "scene/id_registries.h"
 #include "scene/terrain/territory.h"
 #include "testsupport/core/log_capture.h"

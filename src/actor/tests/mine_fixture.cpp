@@ -9,6 +9,7 @@
 #include "entity/extenders/mine_extender.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/placement/placer.h"
 #include "entity/services.h"
 #include "geometry/bounding_area.h"
 #include "io/repository.h"
