@@ -248,6 +248,8 @@ void eWeapon::AimWithoutFire(const eTarget& target, int32_t source) {
 }
 
 void eWeapon::Stop(bool withShooter) {
+  // A stopped weapon has no saved fire left to put back.
+  savedLive_.reset();
   ReleaseSlot();
   waitingForSlot_ = false;
   target_.Clear();
