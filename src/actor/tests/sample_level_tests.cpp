@@ -894,9 +894,12 @@ TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
 // A game saved in play, loaded and resumed, against the game that was not
 // saved, quant by quant: the shared generator's state and a checksum of the
 // scene's entities (with the turret's turn and the soldiers' health and
-// energy) and of the bullets in flight, from the quant after the save (15 s,
-// when the tank's fire command has ended) to 20 s. The soldiers' vitality ticks on its saved phase, and
-// the units that stand still keep how long they have stood.
+// energy) and of the bullets in flight, from the quant after the save to
+// 20 s. Saved while the tank's fire command of 8 s lasts (as the gun aims,
+// and within a burst), the gun aims on, leads and bursts as it did; saved
+// at 15 s, when the command has ended, the soldiers' vitality ticks on its
+// saved phase, and the units that stand still keep how long they have
+// stood.
 struct eQuantRecord {
   int32_t quant = 0;
   uint32_t seed = 0;
@@ -918,6 +921,13 @@ uint32_t SceneChecksum() {
       const float values[2] = {vitality->GetHealthRecord().hcurrent, vitality->GetEnergy()};
       checksum.Add(values, sizeof values);
     }
+    if (const Actor::eWeaponry* weaponry = Actor::eWeaponry::Of(entity.Get())) {
+      for (const Actor::eWeapon* weapon : weaponry->GetWeapons()) {
+        const int32_t state[3] = {weapon->IsAiming() ? 1 : 0, weapon->GetStopCount(),
+                                  weapon->GetShooter() ? weapon->GetShooter()->GetShotCount() : 0};
+        checksum.Add(state, sizeof state);
+      }
+    }
   }
   for (const Actor::eBullet* bullet : Actor::Bullets::Active()) {
     const Vec3 at[2] = {bullet->GetPosition(), bullet->GetVelocity()};
@@ -936,7 +946,6 @@ TEST_F(SampleLevel, AGameSavedInPlayResumesQuantByQuantAsTheGameThatWasNotSaved)
   Mount();
   const eRandom savedRandom = Core::g_GameRandom;
   constexpr int32_t kQuantMs = 50;
-  constexpr int32_t kSaveAt = 300;
   constexpr int32_t kEnd = 400;
   const auto play = [&] {
     Core::g_GameRandom = eRandom();
@@ -962,29 +971,73 @@ TEST_F(SampleLevel, AGameSavedInPlayResumesQuantByQuantAsTheGameThatWasNotSaved)
   while (Core::GetTime() < kEnd * kQuantMs) straight.push_back(step());
   manager->Unload();
 
-  manager = play();
-  while (Core::GetTime() < kSaveAt * kQuantMs) (void)step();
-  for (const uint16_t mid : {1, 2}) {
-    ASSERT_NE(Actor::eVitalityExtender::Of(Scene::FindActor(mid)), nullptr) << "soldier " << mid;
-  }
-  manager->SaveGame("/save/valley/");
-  // Loaded as another process would load it, its generator elsewhere.
-  Core::g_GameRandom = eRandom();
-  Core::g_GameRandom.SetSeed(0x5EED5EED);
-  manager->LoadGame();
-  manager->StartPlay();
-  while (Core::GetTime() < kEnd * kQuantMs) {
-    const eQuantRecord resumed = step();
-    const auto expected = std::find_if(straight.begin(), straight.end(),
-                                       [&](const eQuantRecord& record) { return record.quant == resumed.quant; });
-    ASSERT_NE(expected, straight.end()) << "quant " << resumed.quant;
-    if (!(resumed == *expected)) {
-      ADD_FAILURE() << "diverged at quant " << resumed.quant << ": draws " << resumed.count << " against " << expected->count
-                    << ", checksum " << std::hex << resumed.checksum << " against " << expected->checksum;
-      break;
+  // The tank's weaponry as the saved scene holds it.
+  const auto savedWeaponry = [&] {
+    std::istringstream scene(Read("save/valley/map.scn"));
+    std::string weaponry;
+    for (std::string line; std::getline(scene, line);) {
+      if (line.find("{Extender \"weaponry\"") != std::string::npos) weaponry += line + "\n";
     }
+    return weaponry;
+  };
+  // Saved at 2 s, as the gun turns onto its first target, and at 3.6 s,
+  // when its first burst of three has fired one shell: the loaded gun aims
+  // on at the same target with its burst, its trigger and its aim history,
+  // and a save straight after the load writes them as they were read.
+  // Saved at 15 s, when the fire has ended, the game resumes quant by quant.
+  for (const int32_t saveAt : {40, 73, 300}) {
+    SCOPED_TRACE(testing::Message() << "saved at quant " << saveAt);
+    manager = play();
+    while (Core::GetTime() < saveAt * kQuantMs) (void)step();
+    for (const uint16_t mid : {1, 2}) {
+      ASSERT_NE(Actor::eVitalityExtender::Of(Scene::FindActor(mid)), nullptr) << "soldier " << mid;
+    }
+    const auto gunOf = [] { return Actor::eWeaponry::Of(Scene::FindActor(3))->GetCurrentWeapon(); };
+    const Actor::eWeapon* gun = gunOf();
+    ASSERT_NE(gun, nullptr);
+    const bool firing = saveAt != 300;
+    EXPECT_EQ(gun->IsAiming(), firing);
+    EXPECT_EQ(gun->GetShooter()->GetShotCount(), saveAt == 73 ? 1 : saveAt == 40 ? 0 : 12);
+    const int32_t stopCount = gun->GetStopCount();
+    const int32_t mode = gun->GetMode();
+    const eActor* aimedAt = gun->GetTarget().GetActor();
+    const int32_t targetMid = aimedAt ? aimedAt->GetMid() : -1;
+    EXPECT_EQ(targetMid >= 0, firing);
+    manager->SaveGame("/save/valley/");
+    const std::string written = savedWeaponry();
+    EXPECT_NE(written.find("{Fire "), std::string::npos) << written;
+    // Loaded as another process would load it, its generator elsewhere.
+    Core::g_GameRandom = eRandom();
+    Core::g_GameRandom.SetSeed(0x5EED5EED);
+    manager->LoadGame();
+    manager->StartPlay();
+    if (firing) {
+      gun = gunOf();
+      ASSERT_NE(gun, nullptr);
+      EXPECT_TRUE(gun->IsAiming());
+      EXPECT_EQ(gun->GetStopCount(), stopCount);
+      EXPECT_EQ(gun->GetMode(), mode);
+      ASSERT_NE(gun->GetTarget().GetActor(), nullptr);
+      EXPECT_EQ(gun->GetTarget().GetActor()->GetMid(), targetMid);
+      manager->SaveGame("/save/valley/");
+      EXPECT_EQ(savedWeaponry(), written);
+      manager->Unload();
+      continue;
+    }
+    while (Core::GetTime() < kEnd * kQuantMs) {
+      const eQuantRecord resumed = step();
+      const auto expected = std::find_if(straight.begin(), straight.end(),
+                                         [&](const eQuantRecord& record) { return record.quant == resumed.quant; });
+      ASSERT_NE(expected, straight.end()) << "quant " << resumed.quant;
+      if (!(resumed == *expected)) {
+        ADD_FAILURE() << "diverged at quant " << resumed.quant << ": draws " << resumed.count << " against "
+                      << expected->count << ", checksum " << std::hex << resumed.checksum << " against "
+                      << expected->checksum;
+        break;
+      }
+    }
+    manager->Unload();
   }
-  manager->Unload();
   Core::g_GameRandom = savedRandom;
 }
 

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary text as the weaponry block of an entity
 // description (its places with their keywords, weapons and ammunition
-// `Ammo` blocks, `Current`, `Number`, `State`), read into a prototype whose
+// `Ammo` blocks, `Current`, `Number`, `State`, and a game saved in play's
+// `Fire`, `Burst` and `Aim`), read into a prototype whose
 // skeleton has a turret chain and whose placer has a gunner's seat; a copy
 // made as a spawn makes it is set up, fires one burst for a few quants, is
 // written against the prototype, and what it wrote is read back into the

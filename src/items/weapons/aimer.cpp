@@ -125,6 +125,39 @@ void eAimer::Reset(int32_t how) {
 
 void eAimer::Restart() { LockChain(true); }
 
+eAimerLive eAimer::GetLive() const {
+  eAimerLive live;
+  const int32_t now = Core::GetTime();
+  live.state = state_;
+  live.settleIn = static_cast<int32_t>(static_cast<uint32_t>(settleDeadline_) - static_cast<uint32_t>(now));
+  live.waiting = waiting_;
+  live.locked = locked_;
+  live.velocity = velocity_;
+  live.lastPosition = lastPosition_;
+  live.lastVelocity = lastVelocity_;
+  for (size_t i = historyStart_; i < history_.size(); ++i) {
+    live.history.push_back({static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(history_[i].time)),
+                            history_[i].area});
+  }
+  return live;
+}
+
+void eAimer::SetLive(const eAimerLive& live) {
+  const int32_t now = Core::GetTime();
+  state_ = live.state;
+  settleDeadline_ = static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(live.settleIn));
+  waiting_ = live.waiting;
+  velocity_ = live.velocity;
+  lastPosition_ = live.lastPosition;
+  lastVelocity_ = live.lastVelocity;
+  history_.clear();
+  historyStart_ = 0;
+  for (const eAimerLive::eSample& sample : live.history) {
+    history_.push_back({static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(sample.age)), sample.area});
+  }
+  LockChain(live.locked);
+}
+
 // --- Motion ---------------------------------------------------------------------------------
 
 void eAimer::TrackMotion() {

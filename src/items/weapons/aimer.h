@@ -72,6 +72,25 @@ inline bool AngleBelowInline(float cosine, float limit, eAngleBounds& bounds) {
   return AngleBelow(cosine, limit, bounds);
 }
 
+// What a game saved in play keeps of an aimer, so that the loaded weapon
+// aims on as it did: the state the weaponry read last, the settle time, the
+// claim on the chain and the aim bone's motion history (the carrier
+// velocity of shots), the times as ms before the save.
+struct eAimerLive {
+  struct eSample {
+    int32_t age;
+    Vec3 area;
+  };
+  int32_t state = 2;
+  int32_t settleIn = 0;
+  bool waiting = false;
+  bool locked = false;
+  Vec3 velocity;
+  Vec3 lastPosition;
+  Vec3 lastVelocity;
+  std::vector<eSample> history;
+};
+
 class eAimer {
  public:
   enum eState : int32_t {
@@ -151,6 +170,10 @@ class eAimer {
   bool IsStoppingHoldBack() const { return stopping_; }
   // The private skeleton of follow mode, or null.
   eSkeleton* GetFollowSkeleton() const { return copy_.Get(); }
+  // The live state as it stands, and put back (a chain claimed again with
+  // the weapon's slot) after the bones are set up.
+  eAimerLive GetLive() const;
+  void SetLive(const eAimerLive& live);
   bool IsWaiting() const { return waiting_; }
   int32_t GetState() const { return state_; }
   void SetState(int32_t state) { state_ = state; }

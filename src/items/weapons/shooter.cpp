@@ -130,6 +130,20 @@ void eShooter::Init(eWeapon* weapon) {
   firePending_ = false;
 }
 
+void eShooter::GetLive(eShooterLive& live) const {
+  live.shots = shots_;
+  live.firing = firing_;
+  live.holdFire = holdFire_;
+  live.firePending = firePending_;
+}
+
+void eShooter::SetLive(const eShooterLive& live) {
+  shots_ = live.shots;
+  firing_ = live.firing;
+  holdFire_ = live.holdFire;
+  firePending_ = live.firePending;
+}
+
 bool eShooter::IsReady() const {
   const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
   return aimer && aimer->GetAimBone() && !AmmoBusy(weapon_) && LoadedCount(weapon_) > 0;
@@ -283,6 +297,37 @@ void eBulletShooter::Init(eWeapon* weapon) {
   if (const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon ? weapon->GetStuff() : nullptr)) {
     spread_.CopyFrom(stuff->GetModifier());
   }
+}
+
+void eBulletShooter::GetLive(eShooterLive& live) const {
+  eShooter::GetLive(live);
+  live.roundsLeft = roundsLeft_;
+  live.burstIndex = burstIndex_;
+  live.burst = burstDeadline_ != 0;
+  live.burstIn =
+      live.burst ? static_cast<int32_t>(static_cast<uint32_t>(burstDeadline_) - static_cast<uint32_t>(Core::GetTime())) : 0;
+  for (int i = 0; i < 2; ++i) {
+    live.centre[i] = centre_[i];
+    live.step[i] = step_[i];
+  }
+  live.walkLimit = walkLimit_;
+}
+
+void eBulletShooter::SetLive(const eShooterLive& live) {
+  eShooter::SetLive(live);
+  roundsLeft_ = live.roundsLeft;
+  burstIndex_ = live.burstIndex;
+  burstDeadline_ = 0;
+  if (live.burst) {
+    burstDeadline_ = static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) + static_cast<uint32_t>(live.burstIn));
+    // A deadline of exactly 0 would read as none.
+    if (burstDeadline_ == 0) burstDeadline_ = 1;
+  }
+  for (int i = 0; i < 2; ++i) {
+    centre_[i] = live.centre[i];
+    step_[i] = live.step[i];
+  }
+  walkLimit_ = live.walkLimit;
 }
 
 void eBulletShooter::ApplyAccuracy(float factor) {

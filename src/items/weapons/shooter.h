@@ -34,6 +34,24 @@ namespace Actor::Weapon {
 
 class eModifier;
 
+// What a game saved in play keeps of a shooter, so that the loaded weapon
+// fires on as it did: the shot count, the trigger, the rounds left in the
+// pull and the burst's index, recovery time (ms after the save, when
+// `burst`) and walk; the plain shooter keeps the first four.
+struct eShooterLive {
+  int32_t shots = 0;
+  bool firing = false;
+  bool holdFire = false;
+  bool firePending = false;
+  int32_t roundsLeft = 0;
+  int32_t burstIndex = 0;
+  bool burst = false;
+  int32_t burstIn = 0;
+  float centre[2] = {0.0f, 0.0f};
+  float step[2] = {0.0f, 0.0f};
+  int32_t walkLimit = 0;
+};
+
 class eShooter {
  public:
   eShooter() = default;
@@ -58,6 +76,10 @@ class eShooter {
   virtual void Init(eWeapon* weapon);
   // An aim bone, idle ammunition and a round loaded.
   virtual bool IsReady() const;
+
+  // The live state as it stands, and put back.
+  virtual void GetLive(eShooterLive& live) const;
+  virtual void SetLive(const eShooterLive& live);
 
   bool IsFiring() const { return firing_; }
   int32_t GetShotCount() const { return shots_; }
@@ -115,6 +137,8 @@ class eBulletShooter : public eShooter {
   bool PredictPath(std::vector<Vec3>& path, uint32_t flags) override;
   void ApplyAccuracy(float factor) override;
   void Init(eWeapon* weapon) override;
+  void GetLive(eShooterLive& live) const override;
+  void SetLive(const eShooterLive& live) override;
   // One shot.
   virtual void Shoot();
 

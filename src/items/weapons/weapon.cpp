@@ -1,9 +1,17 @@
 #include "items/weapons/weapon.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
 
+#include "core/error.h"
+#include "core/format.h"
+#include "core/game_time.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
 #include "io/stream.h"
 #include "items/item.h"
 #include "items/services.h"
@@ -23,7 +31,47 @@ constexpr int32_t kBurstParameter = 6;
 // The aim-state event an actor hears when a weapon starts or stops aiming.
 constexpr int32_t kEventAimChanged = 34;
 
+// The flags a game saved in play keeps (whether the item is owned is the
+// place's own to say).
+constexpr uint16_t kLiveFlags = eWeapon::Firing | eWeapon::BurstDone | eWeapon::ForcedFire | eWeapon::AimedShot;
+// More samples than any aim history holds (500 ms of quants of 1 ms).
+constexpr int32_t kMaxLiveSamples = 1024;
+
+// A number of the saved fire: finite, or the block is bad.
+float ReadLiveFloat(eSDLReader& reader) {
+  const float value = reader.GetFloat();
+  if (!std::isfinite(value)) ERROR_RAISE(eFormat("unexpected token"));
+  return value;
+}
+
+Vec3 ReadLiveVector(eSDLReader& reader) {
+  const float x = ReadLiveFloat(reader);
+  const float y = ReadLiveFloat(reader);
+  return Vec3(x, y, ReadLiveFloat(reader));
+}
+
+int32_t ReadLiveInt(eSDLReader& reader, int32_t low, int32_t high) {
+  const int32_t value = reader.GetInt();
+  if (value < low || value > high) ERROR_RAISE(eFormat("unexpected token"));
+  return value;
+}
+
+void WriteLiveVector(eSDLWriter::eWriteStream& out, const Vec3& v) {
+  out.WriteFloat(v.x);
+  out.WriteFloat(v.y);
+  out.WriteFloat(v.z);
+}
+
 }  // namespace
+
+struct eWeapon::eSavedLive {
+  int16_t slot = -1;
+  bool prepared = false;
+  bool hasShooter = false;
+  Weapon::eShooterLive shooter;
+  bool hasAimer = false;
+  Weapon::eAimerLive aimer;
+};
 
 eWeapon::eWeapon(Weapon::ePlace* place) : place_(place) {
   if (place) name_ = place->GetName();
@@ -200,6 +248,8 @@ void eWeapon::AimWithoutFire(const eTarget& target, int32_t source) {
 }
 
 void eWeapon::Stop(bool withShooter) {
+  // A stopped weapon has no saved fire left to put back.
+  savedLive_.reset();
   ReleaseSlot();
   waitingForSlot_ = false;
   target_.Clear();
@@ -218,6 +268,7 @@ void eWeapon::Stop(bool withShooter) {
 }
 
 void eWeapon::Update() {
+  if (savedLive_) PutBackLive();
   if (target_.GetKind() == eTarget::kNone && slot_ >= 0) Stop(true);
   // An Aim that found the queue full asks again.
   if (waitingForSlot_ && target_.GetKind() != eTarget::kNone) TakeSlot();
@@ -303,6 +354,132 @@ void eWeapon::ResetAimRange(const eWeapon* prototype) {
 void eWeapon::SaveBinary(IO::eStream& stream) const {
   stream.WriteInt(2, flags_);
   target_.SaveBinary(stream);
+}
+
+// --- A game saved in play -------------------------------------------------------------------
+
+void eWeapon::WriteLive(eSDLWriter& writer) const {
+  eSDLWriter::eWriteStream& out = writer.Stream();
+  const eWeaponry* weaponry = place_ ? place_->GetWeaponry() : nullptr;
+  const eSavedLive* saved = savedLive_.get();
+  writer.OpenBlock(Weapon::ePlace::kFire);
+  out.WriteInt(mode_);
+  out.WriteInt(source_);
+  out.WriteInt(stopCount_);
+  out.WriteInt(flags_ & kLiveFlags);
+  out.WriteInt(saved ? saved->slot : slot_);
+  out.WriteInt(waitingForSlot_ ? 1 : 0);
+  out.WriteInt((saved ? saved->prepared : weaponry && weaponry->GetPreparedWeapon() == this) ? 1 : 0);
+  target_.Save(writer);
+  writer << eSDLWriter::EndBlock;
+  Weapon::eShooterLive shooter;
+  const bool hasShooter = saved ? saved->hasShooter : shooter_ != nullptr;
+  if (saved) {
+    shooter = saved->shooter;
+  } else if (shooter_) {
+    shooter_->GetLive(shooter);
+  }
+  if (hasShooter) {
+    writer.OpenBlock(Weapon::ePlace::kBurst);
+    out.WriteInt(shooter.shots);
+    out.WriteInt(shooter.firing ? 1 : 0);
+    out.WriteInt(shooter.holdFire ? 1 : 0);
+    out.WriteInt(shooter.firePending ? 1 : 0);
+    out.WriteInt(shooter.roundsLeft);
+    out.WriteInt(shooter.burstIndex);
+    out.WriteInt(shooter.burst ? 1 : 0);
+    out.WriteInt(shooter.burstIn);
+    for (const float value : {shooter.centre[0], shooter.centre[1], shooter.step[0], shooter.step[1]}) {
+      out.WriteFloat(value);
+    }
+    out.WriteInt(shooter.walkLimit);
+    writer << eSDLWriter::EndBlock;
+  }
+  const bool hasAimer = saved ? saved->hasAimer : aimer_ != nullptr;
+  if (hasAimer) {
+    const Weapon::eAimerLive aimer = saved ? saved->aimer : aimer_->GetLive();
+    writer.OpenBlock(Weapon::ePlace::kAim);
+    out.WriteInt(aimer.state);
+    out.WriteInt(aimer.settleIn);
+    out.WriteInt(aimer.waiting ? 1 : 0);
+    out.WriteInt(aimer.locked ? 1 : 0);
+    WriteLiveVector(out, aimer.velocity);
+    WriteLiveVector(out, aimer.lastPosition);
+    WriteLiveVector(out, aimer.lastVelocity);
+    out.WriteInt(static_cast<int32_t>(aimer.history.size()));
+    for (const Weapon::eAimerLive::eSample& sample : aimer.history) {
+      out.WriteInt(sample.age);
+      WriteLiveVector(out, sample.area);
+    }
+    writer << eSDLWriter::EndBlock;
+  }
+}
+
+void eWeapon::ReadFire(eSDLReader& reader) {
+  mode_ = ReadLiveInt(reader, ModeDefault, ModeContinuous);
+  source_ = ReadLiveInt(reader, SourceNone, SourceOrder);
+  stopCount_ = reader.GetInt();
+  flags_ = static_cast<uint16_t>((flags_ & ~kLiveFlags) | (reader.GetInt() & kLiveFlags));
+  if (!savedLive_) savedLive_ = std::make_unique<eSavedLive>();
+  savedLive_->slot = static_cast<int16_t>(ReadLiveInt(reader, -1, eWeaponry::kFireSlots - 1));
+  waitingForSlot_ = reader.GetInt() != 0;
+  savedLive_->prepared = reader.GetInt() != 0;
+  // Read as the orders read theirs: the actors are there by now.
+  target_.Clear();
+  target_.Load(reader);
+}
+
+void eWeapon::ReadBurst(eSDLReader& reader) {
+  if (!savedLive_) savedLive_ = std::make_unique<eSavedLive>();
+  Weapon::eShooterLive& live = savedLive_->shooter;
+  live.shots = ReadLiveInt(reader, 0, INT32_MAX);
+  live.firing = reader.GetInt() != 0;
+  live.holdFire = reader.GetInt() != 0;
+  live.firePending = reader.GetInt() != 0;
+  live.roundsLeft = ReadLiveInt(reader, 0, INT32_MAX);
+  live.burstIndex = ReadLiveInt(reader, 0, INT32_MAX);
+  live.burst = reader.GetInt() != 0;
+  live.burstIn = reader.GetInt();
+  live.centre[0] = ReadLiveFloat(reader);
+  live.centre[1] = ReadLiveFloat(reader);
+  live.step[0] = ReadLiveFloat(reader);
+  live.step[1] = ReadLiveFloat(reader);
+  live.walkLimit = reader.GetInt();
+  savedLive_->hasShooter = true;
+}
+
+void eWeapon::ReadAim(eSDLReader& reader) {
+  if (!savedLive_) savedLive_ = std::make_unique<eSavedLive>();
+  Weapon::eAimerLive& live = savedLive_->aimer;
+  live.state = reader.GetInt();
+  live.settleIn = reader.GetInt();
+  live.waiting = reader.GetInt() != 0;
+  live.locked = reader.GetInt() != 0;
+  live.velocity = ReadLiveVector(reader);
+  live.lastPosition = ReadLiveVector(reader);
+  live.lastVelocity = ReadLiveVector(reader);
+  const int32_t count = ReadLiveInt(reader, 0, kMaxLiveSamples);
+  live.history.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t age = ReadLiveInt(reader, 0, INT32_MAX);
+    // Oldest first: a sample younger than the one before it is bad.
+    if (!live.history.empty() && age > live.history.back().age) ERROR_RAISE(eFormat("unexpected token"));
+    live.history.push_back({age, ReadLiveVector(reader)});
+  }
+  savedLive_->hasAimer = true;
+}
+
+void eWeapon::PutBackLive() {
+  const std::unique_ptr<eSavedLive> saved = std::move(savedLive_);
+  eWeaponry* weaponry = place_ ? place_->GetWeaponry() : nullptr;
+  // The slot of a weapon still aiming, unless an order since the load has
+  // given it one.
+  if (target_.GetKind() != eTarget::kNone && slot_ < 0 && saved->slot >= 0 && weaponry) {
+    slot_ = static_cast<int16_t>(weaponry->TakeFireSlotAt(saved->slot));
+  }
+  if (saved->prepared && weaponry) weaponry->RestorePrepared(this);
+  if (saved->hasShooter && shooter_) shooter_->SetLive(saved->shooter);
+  if (saved->hasAimer && aimer_) aimer_->SetLive(saved->aimer);
 }
 
 }  // namespace Actor

@@ -20,6 +20,8 @@
 #include "math/vec3.h"
 
 class eGameEntity;
+class eSDLReader;
+class eSDLWriter;
 class eStuffWeapon;
 
 namespace IO {
@@ -125,6 +127,24 @@ class eWeapon : public Inventory::eHolderGeneric {
   // Flags (2 bytes), then the target.
   void SaveBinary(IO::eStream& stream) const;
 
+  // --- A game saved in play ---------------------------------------------------------
+  // The fire as it stands, in the place's state block (keywords of the
+  // place's list):
+  //
+  //   {Fire mode source stop flags slot waiting prepared <target>}
+  //   {Burst shots firing hold pending rounds index burst burstIn cx cy sx sy walk}
+  //   {Aim state settleIn waiting locked <velocity> <last position> <last velocity> n <age area>...}
+  //
+  // (times as ms after, ages as ms before the save). The order and the
+  // target are put back as they are read; the slot, the prepared weapon,
+  // the shooter and the aimer at the weapon's first update, once the bones
+  // are set up. A weapon loaded and saved again before then writes what it
+  // read.
+  void WriteLive(eSDLWriter& writer) const;
+  void ReadFire(eSDLReader& reader);
+  void ReadBurst(eSDLReader& reader);
+  void ReadAim(eSDLReader& reader);
+
   const eTag& GetName() const { return name_; }
   Weapon::ePlace* GetPlace() const { return place_; }
   eGameEntity* GetActor() const { return actor_; }
@@ -147,6 +167,7 @@ class eWeapon : public Inventory::eHolderGeneric {
   float BurstRounds(bool longBurst) const;
   void TakeSlot();
   void ReleaseSlot();
+  void PutBackLive();
 
   // What every quant's update reads.
   std::unique_ptr<Weapon::eAimer> aimer_;
@@ -172,6 +193,9 @@ class eWeapon : public Inventory::eHolderGeneric {
   Inventory::eItem* item_ = nullptr;
   eTag name_;
   std::vector<Vec3> aimPath_;
+  // A game saved in play, read and not yet put back (see WriteLive).
+  struct eSavedLive;
+  std::unique_ptr<eSavedLive> savedLive_;
 };
 
 }  // namespace Actor

@@ -43,6 +43,9 @@ const eSDLKeyword g_gunner(g_placeKeywords, "Gunner", ePlace::kGunner);
 const eSDLKeyword g_charger(g_placeKeywords, "Charger", ePlace::kCharger);
 const eSDLKeyword g_basic(g_placeKeywords, "Basic", ePlace::kBasic);
 const eSDLKeyword g_type(g_placeKeywords, "Type", ePlace::kType);
+const eSDLKeyword g_fire(g_placeKeywords, "Fire", ePlace::kFire);
+const eSDLKeyword g_burst(g_placeKeywords, "Burst", ePlace::kBurst);
+const eSDLKeyword g_aim(g_placeKeywords, "Aim", ePlace::kAim);
 
 // Crew priorities the placer compares: gunners before chargers.
 constexpr int16_t kGunnerPriority = 3;
@@ -131,6 +134,28 @@ void ePlace::Read(int32_t phase, eSDLReader& reader) {
     case kType:
       type_ = ReadName(reader);
       break;
+    // The fire of a weapon the place no longer has goes.
+    case kFire:
+      if (eWeapon* weapon = LiveWeapon()) {
+        weapon->ReadFire(reader);
+      } else {
+        (void)reader.SkipBlock(true);
+      }
+      break;
+    case kBurst:
+      if (eWeapon* weapon = LiveWeapon()) {
+        weapon->ReadBurst(reader);
+      } else {
+        (void)reader.SkipBlock(true);
+      }
+      break;
+    case kAim:
+      if (eWeapon* weapon = LiveWeapon()) {
+        weapon->ReadAim(reader);
+      } else {
+        (void)reader.SkipBlock(true);
+      }
+      break;
     default:
       ERROR_REPORT("unexpected token");
   }
@@ -147,6 +172,8 @@ void ePlace::ReadWeapon(eSDLReader& reader) {
   GetOrCreateWeapon().Mount(item, true);
   if (actor_) OnWeaponMounted();
 }
+
+eWeapon* ePlace::LiveWeapon() const { return weapon_ && weapon_->GetItem() ? weapon_.get() : nullptr; }
 
 // --- Writing --------------------------------------------------------------------------------
 
@@ -170,6 +197,12 @@ void ePlace::Write(eSDLWriter& writer, const ePlace* prototype) const {
   } else if (!weapon_ || !weapon_->GetItem()) {
     if (baseItem) writer.OpenBlock(kWeapon) << eSDLWriter::EndBlock;
   }
+  // Only a game saved during play (not the editor's undo records) keeps the
+  // weapon's fire: without it the loaded weapon would stop aiming, and the
+  // order that fires it would end.
+  const bool inPlay = (Entity::SceneCalls().getSaveOptions() & Entity::eSceneCalls::kSaveInstanceState) &&
+                      Entity::SceneCalls().isPlayRunning();
+  if (inPlay && LiveWeapon()) weapon_->WriteLive(writer);
   writer.PopKeywordList();
 }
 

@@ -64,6 +64,10 @@ class ePlace : public eResource {
     kCharger = 81,
     kBasic = 82,
     kType = 83,
+    // A game saved in play: the weapon's fire (eWeapon::WriteLive).
+    kFire = 84,
+    kBurst = 85,
+    kAim = 86,
   };
   static const eSDLKeyword* GetKeywords();
 
@@ -148,6 +152,8 @@ class ePlace : public eResource {
 
  private:
   void ReadWeapon(eSDLReader& reader);
+  // The mounted weapon with its item, or null.
+  eWeapon* LiveWeapon() const;
   Entity::ePlacer* Placer() const;
   void ReleaseCrews();
   void Link(Inventory::eItem* item, const eTag& boneName);

@@ -519,6 +519,12 @@ int32_t eWeaponry::TakeFireSlot() {
   return slot;
 }
 
+int32_t eWeaponry::TakeFireSlotAt(int32_t slot) {
+  if (slot < 0 || slot >= kFireSlots || (queue_ & (1u << slot))) return TakeFireSlot();
+  queue_ |= 1u << slot;
+  return slot;
+}
+
 void eWeaponry::ReleaseFireSlot(int32_t slot) {
   if (slot >= 0 && slot < kFireSlots) queue_ &= ~(1u << slot);
 }

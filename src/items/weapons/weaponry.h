@@ -109,6 +109,9 @@ class eWeaponry : public Entity::eExtender {
   int32_t TakeFireSlot();
   int32_t FirstFreeFireSlot() const;
   void ReleaseFireSlot(int32_t slot);
+  // The slot a game saved in play had, when it is free; else the lowest
+  // free slot, as TakeFireSlot.
+  int32_t TakeFireSlotAt(int32_t slot);
   uint32_t GetFireQueue() const { return queue_; }
 
   // --- Prepare requests -------------------------------------------------------------
@@ -116,6 +119,9 @@ class eWeaponry : public Entity::eExtender {
   void RequestPrepare(const eWeapon* weapon, bool on);
   void CancelPrepare();
   eWeapon* GetPreparedWeapon() const { return prepared_; }
+  // A game saved in play puts back its prepared weapon as it was: the
+  // actor's state machine keeps its own state, nothing is asked of it.
+  void RestorePrepared(eWeapon* weapon) { prepared_ = weapon; }
 
   // By mp_syncLevel: 1 nothing, 2 the header, else the header and every
   // weapon.
