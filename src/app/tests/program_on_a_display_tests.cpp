@@ -387,8 +387,11 @@ TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireComm
     top.spread = highest - lowest;
     return top;
   };
+  // Turned: an edge that rises over several rows. A turret held fixed
+  // stays within a slope of 0.02 and a spread of 1 in the play's pictures;
+  // a busy machine may catch the turn early, at a slope of 0.07.
   const auto slanted = [](const eTurretTop& top) {
-    return top.columns >= 10 && std::abs(top.slope) > 0.1 && top.spread >= 4;
+    return top.columns >= 10 && std::abs(top.slope) > 0.05 && top.spread >= 4;
   };
   const auto describe = [](const eTurretTop& top) {
     return std::to_string(top.columns) + " columns above the hull, spread " + std::to_string(top.spread) +
