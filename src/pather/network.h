@@ -264,7 +264,6 @@ class eNetwork {
   const eTerrainGrid* terrain_ = nullptr;
   const eProfile* profile_ = nullptr;
   const eGameEntity* adding_ = nullptr;  // whose area AddObstacle outlines
-  int32_t generation_ = 0;
   std::vector<eNode> nodes_;
   std::vector<int32_t> freeNodes_;
   int32_t lastNode_ = -1;
