@@ -94,13 +94,13 @@ eMultiMesh* FindScrolledMesh(eBone& bone) {
   return nullptr;
 }
 
-eBone* FindNamedBone(eBone* root, const eTag& name) {
+eBone* FindTrackBone(eBone* root, const eTag& name) {
   if (root == nullptr || name.IsEmpty()) return nullptr;
   return root->FindBone(name);
 }
 
 // The actor whose skeleton the bone belongs to, or null.
-eActor* OwnerOfBone(eBone& bone) {
+eActor* TrackBoneOwner(eBone& bone) {
   eSkeleton* skeleton = bone.GetSkeleton();
   if (skeleton == nullptr) return nullptr;
   return dynamic_cast<eActor*>(skeleton->GetOwner());
@@ -219,10 +219,10 @@ eResource* eTrack::CopyFrom(const eResource& source, uint32_t flags) {
 
 void eTrack::BindBones(eBone* root) {
   scrollerMesh_ = nullptr;
-  if (eBone* scroller = FindNamedBone(root, scrollerBone_)) scrollerMesh_ = FindScrolledMesh(*scroller);
+  if (eBone* scroller = FindTrackBone(root, scrollerBone_)) scrollerMesh_ = FindScrolledMesh(*scroller);
   // The animator's bone is looked up and kept; nothing plays its animation.
-  animatorBoneObject_ = FindNamedBone(root, animatorBone_);
-  tracerBoneObject_ = FindNamedBone(root, tracerBone_);
+  animatorBoneObject_ = FindTrackBone(root, animatorBone_);
+  tracerBoneObject_ = FindTrackBone(root, tracerBone_);
   if (tracerBoneObject_ == nullptr) Trace(false);
 }
 
@@ -268,7 +268,7 @@ void eTrack::LayMark(const Vec3& p) {
   if (particles == nullptr) return;
   Mat34 transform = tracerBoneObject_->GetWorldMatrix();
   transform.T = Vec3(p.x, p.y, territory_->GetHeight(p));
-  particles->Add(OwnerOfBone(*tracerBoneObject_), view_, transform, true, true);
+  particles->Add(TrackBoneOwner(*tracerBoneObject_), view_, transform, true, true);
 }
 
 void eTrack::Scroll(float distance) {

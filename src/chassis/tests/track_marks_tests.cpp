@@ -48,26 +48,26 @@ class eMarkedBlock : public eResource {
 };
 
 eSDLKeyword* eMarkedBlock::s_keywords = nullptr;
-const eSDLKeyword g_kwTestTrack(eMarkedBlock::s_keywords, "track", eTracks::KeywordTrack);
-const eSDLKeyword g_kwTestTrackSize(eMarkedBlock::s_keywords, "track_size", eTracks::KeywordTrackSize);
+const eSDLKeyword g_kwMarkedTrack(eMarkedBlock::s_keywords, "track", eTracks::KeywordTrack);
+const eSDLKeyword g_kwMarkedTrackSize(eMarkedBlock::s_keywords, "track_size", eTracks::KeywordTrackSize);
 
 // Puts a service entry back to what was bound before, once the test is done.
 template <class Service>
-class eRebound {
+class eReboundForMarks {
  public:
-  eRebound(Service& service, typename Service::eFunction function) : service_(service), saved_(service.Current()) {
+  eReboundForMarks(Service& service, typename Service::eFunction function) : service_(service), saved_(service.Current()) {
     service_.Bind(std::move(function));
   }
-  ~eRebound() { service_.Restore(saved_); }
-  eRebound(const eRebound&) = delete;
-  eRebound& operator=(const eRebound&) = delete;
+  ~eReboundForMarks() { service_.Restore(saved_); }
+  eReboundForMarks(const eReboundForMarks&) = delete;
+  eReboundForMarks& operator=(const eReboundForMarks&) = delete;
 
  private:
   Service& service_;
   const typename Service::eFunction* saved_;
 };
 
-tRef<eMarkedBlock> ReadBlock(const std::string& text) {
+tRef<eMarkedBlock> ReadMarkedBlock(const std::string& text) {
   tRef<eMarkedBlock> block(new eMarkedBlock(), kAdoptRef);
   IoTests::eTextReader reader(text);
   block->Load(*reader);
@@ -95,11 +95,11 @@ class TrackMarks : public ::testing::Test {
     {
       // The effect list finds the effect's description through the entities;
       // here it is a bone with a sprite view.
-      eRebound prototype(View::EntityCalls().getPrototype, [this](const std::string& name) -> eEntity* {
+      eReboundForMarks prototype(View::EntityCalls().getPrototype, [this](const std::string& name) -> eEntity* {
         return name == "fx/print" ? reinterpret_cast<eEntity*>(&effectEntity_) : nullptr;
       });
-      eRebound mark(View::EntityCalls().markEffectPrototype, [](eEntity*) {});
-      eRebound bones(View::EntityCalls().getRootBone, [this](eEntity*) { return effectBone_.Get(); });
+      eReboundForMarks mark(View::EntityCalls().markEffectPrototype, [](eEntity*) {});
+      eReboundForMarks bones(View::EntityCalls().getRootBone, [this](eEntity*) { return effectBone_.Get(); });
       IoTests::eTextReader reader(R"({Group {FX "fx/print"}})");
       particles_->Load(*reader);
     }
@@ -110,7 +110,7 @@ class TrackMarks : public ::testing::Test {
   // The set of one mark that prints every 0.5 m (10 units) behind the foot.
   tRef<eMarkedBlock> Walker(const std::string& more = "") {
     tRef<eMarkedBlock> block =
-        ReadBlock(R"({track "print" {Tracer {Bone "foot"} {Step 0.5} {View "FX\Print"}}})" + more);
+        ReadMarkedBlock(R"({track "print" {Tracer {Bone "foot"} {Step 0.5} {View "FX\Print"}}})" + more);
     block->tracks.SetTerritory(territory_.Get());
     block->tracks.BindBones(root_.Get());
     return block;
@@ -147,7 +147,7 @@ class TrackMarks : public ::testing::Test {
 // --- Reading ------------------------------------------------------------------------------
 
 TEST_F(TrackMarks, TheItemsFillTheMarkInWorldUnits) {
-  const tRef<eMarkedBlock> block = ReadBlock(R"(
+  const tRef<eMarkedBlock> block = ReadMarkedBlock(R"(
     {track "Left" {Tracer {Bone "Foot_L"} {Step 0.25} {View "FX\Tracks\Mud"}}
                   {TextureScroller {Bone "Chain_L"} {Length -1.5}}
                   {TextureAnimator {Bone "Belt"} {Animation "Roll"} {Length 2}}}
@@ -177,7 +177,7 @@ TEST_F(TrackMarks, TheItemsFillTheMarkInWorldUnits) {
 }
 
 TEST_F(TrackMarks, TrackSizeSetsOnlyTheMarksNamedBeforeIt) {
-  const tRef<eMarkedBlock> block = ReadBlock(R"(
+  const tRef<eMarkedBlock> block = ReadMarkedBlock(R"(
     {track_size 9 9}
     {track "first" {Tracer {Step 1}}}
     {track_size 3 0.25}
@@ -191,7 +191,7 @@ TEST_F(TrackMarks, TrackSizeSetsOnlyTheMarksNamedBeforeIt) {
   EXPECT_FLOAT_EQ(second.GetStep(), 20.0f);
   EXPECT_FLOAT_EQ(second.GetScrollerLength(), 1.0f);
   // A set that saw only a skipped size has no marks.
-  EXPECT_TRUE(ReadBlock("{track_size 1 {nested 2} 3}")->tracks.IsEmpty());
+  EXPECT_TRUE(ReadMarkedBlock("{track_size 1 {nested 2} 3}")->tracks.IsEmpty());
 }
 
 TEST_F(TrackMarks, BadItemsStopTheReadingWithTheirMessage) {
@@ -221,7 +221,7 @@ TEST_F(TrackMarks, BadItemsStopTheReadingWithTheirMessage) {
       {R"({track_size 1 {2})", "Block terminator expected!"},  // skipped, but the block never ends
   };
   for (const eCase& c : cases) {
-    EXPECT_EQ(CoreTests::FatalMessage([&] { ReadBlock(c.text); }), c.message) << c.text;
+    EXPECT_EQ(CoreTests::FatalMessage([&] { ReadMarkedBlock(c.text); }), c.message) << c.text;
   }
 }
 
@@ -318,7 +318,7 @@ TEST_F(TrackMarks, WhatIsMissingLaysNothing) {
       {"no bone named", R"({track "p" {Tracer {Step 0.5} {View "fx/print"}}})", true, false},
   };
   for (const eCase& c : cases) {
-    const tRef<eMarkedBlock> block = ReadBlock(c.block);
+    const tRef<eMarkedBlock> block = ReadMarkedBlock(c.block);
     if (c.territory) block->tracks.SetTerritory(territory_.Get());
     block->tracks.BindBones(root_.Get());
     MoveFoot(0, 15, 0);
@@ -378,7 +378,7 @@ TEST_F(TrackMarks, ScrollingMovesTheFirstTwoTexturesOnly) {
     link->AttachView(view.Get(), 0, true);
     meshes.push_back(mesh.Get());
   }
-  const tRef<eMarkedBlock> block = ReadBlock(R"(
+  const tRef<eMarkedBlock> block = ReadMarkedBlock(R"(
     {track "a" {TextureScroller {Bone "chain_a"} {Length 1}}}
     {track "b" {TextureScroller {Bone "chain_b"} {Length -1}}}
     {track "c" {TextureScroller {Bone "chain_c"} {Length 1}}})");
