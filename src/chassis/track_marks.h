@@ -13,8 +13,9 @@
 //   {track_size 1.2 0.5}      // length and step of the marks named so far
 //
 // Distances in the data are metres; the marks keep world units (20 to the
-// metre). A step or a length that is zero or nearly so is refused as the
-// block is read, so tracing always moves on; one call of tracing lays at
+// metre). A step that is not above eTrack::kMinimumSize and a length below
+// it in magnitude are refused as the block is read, so tracing always moves
+// on (a negative length scrolls the other way); one call of tracing lays at
 // most kMaxMarksPerTrace marks and then takes up the line at the bone, so
 // an owner that is put somewhere else draws no trail across the map.
 //

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "actor/actor.h"
 #include "bone/bone.h"
+#include "bone/skeleton.h"
 #include "chassis/track_marks.h"
 #include "core/tag.h"
 #include "io/keyword_list.h"
@@ -271,6 +273,37 @@ TEST_F(TrackMarks, AMarkStandsOnTheGroundTurnedAsTheBone) {
   EXPECT_GT(marks[10]->position.z, marks[3]->position.z);
   EXPECT_LT(marks[10]->position.z, 100.0f);
   EXPECT_GT(marks[3]->position.z, 0.0f);
+}
+
+TEST_F(TrackMarks, AMarkBelongsToTheActorWhoseSkeletonLaysIt) {
+  // The unowned skeleton of the fixture lays marks for nobody.
+  const tRef<eMarkedBlock> walker = Walker();
+  MoveFoot(0, 15, 0);
+  walker->tracks.Trace(true);
+  MoveFoot(15, 15, 0);
+  walker->tracks.Trace(true);
+  ASSERT_EQ(Marks().size(), 1u);
+  EXPECT_TRUE(particles_->GetOwners().empty());
+
+  const tRef<eActor> actor(new eActor(), kAdoptRef);
+  const tRef<eSkeleton> skeleton(new eSkeleton(), kAdoptRef);
+  skeleton->SetOwner(actor.Get());
+  tRef<eBone> foot(new eBone(), kAdoptRef);
+  foot->SetTag(eTag("foot"));
+  foot->AttachTo(skeleton.Get());
+  const tRef<eMarkedBlock> block = ReadMarkedBlock(R"({track "print" {Tracer {Bone "foot"} {View "fx/print"}}})");
+  block->tracks.SetTerritory(territory_.Get());
+  block->tracks.BindBones(skeleton.Get());
+  Mat34 local = Mat34::Identity;
+  local.T = Vec3(0, 15, 0);
+  foot->SetLocalMatrix(local);
+  block->tracks.Trace(true);
+  local.T = Vec3(15, 15, 0);
+  foot->SetLocalMatrix(local);
+  block->tracks.Trace(true);
+  ASSERT_EQ(Marks().size(), 2u);
+  EXPECT_EQ(particles_->GetOwners(), std::vector<int32_t>{View::ActorCalls().getId(actor.Get())});
+  EXPECT_EQ(Marks().back()->ownerId, View::ActorCalls().getId(actor.Get()));
 }
 
 TEST_F(TrackMarks, AStoppedLineStartsAgainAtTheBone) {
