@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/actor.h"
@@ -185,17 +187,33 @@ std::string Describe(const Locomotion::ePath& path) {
   return text;
 }
 
-// Counts the builder's cost queries by what they price.
+// Counts the builder's cost queries by what they price; with
+// `curveOnlyAfter` set, every curve is refused but one priced right after a
+// manoeuvre of that type and amount.
 class eCountingBuilder : public Actor::eCarPathBuilder {
  public:
   std::vector<eKind> queries;
+  std::optional<eKind> curveOnlyAfter;
 
  protected:
   bool PassesCostTest(const Trajectory::eBasic& segment) override {
-    queries.push_back(Classify(segment));
-    return eCarPathBuilder::PassesCostTest(segment);
+    const eKind kind = Classify(segment);
+    const bool refused = curveOnlyAfter && kind.type < 0 &&
+                         (queries.empty() || queries.back().type != curveOnlyAfter->type ||
+                          std::fabs(queries.back().amount - curveOnlyAfter->amount) > 1e-3);
+    queries.push_back(kind);
+    return !refused && eCarPathBuilder::PassesCostTest(segment);
   }
 };
+
+// The manoeuvres priced, as (type, amount) in order.
+std::vector<std::pair<int32_t, int32_t>> Manoeuvres(const std::vector<eKind>& queries) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (const eKind& query : queries) {
+    if (query.type >= 0) out.emplace_back(query.type, static_cast<int32_t>(std::lround(query.amount)));
+  }
+  return out;
+}
 
 class CarPathBuilder : public PatherTests::eSearchWorld {
  protected:
@@ -356,9 +374,31 @@ TEST_F(CarPathBuilder, ALegThatCannotBeSolvedEndsThePathWithTheEarlierLegsKept) 
   // Both directions were tried with all their manoeuvres: the direct curve
   // twice and each of the 16 manoeuvres of the order (with a curve after
   // each one that is free) twice, but never the last leg.
-  int32_t manoeuvres = 0;
-  for (const eKind& query : builder.queries) manoeuvres += query.type >= 0 ? 1 : 0;
-  EXPECT_EQ(manoeuvres, 32);
+  const std::vector<std::pair<int32_t, int32_t>> order = {
+      {0, 20}, {1, 20}, {2, 30}, {3, 30}, {4, 30}, {5, 30}, {0, 40}, {2, 60},
+      {3, 60}, {1, 40}, {4, 60}, {5, 60}, {2, 90}, {3, 90}, {4, 90}, {5, 90},
+  };
+  std::vector<std::pair<int32_t, int32_t>> twice = order;
+  twice.insert(twice.end(), order.begin(), order.end());
+  EXPECT_EQ(Manoeuvres(builder.queries), twice);
+}
+
+TEST_F(CarPathBuilder, AReverseMoveOfTwoStepsIsTriedAfterTheSmallerManoeuvres) {
+  // Every curve is refused but the one after backing two steps: the solver
+  // prices the manoeuvres in its order up to that one and keeps it.
+  const std::vector<Vec2> route = {{1000, 1000}, {1040, 980}};
+  eCountingBuilder builder;
+  builder.curveOnlyAfter = eKind{1, 2.0 * kStep, Trajectory::eBasic::Back};
+  const Locomotion::ePath path = Build(route, Vec2(1, 0), true, true, &builder);
+  ASSERT_EQ(path.GetCount(), 2) << Describe(path);
+  const eKind first = Classify(*path[0].GetSegment());
+  EXPECT_EQ(first.type, 1);
+  EXPECT_NEAR(first.amount, 2.0 * kStep, 1e-3);
+  EXPECT_NE(dynamic_cast<const Trajectory::eHermite*>(path[1].GetSegment()), nullptr);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 20}, {1, 20}, {2, 30}, {3, 30}, {4, 30},
+                                                              {5, 30}, {0, 40}, {2, 60}, {3, 60}, {1, 40}};
+  EXPECT_EQ(Manoeuvres(builder.queries), expected);
+  ExpectDrivable(path, route, Vec2(1, 0), "two steps");
 }
 
 TEST_F(CarPathBuilder, ABlockedManoeuvreTypeIsNotPricedAgainWithinTheLeg) {
