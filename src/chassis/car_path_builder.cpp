@@ -20,12 +20,12 @@ constexpr const char* kCarPathSource = "eCarPathBuilder";
 // The radius test looks at the curve every this many world units (half a
 // metre), and skips steps whose two directions agree this closely: their
 // angle is too small to divide by.
-constexpr float kRadiusTestStep = 10.0f;
-constexpr float kSameDirection = 0.00001f;
-constexpr float kShortestCurve = 0.00001f;
+constexpr float kCarRadiusStep = 10.0f;
+constexpr float kCarSameDirection = 0.00001f;
+constexpr float kCarShortestCurve = 0.00001f;
 constexpr float kCarSamePoint = 0.00001f;
 
-constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+constexpr float kCarDegree = std::numbers::pi_v<float> / 180.0f;
 
 float CarDistance(const Vec2& a, const Vec2& b) {
   const float dx = a.x - b.x;
@@ -121,7 +121,7 @@ bool eCarPathBuilder::SolveLeg(float step, bool forwardAllowed, bool backwardAll
   for (const eTry& attempt : kOrder) {
     if (!(attempt.forward ? forwardAllowed : backwardAllowed)) continue;
     const bool straight = attempt.type == StraightForward || attempt.type == StraightBack;
-    const float amount = straight ? attempt.amount * step : attempt.amount * kDegree;
+    const float amount = straight ? attempt.amount * step : attempt.amount * kCarDegree;
     if (Manoeuvre(attempt.type, amount)) return true;
   }
   return false;
@@ -182,17 +182,18 @@ bool eCarPathBuilder::Manoeuvre(int32_t type, float amount) {
   Vec2 facing;
   move->GetPoint(1.0f, end);
   move->GetDirection(1.0f, facing);
-  if (reverse_) facing = Vec2(-facing.x, -facing.y);
   if (CarSamePoint(end, Target())) {
     // The manoeuvre itself ends on the target: a curve of no length would
-    // face (1, 0), and the next leg would start from that heading. The next
-    // curve leaves along the manoeuvre's end instead, as the first one
-    // leaves along the unit's heading.
+    // face (1, 0), and the next leg would start from that heading. A next
+    // curve driven the manoeuvre's way leaves along the manoeuvre's travel
+    // instead, as the first curve leaves along the unit's heading.
+    const Vec2 travel = backMove ? Vec2(-facing.x, -facing.y) : facing;
     startBias_ = 1.0f;
-    previous_ = CarOffset(end, -CarDistance(end, Next()), facing);
+    previous_ = CarOffset(end, -CarDistance(end, Next()), travel);
     path_->Append(Locomotion::eTask(std::move(move), LegIndex()));
     return true;
   }
+  if (reverse_) facing = Vec2(-facing.x, -facing.y);
   const Vec2 before = CarOffset(end, -CarDistance(end, Target()), facing);
   auto curve = std::make_unique<Trajectory::eHermite>(before, end, Target(), Next(), 1.0f, 0.0f);
   curve->SetDirectionCode(reverse_ ? Trajectory::eBasic::Back : Trajectory::eBasic::Forth);
@@ -206,7 +207,7 @@ bool eCarPathBuilder::Manoeuvre(int32_t type, float amount) {
 }
 
 bool eCarPathBuilder::PassesRadiusTest(const Trajectory::eHermite& curve) const {
-  const float increment = kRadiusTestStep / std::max(curve.GetLength(), kShortestCurve);
+  const float increment = kCarRadiusStep / std::max(curve.GetLength(), kCarShortestCurve);
   float from = 0.0f;
   Vec2 fromPoint;
   Vec2 fromDirection;
@@ -219,7 +220,7 @@ bool eCarPathBuilder::PassesRadiusTest(const Trajectory::eHermite& curve) const 
     curve.GetPoint(to, toPoint);
     curve.GetDirection(to, toDirection);
     const float dot = DotProduct(fromDirection, toDirection);
-    if (std::fabs(dot - 1.0f) > kSameDirection) {
+    if (std::fabs(dot - 1.0f) > kCarSameDirection) {
       const float angle = std::acos(std::clamp(dot, -1.0f, 1.0f));
       if (CarDistance(fromPoint, toPoint) / angle < splineRadius_) return false;
     }
