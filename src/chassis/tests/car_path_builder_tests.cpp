@@ -21,7 +21,7 @@
 #include "actor/actor.h"
 #include "actor/services.h"
 #include "chassis/car_path_builder.h"
-#include "core/random.h"
+#include "core/service.h"
 #include "math/vec3.h"
 #include "pather/locomotion_path.h"
 #include "pather/tests/search_world.h"
@@ -217,10 +217,12 @@ std::vector<std::pair<int32_t, int32_t>> Manoeuvres(const std::vector<eKind>& qu
 
 class CarPathBuilder : public PatherTests::eSearchWorld {
  protected:
-  CarPathBuilder() {
+  // The owner's chassis stands where the test says; the binding it
+  // replaces (the chassis base's, once bound) comes back afterwards.
+  CarPathBuilder() : boundPosition_(Actor::ChassisCalls().getPosition.Current()) {
     Actor::ChassisCalls().getPosition.Bind([this](const eResource*) { return ownerAt_; });
   }
-  ~CarPathBuilder() override { Actor::ChassisCalls().getPosition.Unbind(); }
+  ~CarPathBuilder() override { Actor::ChassisCalls().getPosition.Restore(boundPosition_); }
 
   // The walker standing on the route's first point.
   eActor& Owner(const std::vector<Vec2>& route) {
@@ -244,6 +246,7 @@ class CarPathBuilder : public PatherTests::eSearchWorld {
           static_cast<int>(std::ceil(y1 / PatherTests::kCellSize)), PatherTests::kNoPass);
   }
 
+  const Core::tService<Vec3(const eResource*)>::eFunction* boundPosition_;
   Vec3 ownerAt_;
 };
 
