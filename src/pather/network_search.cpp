@@ -131,16 +131,19 @@ void eNetwork::Search(int32_t start, int32_t goal, Goal::eGeneric& search) {
   const bool heuristic = search.UseHeuristic();
   const bool aiControlled = search.unit.Has(eUnit::AiControlled);
   const Vec2 target = nodes_[static_cast<size_t>(goal)].centre;
+  // Nothing adds records while the search runs.
+  eNode* const nodes = nodes_.data();
+  const ePortal* const portals = portals_.data();
   while (!queue.IsEmpty()) {
     const int32_t index = static_cast<int32_t>(queue.Pop().record);
-    eNode& node = nodes_[static_cast<size_t>(index)];
+    eNode& node = nodes[index];
     node.state = (node.state | eNode::kClosed) & ~eNode::kInHeap;
     if (search.IsGoal(index)) break;
     const float g = node.search.g;
-    for (int32_t p : node.portals) {
-      const ePortal& portal = portals_[static_cast<size_t>(p)];
+    for (const int32_t p : node.portals) {
+      const ePortal& portal = portals[p];
       const int32_t other = portal.a == index ? portal.b : portal.a;
-      eNode& next = nodes_[static_cast<size_t>(other)];
+      eNode& next = nodes[other];
       if (aiControlled && (next.region & eNode::kAiClosed) != 0) continue;
       if ((next.state >> eNode::kGenerationShift) != generation_) {
         next.state = generation;
