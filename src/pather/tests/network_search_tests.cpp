@@ -12,6 +12,9 @@
 #include <random>
 #include <vector>
 
+#include "actor/path_task.h"
+#include "actor/route.h"
+#include "actor/services.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_zone.h"
 #include "geometry/bounding_area.h"
@@ -29,6 +32,7 @@
 #include "pather/tests/search_world.h"
 #include "pather/unit.h"
 #include "scene/terrain/terrain_types.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 
 namespace {
@@ -564,6 +568,26 @@ TEST_F(NetworkSearch, TheThousandthSearchRestartsTheGenerationAndClearsEveryNode
   }
 }
 
+// A goal that searches again from inside the search.
+class eNestingNetworkGoal : public Pather::Network::Goal::eEvaluateNetwork {
+ public:
+  using eEvaluateNetwork::eEvaluateNetwork;
+  bool IsGoal(int32_t node) override {
+    Pather::Network::Goal::eEvaluateNetwork inner(unit, start, 1e30f, false);
+    inner.Run();
+    return eEvaluateNetwork::IsGoal(node);
+  }
+};
+
+TEST_F(NetworkSearch, ASearchInsideASearchIsFatalAndTheNextSearchRuns) {
+  eNetwork& network = Build(256.0f, nullptr, {});
+  eNestingNetworkGoal nesting(Walker(), Vec2(100, 100), 1e30f, false);
+  EXPECT_EQ(CoreTests::FatalMessage([&] { nesting.Run(); }), "Pather: network search entered during a search");
+  Pather::Network::Goal::eEvaluateNetwork plain(Walker(), Vec2(100, 100), 1e30f, false);
+  plain.Run();
+  EXPECT_TRUE(Pather::Network::IsSettled(network, network.FindNodeIndex(Vec2(250, 250))));
+}
+
 TEST_F(NetworkSearch, TheSearchingActorsOwnObstaclesAreIgnoredOnlyWhileItSearches) {
   eNetwork& network = Build(640.0f, nullptr, {});
   eActor& tank = actors_.Make(kNetWalker, -1);
@@ -701,6 +725,27 @@ TEST_F(NetworkSearch, PathTasksOfNetworkUnitsSearchTheNetwork) {
     EXPECT_FALSE(area.Contains2(Vec2(path.points.front().x, path.points.front().y)));
     EXPECT_TRUE(IsAt(path.points.back(), Vec3(start.x, start.y, 0.0f)));
   }
+}
+
+TEST_F(NetworkSearch, TheOrdersEntriesAnswerNetworkUnitsFromTheNetwork) {
+  Build(640.0f, nullptr, {{Box(300, 0, 340, 520), kNetWall}});
+  eActor& walker = actors_.Make(kNetWalker, -1);
+  const Actor::ePatherUnit unit = Actor::PathfindingCalls().makeUnit(walker, 0);
+  Actor::ePathTask task = Actor::ePathTask::ToPoint(Vec2(540, 100));
+  task.goalFlag = 0;
+  Actor::eRoute route;
+  ASSERT_TRUE(Actor::PathfindingCalls().findPath(unit, task, Vec3(100, 100, 0), route));
+  EXPECT_EQ(route.Goal().x, 540.0f);
+  for (const Vec3& p : route.points) EXPECT_FALSE(p.x > 298 && p.x < 342 && p.y < 522);
+  // The order's cost limit stops the search short of the goal.
+  task.maxCost = 150.0f;
+  ASSERT_TRUE(Actor::PathfindingCalls().findPath(unit, task, Vec3(100, 100, 0), route));
+  EXPECT_LT(route.Goal().x, 300.0f);
+  // An obstacle only the network knows blocks the orders' point, whatever
+  // flags the order's unit carries.
+  ASSERT_GE(Pather::Network::AddObstacleAll(eBoundingBox2(Vec2(450, 300), Vec2(470, 320)), nullptr, kNetWall), 0);
+  EXPECT_TRUE(Actor::PathfindingCalls().isBlocked(unit, Vec2(460, 310)));
+  EXPECT_FALSE(Actor::PathfindingCalls().isBlocked(unit, Vec2(490, 310)));
 }
 
 TEST_F(NetworkSearch, NetworkUnitsSearchTheFineGridWhileNoNetworkIsBuilt) {
