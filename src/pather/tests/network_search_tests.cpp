@@ -113,8 +113,9 @@ std::vector<double> ReferenceCosts(const eNetwork& network, int32_t start, bool 
   return g;
 }
 
-// Whether the point lies on a live portal's segment, and its parameter.
-bool OnPortal(const eNetwork& network, const Vec3& point, float& t) {
+// Whether the point lies on some live portal's segment at a parameter
+// within [lo, hi].
+bool OnPortal(const eNetwork& network, const Vec3& point, double lo, double hi) {
   for (const ePortal& portal : network.Portals()) {
     if (portal.IsReleased()) continue;
     const double ex = portal.extent.x, ey = portal.extent.y;
@@ -122,10 +123,7 @@ bool OnPortal(const eNetwork& network, const Vec3& point, float& t) {
     if (len2 <= 0.0) continue;
     const double u = ((point.x - portal.start.x) * ex + (point.y - portal.start.y) * ey) / len2;
     const double dx = portal.start.x + ex * u - point.x, dy = portal.start.y + ey * u - point.y;
-    if (u >= -1e-4 && u <= 1.0001 && PlaneLength(dx, dy) < 2e-3) {
-      t = static_cast<float>(u);
-      return true;
-    }
+    if (u >= lo && u <= hi && PlaneLength(dx, dy) < 2e-3) return true;
   }
   return false;
 }
@@ -226,14 +224,17 @@ std::vector<eShapeOnMap> RandomMap(std::mt19937& random, eSearchTerrain& terrain
   std::uniform_real_distribution<float> size(4.0f, 60.0f);
   const int count = 4 + pick(random) % 8;
   for (int k = 0; k < count; ++k) {
-    float x = where(random), y = where(random);
+    float x = where(random);
+    float y = where(random);
     if (pick(random) < 30) x = std::round(x / 64.0f) * 64.0f;  // on a cell border
     if (pick(random) < 30) y = std::round(y / 64.0f) * 64.0f;
     const uint8_t kind = pick(random) < 65 ? kNetWall : kNetBush;
     if (pick(random) < 25) {
       shapes.push_back({std::make_shared<eBoundingCircle2>(Vec2(x, y), size(random) * 0.5f), kind});
     } else {
-      shapes.push_back({std::make_shared<eBoundingBox2>(Vec2(x, y), Vec2(x + size(random), y + size(random))), kind});
+      const float w = size(random);
+      const float h = size(random);
+      shapes.push_back({std::make_shared<eBoundingBox2>(Vec2(x, y), Vec2(x + w, y + h)), kind});
     }
   }
   return shapes;
@@ -253,7 +254,8 @@ TEST_F(NetworkSearch, CostsAndPathsMatchABruteForceReferenceOnRandomMaps) {
     const Vec2 hi(PatherTests::kCells * PatherTests::kCellSize - 1.0f, PatherTests::kCells * PatherTests::kCellSize - 1.0f);
 
     // Every node priced from one start, then the limited flood.
-    const Vec2 origin(where(random), where(random));
+    const float originX = where(random);
+    const Vec2 origin(originX, where(random));
     const int32_t originNode = network.FindNodeIndex(origin);
     ASSERT_GE(originNode, 0);
     const std::vector<double> reference = ReferenceCosts(network, originNode, ai, lo, hi);
@@ -264,7 +266,10 @@ TEST_F(NetworkSearch, CostsAndPathsMatchABruteForceReferenceOnRandomMaps) {
       const bool reached = reference[n] < kImpassableCost;
       ASSERT_EQ(Pather::Network::IsSettled(network, static_cast<int32_t>(n)), reached) << "map " << map << " node " << n;
       if (reached) { EXPECT_NEAR(network.Nodes()[n].G(), reference[n], 1e-4 * std::max(1.0, reference[n])) << n; }
-      if (ai && reached) { EXPECT_EQ(network.Nodes()[n].region & eNode::kAiClosed, 0u); }
+      // Only its own start may lie in a region closed to an AI unit.
+      if (ai && reached && static_cast<int32_t>(n) != originNode) {
+        EXPECT_EQ(network.Nodes()[n].region & eNode::kAiClosed, 0u);
+      }
     }
     Pather::Network::Goal::eEvaluateNetwork limited(unit, origin, 500.0f, false);
     limited.Run();
@@ -284,8 +289,11 @@ TEST_F(NetworkSearch, CostsAndPathsMatchABruteForceReferenceOnRandomMaps) {
     // Exact goals, random and awkward: on cell borders, at the start,
     // inside walls.
     for (int pair = 0; pair < 14; ++pair) {
-      Vec2 start(where(random), where(random));
-      Vec2 goal(where(random), where(random));
+      const float sx = where(random);
+      const float sy = where(random);
+      const float gx = where(random);
+      Vec2 start(sx, sy);
+      Vec2 goal(gx, where(random));
       if (pair == 1) goal = start;
       if (pair == 2) start = Vec2(std::floor(start.x / 64.0f) * 64.0f, std::floor(start.y / 64.0f) * 64.0f);
       if (pair == 3) goal = Vec2(std::floor(goal.x / 64.0f) * 64.0f, goal.y);
@@ -322,9 +330,7 @@ TEST_F(NetworkSearch, CostsAndPathsMatchABruteForceReferenceOnRandomMaps) {
         const Vec3& a = plain.points[i];
         const Vec3& b = plain.points[i + 1];
         if (i > 0) {
-          float t = 0.0f;
-          ASSERT_TRUE(OnPortal(network, a, t)) << "point " << i;
-          EXPECT_NEAR(t, 0.5f, 1e-3);
+          ASSERT_TRUE(OnPortal(network, a, 0.499, 0.501)) << "point " << i;
         }
         // Each leg lies in one region: priced by the region under its middle.
         const double length = PlaneLength(a.x - b.x, a.y - b.y);
@@ -341,10 +347,7 @@ TEST_F(NetworkSearch, CostsAndPathsMatchABruteForceReferenceOnRandomMaps) {
       EXPECT_EQ(refined.points.front().x, goal.x);
       EXPECT_EQ(refined.points.back().y, start.y);
       for (size_t i = 1; i + 1 < refined.points.size(); ++i) {
-        float t = 0.0f;
-        ASSERT_TRUE(OnPortal(network, refined.points[i], t));
-        EXPECT_GE(t, 0.05f - 1e-3f);
-        EXPECT_LE(t, 0.95f + 1e-3f);
+        ASSERT_TRUE(OnPortal(network, refined.points[i], 0.049, 0.951)) << "point " << i;
         EXPECT_LE(refined.points[i].z, refined.points[i - 1].z);
       }
     }
@@ -394,9 +397,7 @@ TEST_F(NetworkSearch, WithoutRefinementEveryCrossingStaysAtItsPortalsMiddle) {
   }
   EXPECT_EQ(console.points.size(), static_cast<size_t>(chain) + 2u);
   for (size_t i = 1; i + 1 < console.points.size(); ++i) {
-    float t = 0.0f;
-    ASSERT_TRUE(OnPortal(network, console.points[i], t));
-    EXPECT_NEAR(t, 0.5f, 1e-3);
+    EXPECT_TRUE(OnPortal(network, console.points[i], 0.499, 0.501)) << "point " << i;
   }
   EXPECT_LT(refined.points.size(), console.points.size());
   EXPECT_LT(PathLength(refined), PathLength(console));
