@@ -715,6 +715,10 @@ TEST_F(NetworkSearch, PathTasksOfNetworkUnitsSearchTheNetwork) {
     const eNode* end = network.FindNode(Vec2(path.points.front().x, path.points.front().y));
     ASSERT_NE(end, nullptr);
     EXPECT_NEAR(end->centre.x, path.points.front().x, 1e-3);
+    // An area the unit can never enter, inside the wall: no path.
+    Pather::Task::eAreaInside walled(eBoundingCircle2(Vec2(320, 200), 8.0f));
+    EXPECT_FALSE(walled.FindPath(unit, path, start));
+    EXPECT_TRUE(path.points.empty());
   }
   {
     // Out of an area round the start: a unit without actor gets its way out
