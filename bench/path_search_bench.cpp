@@ -9,7 +9,11 @@
 // segment (its footprint query and 26 jittered terrain steps) beside a
 // plain loop over the heightmap cells the segment crosses (the same
 // terrain factors, each cell's share of the length); the two prices must
-// agree within 2 %.
+// agree within 2 %. Third, the network search pricing every node of a
+// 64 x 64-cell network (cells of 64 units, 300 walls splitting them) from
+// one corner, beside a plain Dijkstra with the same heap over the same
+// graph laid out as an adjacency array; both must pop the same nodes and
+// find the same costs, and each reports its time per popped node.
 //
 //   taskset -c 2 build/bench/path_search_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -28,6 +32,10 @@
 #include "math/box3.h"
 #include "pather/cost_integration.h"
 #include "pather/grid_search.h"
+#include "pather/network.h"
+#include "pather/network_list.h"
+#include "pather/network_search.h"
+#include "pather/network_variables.h"
 #include "pather/obstacle_kinds.h"
 #include "pather/path_buffer.h"
 #include "pather/pather.h"
@@ -55,8 +63,9 @@ constexpr float kSegment = 400.0f;
 const char* const kProfiles = R"({pathers
   {Profile "walker" {Radius 0.5} {Height 0 1 0 0 0 0 0 0 0 0 0 0 0 0 -1}
     {Terrain "ground" 1 "shallow_water" 0.5 "no_pass" -1}}
+  {Profile "netwalker" {Network} {Radius 0.5}}
 })";
-const char* const kObstacles = R"({registry {obstacles {wall {walker "100000"}}}})";
+const char* const kObstacles = R"({registry {obstacles {wall {walker "100000"} {netwalker "100000"}}}})";
 
 struct eWorld {
   std::vector<std::unique_ptr<eBoundingBox2>> shapes;
@@ -362,23 +371,171 @@ void BM_PlainLineCells(benchmark::State& state) {
   PerNode(state, 1);
 }
 
+// --- The network search ---------------------------------------------------------------------------
+
+constexpr int kNetworkCells = 64;
+constexpr float kNetworkCell = 64.0f;
+constexpr uint8_t kNetworkProfile = 1;
+const Vec2 kNetworkStart(40.0f, 40.0f);
+
+Pather::eUnit NetworkWalker() {
+  Pather::eUnit unit;
+  unit.Init(kNetworkProfile);
+  return unit;
+}
+
+struct eNetworkWorld {
+  std::vector<std::unique_ptr<eBoundingBox2>> walls;
+  const Pather::Network::eNetwork* network = nullptr;
+
+  eNetworkWorld() {
+    World();
+    Pather::Network::g_pnetGridSize.SetFloat(kNetworkCell);
+    const float side = kNetworkCells * kNetworkCell;
+    eRandom placing(29u, 0u);
+    for (int i = 0; i < kWalls; ++i) {
+      const float x = 100.0f + static_cast<float>(placing.Next() % 3800);
+      const float y = 100.0f + static_cast<float>(placing.Next() % 3800);
+      const bool across = placing.Next() % 2 == 0;
+      const Vec2 size = across ? Vec2(150, 10) : Vec2(10, 150);
+      walls.push_back(std::make_unique<eBoundingBox2>(Vec2(x, y), Vec2(x + size.x, y + size.y)));
+    }
+    Pather::Network::eWorld world;
+    world.area = Box2(Vec2(0, 0), Vec2(side - 1.0f, side - 1.0f));
+    world.addEntityObstacles = [this] {
+      for (const auto& wall : walls) (void)Pather::Network::AddObstacleAll(*wall, nullptr, 0);
+    };
+    Pather::Network::BuildAll(world);
+    network = Pather::Network::GetNetwork(kNetworkProfile);
+    if (!network || network->CheckInvariants() != "") std::abort();
+  }
+};
+
+// The graph as flat arrays: node i's neighbours and portal costs at
+// first[i] .. first[i + 1], in the node's portal order.
+struct ePlainGraph {
+  std::vector<uint32_t> first;
+  std::vector<uint32_t> to;
+  std::vector<float> cost;
+  std::vector<Pather::eSearchCell> cells;
+  Pather::ePriorityQueue queue;
+  int32_t start = 0;
+};
+
+ePlainGraph MakeGraph(const Pather::Network::eNetwork& network) {
+  ePlainGraph graph;
+  const auto& nodes = network.Nodes();
+  const auto& portals = network.Portals();
+  graph.first.push_back(0);
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    for (int32_t p : nodes[n].portals) {
+      const Pather::Network::ePortal& portal = portals[static_cast<size_t>(p)];
+      graph.to.push_back(static_cast<uint32_t>(portal.a == static_cast<int32_t>(n) ? portal.b : portal.a));
+      graph.cost.push_back(portal.cost);
+    }
+    graph.first.push_back(static_cast<uint32_t>(graph.to.size()));
+  }
+  graph.cells.resize(nodes.size());
+  graph.start = network.FindNodeIndex(kNetworkStart);
+  return graph;
+}
+
+int64_t PlainDijkstra(ePlainGraph& graph) {
+  Pather::eSearchCell fresh;
+  fresh.g = Pather::kImpassableCost;
+  std::fill(graph.cells.begin(), graph.cells.end(), fresh);
+  graph.queue.Clear();
+  Pather::eSearchCell& first = graph.cells[static_cast<size_t>(graph.start)];
+  first.g = 0.0f;
+  first.SetOpen(true);
+  graph.queue.Push(0.0f, &first, static_cast<uint32_t>(graph.start));
+  int64_t popped = 0;
+  while (!graph.queue.IsEmpty()) {
+    const uint32_t index = graph.queue.Pop().record;
+    ++popped;
+    Pather::eSearchCell& current = graph.cells[index];
+    current.SetOpen(false);
+    current.SetClosed(true);
+    const float g = current.g;
+    for (uint32_t k = graph.first[index]; k < graph.first[index + 1]; ++k) {
+      const float newG = graph.cost[k] + g;
+      Pather::eSearchCell& next = graph.cells[graph.to[k]];
+      if (!(next.g > newG)) continue;
+      next.g = newG;
+      if (next.IsOpen()) {
+        graph.queue.Update(&next, newG);
+      } else {
+        graph.queue.Push(newG, &next, graph.to[k]);
+        next.SetOpen(true);
+      }
+    }
+  }
+  return popped;
+}
+
+void OurNetworkSearch() {
+  Pather::Network::Goal::eEvaluateNetwork all(NetworkWalker(), kNetworkStart, 1e30f, false);
+  all.Run();
+}
+
+// Both sides pop the same nodes and price them alike; the popped count.
+int64_t CheckNetwork(ePlainGraph& graph) {
+  static eNetworkWorld world;
+  graph = MakeGraph(*world.network);
+  const int64_t popped = PlainDijkstra(graph);
+  OurNetworkSearch();
+  int64_t settled = 0;
+  for (size_t n = 0; n < world.network->Nodes().size(); ++n) {
+    if (!Pather::Network::IsSettled(*world.network, static_cast<int32_t>(n))) continue;
+    ++settled;
+    if (world.network->Nodes()[n].G() != graph.cells[n].g) std::abort();
+  }
+  if (settled != popped || settled < kNetworkCells * kNetworkCells) std::abort();
+  return popped;
+}
+
+ePlainGraph& Graph(int64_t& popped) {
+  static ePlainGraph graph;
+  static const int64_t count = CheckNetwork(graph);
+  popped = count;
+  return graph;
+}
+
+void BM_NetworkSearch(benchmark::State& state) {
+  int64_t popped = 0;
+  (void)Graph(popped);
+  for (auto _ : state) OurNetworkSearch();
+  PerNode(state, popped);
+}
+
+void BM_PlainDijkstra(benchmark::State& state) {
+  int64_t popped = 0;
+  ePlainGraph& graph = Graph(popped);
+  for (auto _ : state) benchmark::DoNotOptimize(PlainDijkstra(graph));
+  PerNode(state, popped);
+}
+
 BENCHMARK(BM_GridSearchOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainAStarOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridSearchWalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainAStarWalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StraightPathCost);
 BENCHMARK(BM_PlainLineCells);
+BENCHMARK(BM_NetworkSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainDijkstra)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Goals: the grid search at most 1.5 times the plain A* per popped cell
   // on both maps and at most 1/15,000,000 s per cell on the open one; the
-  // straight-line price at most twice the plain cell walk.
+  // straight-line price at most twice the plain cell walk; the network
+  // search at most 1.5 times the plain Dijkstra per popped node.
   return Bench::RunSideBySide(argc, argv,
                               {{"grid search / plain A*, open", "BM_GridSearchOpen", "BM_PlainAStarOpen", 1.5},
                                {"grid search / plain A*, 300 walls", "BM_GridSearchWalls", "BM_PlainAStarWalls", 1.5},
                                {"grid search per cell, open (ns)", "BM_GridSearchOpen", "", 1e9 / 15e6},
-                               {"straight price / plain cell walk", "BM_StraightPathCost", "BM_PlainLineCells", 2.0}},
+                               {"straight price / plain cell walk", "BM_StraightPathCost", "BM_PlainLineCells", 2.0},
+                               {"network search / plain Dijkstra", "BM_NetworkSearch", "BM_PlainDijkstra", 1.5}},
                               "per_node");
 }

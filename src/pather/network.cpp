@@ -94,10 +94,9 @@ int32_t eNetwork::NewNode(int32_t x, int32_t y) {
   }
   eNode& node = nodes_[static_cast<size_t>(index)];
   node.portals.clear();
-  node.g = 0.0f;
+  node.search = eSearchCell();
   node.parent = -1;
   node.state = 0;
-  node.heapPosition = 0;
   node.region = 0;
   node.cellX = static_cast<int16_t>(x);
   node.cellY = static_cast<int16_t>(y);
@@ -112,7 +111,7 @@ void eNetwork::ReleaseNode(int32_t index) {
   node.portals.clear();
   node.centre = Vec2(0.0f, 0.0f);
   node.state = 0;
-  node.heapPosition = 0;
+  node.search = eSearchCell();
   node.region = eNode::kReleasedRegion;
   node.cellX = eNode::kReleasedCell;
   node.cellY = eNode::kReleasedCell;

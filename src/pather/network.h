@@ -27,6 +27,7 @@
 
 #include "math/box2.h"
 #include "math/vec2.h"
+#include "pather/priority_queue.h"
 
 class eBoundingArea;
 class eGameEntity;
@@ -37,6 +38,10 @@ struct eUnit;
 }  // namespace Pather
 
 namespace Pather::Network {
+
+namespace Goal {
+class eGeneric;
+}  // namespace Goal
 
 // The terrain type grid the terrain areas are made from: square tiles of an
 // integer size; a tile's type word keeps its terrain type in bits 0-3 and
@@ -101,13 +106,17 @@ struct eNode {
   bool IsReleased() const { return (region & kRegionMask) == kReleasedRegion; }
   int32_t Split() const { return static_cast<int32_t>(region & kRegionMask); }
 
+  float G() const { return search.g; }
+  uint32_t Generation() const { return state >> kGenerationShift; }
+
   std::vector<int32_t> portals;
-  float g = 0.0f;
-  int32_t parent = -1;
-  // In-heap bit, closed bit and search generation; the heap position has
-  // its own field, so a network of any size keeps its search state whole.
+  // The cost from the search's start (g) and the heap position, the record
+  // the search heap moves; the heap position has its own word, so a
+  // network of any size keeps its search state whole.
+  eSearchCell search;
+  int32_t parent = -1;  // the portal g came through; -1 at the start
+  // In-heap bit, closed bit and search generation.
   uint32_t state = 0;
-  uint32_t heapPosition = 0;
   uint32_t region = kReleasedRegion;
   int16_t cellX = kReleasedCell;
   int16_t cellY = kReleasedCell;
@@ -197,6 +206,13 @@ class eNetwork {
   eRebuildStats Update();
   void RebuildCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
+  // --- Search (network_search.cpp) -------------------------------------------------
+  // The search from the start node until the goal takes a node or every
+  // reachable node is taken; nothing when either index is -1.
+  void Search(int32_t start, int32_t goal, Goal::eGeneric& search);
+  // The generation of the last search, 1 to 999 (0 before the first).
+  uint32_t GetGeneration() const { return generation_; }
+
   // --- Dumps --------------------------------------------------------------------------
   void Dump() const;
   void WriteDumpLog(const std::string& name) const;
@@ -256,6 +272,7 @@ class eNetwork {
   void RemoveCellPortalsInto(int32_t x, int32_t y, int32_t intoX, int32_t intoY);
 
   uint8_t built_ = 0;
+  uint32_t generation_ = 0;
   uint8_t profileId_ = 0;
   float radius_ = 0.0f;
   float pad_ = 0.1f;

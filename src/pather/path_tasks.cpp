@@ -4,8 +4,10 @@
 #include <numbers>
 
 #include "actor/actor.h"
-#include "core/service.h"
 #include "pather/grid_search.h"
+#include "pather/network.h"
+#include "pather/network_list.h"
+#include "pather/network_search.h"
 #include "pather/path_buffer.h"
 #include "pather/pather.h"
 #include "pather/straight_path.h"
@@ -29,10 +31,12 @@ constexpr float kStraightFactor = 1.5f;
 // factor test.
 bool IsCheapLine(float cost, float length) { return cost < kImpassableCost && kStraightFactor * length >= cost; }
 
+// Units of network profiles search their profile's network; without a
+// built network (a scene not set up yet) they search the fine grid.
 bool PlansOnNetwork(const eUnit& unit) {
   if (!unit.profile || !unit.profile->Has(eProfile::Network)) return false;
-  Core::NoteStandIn("Pather: the path network is not built yet: its units search the fine grid");
-  return true;
+  const Network::eNetwork* network = Network::GetNetwork(unit.profileId);
+  return network && network->IsBuilt();
 }
 
 }  // namespace
@@ -90,7 +94,12 @@ std::unique_ptr<eGeneric> ePoint::Clone() const {
 }
 
 void ePoint::Search(const eUnit& unit, ePathBuffer& path, const Vec2& start, const Vec2& target) {
-  (void)PlansOnNetwork(unit);
+  if (PlansOnNetwork(unit)) {
+    Network::Goal::ePoint goal(unit, path, start, target, strict);
+    goal.task = this;
+    goal.Run();
+    return;
+  }
   Goal::eNearestPoint goal(path, unit, start, target, !strict);
   eGridSearch search;
   search.Run(goal);
@@ -99,7 +108,12 @@ void ePoint::Search(const eUnit& unit, ePathBuffer& path, const Vec2& start, con
 std::unique_ptr<eGeneric> ePointExact::Clone() const { return std::make_unique<ePointExact>(*this); }
 
 void ePointExact::Search(const eUnit& unit, ePathBuffer& path, const Vec2& start, const Vec2& target) {
-  (void)PlansOnNetwork(unit);
+  if (PlansOnNetwork(unit)) {
+    Network::Goal::ePointExact goal(unit, path, start, target);
+    goal.task = this;
+    goal.Run();
+    return;
+  }
   Goal::eSinglePoint goal(path, unit, start, target);
   eGridSearch search;
   search.Run(goal);
@@ -129,7 +143,12 @@ bool eAreaInside::FindPath(const eUnit& unit, ePathBuffer& path, const Vec2& sta
     line.MakePath(a, path);
     return path.valid;
   }
-  (void)PlansOnNetwork(unit);
+  if (PlansOnNetwork(unit)) {
+    Network::Goal::eAreaInside goal(unit, path, start, *area);
+    goal.task = this;
+    goal.Run();
+    return path.valid;
+  }
   Goal::eSingleArea goal(path, unit, start, *area);
   eGridSearch search;
   search.Run(goal);
@@ -138,9 +157,14 @@ bool eAreaInside::FindPath(const eUnit& unit, ePathBuffer& path, const Vec2& sta
 
 std::unique_ptr<eGeneric> eAreaInside::Clone() const { return std::make_unique<eAreaInside>(*this); }
 
-bool eAreaOutside::FindPath(const eUnit& unit, ePathBuffer& path, const Vec2& /*start*/) {
+bool eAreaOutside::FindPath(const eUnit& unit, ePathBuffer& path, const Vec2& start) {
   path.Clear();
-  (void)PlansOnNetwork(unit);
+  if (PlansOnNetwork(unit)) {
+    Network::Goal::eAreaOutside goal(unit, path, start, *area);
+    goal.task = this;
+    goal.Run();
+    return path.valid;
+  }
   Goal::eAvoidArea goal(path, unit, *area, 2.0f * circle.radius);
   eGridSearch search;
   search.Run(goal);

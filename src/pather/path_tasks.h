@@ -2,8 +2,10 @@
 // area, out of an area. Each answers FindPath by trying the straight line
 // first (a point task takes it when the profile moves only in straight
 // lines or the line costs at most 1.5 times its length) and otherwise
-// searching: units of network profiles on their path network, the others
-// on the fine grid.
+// searching: units of network profiles on their path network (on the fine
+// grid while their network is not built), the others on the fine grid. On
+// the network a point task's search gives up past the task's cost limit,
+// and every search refines its path only with the task's optimize flag.
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,9 @@
 // regions and portals over square cells cut by grown obstacle outlines and
 // terrain areas, rebuilt cell by cell as the map changes (network_list.h
 // holds the scene's networks and the obstacle handles; network_dump.cpp the
-// console dumps).
+// console dumps). network_search.h searches them: goals to a point, exactly
+// to a point, into and out of an area, or pricing every place within a
+// limit, with the searching actor's own obstacles ignored while it runs.
 //
 // Costs and searches (cost_integration.h, straight_path.h, grid_search.h,
 // priority_queue.h, path_tasks.h): straight movement priced by terrain and
@@ -46,7 +48,8 @@
 // the blocked-point test and the quick queries built on it, the price of
 // trajectories and locomotion paths; the A* search over 32-unit cells with
 // its goals, optimisation and smoothing (console_variables.h holds its
-// switches); and the path requests, which try the straight line first.
+// switches); and the path requests, which try the straight line first and
+// then search the unit's path network (network profiles) or the fine grid.
 // search_bindings.cpp answers the actors', boarding's and the editor's path
 // entries with them.
 //

@@ -21,10 +21,10 @@ void ePriorityQueue::Grow(uint32_t capacity) {
   capacity_ = capacity;
 }
 
-void ePriorityQueue::Push(float key, eSearchCell* cell) {
+void ePriorityQueue::Push(float key, eSearchCell* cell, uint32_t record) {
   if (count_ == capacity_) Grow(capacity_ == 0 ? kFirstCapacity : capacity_ * 2);
   const uint32_t index = count_++;
-  Place(index, eEntry{key, cell});
+  Place(index, eEntry{key, record, cell});
   SiftUp(index);
 }
 

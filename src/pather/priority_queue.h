@@ -42,8 +42,11 @@ class ePriorityQueue {
  public:
   static constexpr uint32_t kFirstCapacity = 512;
 
+  // The record number rides along for the searches whose records do not
+  // lie in one array of search cells (it fills the entry's padding).
   struct eEntry {
     float key = 0.0f;
+    uint32_t record = 0;
     eSearchCell* cell = nullptr;
   };
 
@@ -59,7 +62,7 @@ class ePriorityQueue {
   uint32_t GetCount() const { return count_; }
   uint32_t GetCapacity() const { return capacity_; }
 
-  void Push(float key, eSearchCell* cell);
+  void Push(float key, eSearchCell* cell, uint32_t record = 0);
   // The entry of the smallest key; its record's heap index becomes the
   // not-in-heap mark. The queue must not be empty.
   eEntry Pop();

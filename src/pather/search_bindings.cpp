@@ -64,8 +64,11 @@ std::unique_ptr<Task::eGeneric> MakeTask(const Actor::ePathTask& task) {
   return out;
 }
 
+// The orders ask with the network's answer, as boarding does.
 bool IsUnitBlocked(const Actor::ePatherUnit& unit, const Vec2& point) {
-  return IsBlocked(FromActorUnit(unit), point);
+  eUnit pather = FromActorUnit(unit);
+  pather.flags |= eUnit::AskNetwork;
+  return IsBlocked(pather, point);
 }
 
 bool FindRoute(const Actor::ePatherUnit& unit, const Actor::ePathTask& task, const Vec3& start,

@@ -11,6 +11,8 @@
 #include "entity/game_entity/game_entity_zone.h"
 #include "geometry/bounding_area.h"
 #include "pather/locomotion_path.h"
+#include "pather/network.h"
+#include "pather/network_list.h"
 #include "pather/path_buffer.h"
 #include "pather/pather.h"
 #include "pather/trajectory.h"
@@ -137,8 +139,12 @@ void eStraightPath::ClipToEntity(const eGameEntity& entity) {
 }
 
 bool IsBlocked(const eUnit& unit, const Vec2& point) {
-  // The network's own answer comes with the path network; until then every
-  // unit asks the ground and the obstacles.
+  // Units that ask it hear their network first; a point the network does
+  // not report is priced as a line to itself.
+  if (unit.Has(eUnit::AskNetwork) && unit.profile && unit.profile->Has(eProfile::Network)) {
+    const Network::eNetwork* network = Network::GetNetwork(unit.profileId);
+    if (network && network->IsBuilt() && network->IsBlocked(unit, point)) return true;
+  }
   eStraightPath line;
   line.Init(unit, point, point);
   return line.GetCost(nullptr) >= kImpassableCost;

@@ -79,11 +79,13 @@ TEST(PriorityQueue, ARandomRunPopsInKeyOrderAndKeepsEveryIndex) {
     const uint32_t r = random.Next();
     if (r % 3 != 0 && next < cells.size()) {
       const float key = static_cast<float>(random.Next() % 500);
-      queue.Push(key, &cells[next++]);
+      queue.Push(key, &cells[next], static_cast<uint32_t>(next));
+      ++next;
       reference.insert(key);
     } else if (!queue.IsEmpty()) {
       const Pather::ePriorityQueue::eEntry top = queue.Pop();
       ASSERT_EQ(top.key, *reference.begin());
+      ASSERT_EQ(top.record, static_cast<uint32_t>(top.cell - cells.data()));  // the record rides along
       reference.erase(reference.begin());
     }
     if (round % 500 == 0) {
