@@ -48,13 +48,14 @@ inline void RemoveKeyTreeNode(const std::string& name) {
 }
 
 // Actors for the unit tests; the chassis' flag word is `chassisFlags` while
-// the world lives.
+// the world lives, and whatever answered it before (the real chassis, in a
+// binary that links them) answers again afterwards.
 class eActors {
  public:
-  eActors() {
+  eActors() : boundFlagWord_(Actor::ChassisCalls().flagWord.Current()) {
     Actor::ChassisCalls().flagWord.Bind([this](const eResource*) { return chassisFlags; });
   }
-  ~eActors() { Actor::ChassisCalls().flagWord.Unbind(); }
+  ~eActors() { Actor::ChassisCalls().flagWord.Restore(boundFlagWord_); }
   eActors(const eActors&) = delete;
   eActors& operator=(const eActors&) = delete;
 
@@ -81,6 +82,8 @@ class eActors {
   uint32_t chassisFlags = 0;
 
  private:
+  using eFlagWord = decltype(Actor::ChassisCalls().flagWord);
+  const eFlagWord::eFunction* boundFlagWord_;
   std::vector<tRef<eActor>> made_;
 };
 
