@@ -9,8 +9,10 @@
 // that the tests see which operations a switch runs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "chassis/chassis_base.h"
 #include "chassis/chassis_manager.h"
 #include "chassis/chassis_registry.h"
+#include "chassis/tests/chassis_world.h"
 #include "core/service.h"
 #include "dda/server.h"
 #include "entity/files/descriptions.h"
@@ -246,15 +249,22 @@ TEST_F(ChassisManager, AnInstanceOwnsCopiesOfEveryKindAndStartsInItsLast) {
 }
 
 TEST_F(ChassisManager, ASwitchToTheCurrentChassisDoesNothingAndOneToABrokenChassisOnlyMakesItCurrent) {
-  const tRef<eActor> actor = Spawn(*ParseActor("aircraft.def"));
+  // The recording actor keeps the stop events ({20, 0, 0}) it is sent.
+  const tRef<eEntity> prototype =
+      ParseText(std::string("{") + ChassisTests::kActorClass + R"( {Chassis "airborne"} {Chassis "wheel"}})", "air");
+  const tRef<eActor> actor = Spawn(*Actor::FromEntity(prototype.Get()));
+  auto& recorded = dynamic_cast<ChassisTests::eRecordingActor&>(*actor).events;
+  const std::vector<std::vector<intptr_t>> stopped = {{eChassis::EventStop, 0, 0}};
   eChassisManager& manager = ManagerOf(*actor);
   eRecordingKind& wheel = Kind(*actor, "wheel");
   eRecordingKind& air = Kind(*actor, "airborne");
   ASSERT_EQ(KindOf(*actor), "wheel");
+  recorded.clear();
   {
     const ePlacingJournal journal;
     manager.SwitchTo(&wheel, true);
     EXPECT_TRUE(journal.entries.empty());
+    EXPECT_TRUE(recorded.empty());
     EXPECT_EQ(wheel.copies, 0);
     EXPECT_EQ(wheel.deactivations, 0);
   }
@@ -274,6 +284,7 @@ TEST_F(ChassisManager, ASwitchToTheCurrentChassisDoesNothingAndOneToABrokenChass
     EXPECT_EQ(air.copies, 1) << "the running state is taken over all the same";
     EXPECT_EQ(wheel.deactivations, 1);
     EXPECT_TRUE(journal.entries.empty()) << "a broken chassis neither places the actor nor tells it";
+    EXPECT_TRUE(recorded.empty());
     EXPECT_EQ(air.placings, 0);
   }
   {
@@ -284,7 +295,27 @@ TEST_F(ChassisManager, ASwitchToTheCurrentChassisDoesNothingAndOneToABrokenChass
     EXPECT_EQ(air.deactivations, 0);
     EXPECT_EQ(journal.entries, kPlaced);
     EXPECT_EQ(wheel.placings, 1) << "the new chassis puts the actor on the ground";
+    EXPECT_EQ(recorded, stopped);
   }
+}
+
+TEST_F(ChassisManager, LeavingTheWorldTakesEveryKindsCollisionTrackAway) {
+  const tRef<eActor> actor = Spawn(*ParseActor("amphibian.def"));
+  for (const tRef<eChassis>& chassis : ManagerOf(*actor).GetSet()) chassis->SetFlag(eChassis::FlagTrackInserted, true);
+  actor->SendExtenderEvent(Entity::eExtender::EventShutdown);
+  for (const tRef<eChassis>& chassis : ManagerOf(*actor).GetSet()) {
+    EXPECT_FALSE(chassis->HasFlag(eChassis::FlagTrackInserted)) << chassis->GetKindTag().GetText();
+  }
+}
+
+TEST_F(ChassisManager, TheActorsManagerEntriesAreBound) {
+  const Actor::eChassisCalls& calls = Actor::ChassisCalls();
+  EXPECT_TRUE(calls.create.IsBound());
+  EXPECT_TRUE(calls.readManager.IsBound());
+  EXPECT_TRUE(calls.writeManager.IsBound());
+  EXPECT_TRUE(calls.hasManager.IsBound());
+  EXPECT_TRUE(calls.properties.IsBound());
+  EXPECT_TRUE(calls.isAirborne.IsBound());
 }
 
 TEST_F(ChassisManager, ASavedCurrentKindIsAppliedAtSpawnAndAnUnknownOneLetsTheTerrainChoose) {
