@@ -498,6 +498,9 @@ void eChassis::StopTrackTrace(bool stop) {
 bool eChassis::ClampToBounds(Vec3& position, const Vec3& old) const {
   if (HasFlag(FlagIgnorePatherBounds)) return false;
   const Box2& box = Scene::Clippers().GetForEntity(owner_).world;
+  // A region without a world box (no scene has set one) bounds nothing:
+  // refusing every step out of an empty box would pin every unit.
+  if (!(box.max.x > box.min.x) || !(box.max.y > box.min.y)) return false;
   const float dx = position.x - old.x;
   const float dy = position.y - old.y;
   const bool outward = (position.x < box.min.x && dx < 0.0f) || (position.x > box.max.x && dx > 0.0f) ||

@@ -130,7 +130,9 @@ const Core::tBinding g_constrain(Calls().constrain, [](eResource* chassis, Mat34
   if (!owner) return;
   const Vec3 old = owner->GetPosition();
   owner->eGameEntity::Constrain(out, position, direction);
-  base->ClampToBounds(out.T, old);
+  // Only a unit in the world steps: one being set up is put where its
+  // file says.
+  if (owner->HasState(eEntity::StateSpawned)) base->ClampToBounds(out.T, old);
   base->PlaceOnGround(out, position, direction);
 });
 const Core::tBinding g_ownerMoved(Calls().ownerMoved, [](eResource* chassis, int32_t) {

@@ -26,6 +26,7 @@
 #include "pather/path_buffer.h"
 #include "pather/locomotion_path.h"
 #include "pather/path_metrics.h"
+#include "scene/camera/clip_regions.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
@@ -108,6 +109,24 @@ TEST_F(ChassisBehaviour, TheMapBoundsLetAUnitBackInButRefuseAnyOutwardStepWhole)
     EXPECT_FALSE(free->ClampToBounds(position, test.old));
     EXPECT_EQ(position.x, test.step.x);
   }
+}
+
+TEST_F(ChassisBehaviour, PlacingAUnitInTheWorldKeepsItInsideTheMap) {
+  ASSERT_TRUE(car_->HasState(eEntity::StateSpawned));
+  const Vec3 outside(-20, 80, 0);
+  car_->MoveTo(&outside, nullptr);
+  EXPECT_EQ(car_->GetPosition().x, 50.0f);
+  EXPECT_EQ(car_->GetPosition().y, 50.0f);
+  const Vec3 inside(20, 80, 0);
+  car_->MoveTo(&inside, nullptr);
+  EXPECT_EQ(car_->GetPosition().x, 20.0f);
+  EXPECT_EQ(car_->GetPosition().y, 80.0f);
+  // A region without a world box bounds nothing.
+  Scene::Clippers().GetForEntity(car_).world = Box2();
+  Vec3 step = outside;
+  EXPECT_FALSE(chassis_->ClampToBounds(step, inside));
+  car_->MoveTo(&outside, nullptr);
+  EXPECT_EQ(car_->GetPosition().x, -20.0f);
 }
 
 // A candidate line path from the point to the point (reversed: driven in
