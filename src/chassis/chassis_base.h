@@ -48,7 +48,7 @@ class eOrder;
 }
 
 namespace Pather {
-class ePathBuffer;
+struct ePathBuffer;
 class eCollisionTrack;
 }  // namespace Pather
 

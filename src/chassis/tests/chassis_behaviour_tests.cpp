@@ -187,6 +187,26 @@ TEST_F(ChassisBehaviour, CandidatePathsAreChosenByCostStablyAndByTheGround) {
   }
 }
 
+#ifndef NDEBUG
+// The choice's scratch list is one for all: a choice made from inside
+// another (a kind's price that chooses again) would overwrite it.
+using ChassisBehaviourDeathTest = ChassisBehaviour;
+
+TEST_F(ChassisBehaviourDeathTest, ANestedCandidateChoiceIsCaughtWhereAssertionsAreKept) {
+  chassis_->cost = [this](const Locomotion::ePathMetrics&) {
+    std::vector<Locomotion::ePath> inner;
+    inner.push_back(Line({0, 0}, {1, 0}));
+    Locomotion::ePath out;
+    (void)chassis_->ChooseCandidatePath(out, inner, Vec2(1, 0), true);
+    return 0.0f;
+  };
+  std::vector<Locomotion::ePath> candidates;
+  candidates.push_back(Line({0, 0}, {10, 0}));
+  Locomotion::ePath out;
+  EXPECT_DEATH((void)chassis_->ChooseCandidatePath(out, candidates, Vec2(1, 0), true), "not reentrant");
+}
+#endif
+
 TEST_F(ChassisBehaviour, TheBlockedTimerTurnsTrueAfterASecondOfPressing) {
   eQuantControl& quanta = Core::GetQuantControl();
   const int32_t step = quanta.GetQuantStep();
