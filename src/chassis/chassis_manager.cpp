@@ -283,7 +283,9 @@ void eChassisManager::BeginExitFromWater() {
   exitHeight_ = actor ? ManagerGroundHeight(*actor) : 0.0f;
 }
 
-void eChassisManager::SwitchAirGround() { SwitchTo(Find(airborneWanted_ ? ManagerAirborneKind() : ManagerWheelKind()), true); }
+void eChassisManager::SwitchAirGround() {
+  SwitchTo(Find(airborneWanted_ ? ManagerAirborneKind() : ManagerWheelKind()), true);
+}
 
 // --- Saving -------------------------------------------------------------------------------
 

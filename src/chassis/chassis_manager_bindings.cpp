@@ -37,7 +37,7 @@ const Core::tBinding g_managerWrite(Actor::ChassisCalls().writeManager,
                                     });
 
 const Core::tBinding g_managerPresent(Actor::ChassisCalls().hasManager,
-                                  [](const eActor* actor) { return Actor::GetChassisManager(actor) != nullptr; });
+                                      [](const eActor* actor) { return Actor::GetChassisManager(actor) != nullptr; });
 
 const Core::tBinding g_managerProperties(Actor::ChassisCalls().properties, [](eActor* actor) {
   if (eChassisManager* manager = Actor::GetChassisManager(actor)) {

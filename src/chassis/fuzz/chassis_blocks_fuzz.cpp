@@ -37,9 +37,8 @@ class eFuzzKind : public Actor::eChassis {
 tRef<Actor::eChassis> MakeFuzzKind() { return tRef<Actor::eChassis>(new eFuzzKind(), kAdoptRef); }
 
 const Actor::eChassisRegistration g_fuzzKinds[] = {
-    {"airborne", &MakeFuzzKind}, {"foot", &MakeFuzzKind},  {"human_carrier", &MakeFuzzKind},
-    {"railway", &MakeFuzzKind},  {"track", &MakeFuzzKind}, {"water", &MakeFuzzKind},
-    {"torpedo", &MakeFuzzKind},  {"wheel", &MakeFuzzKind},
+    {"airborne", &MakeFuzzKind}, {"foot", &MakeFuzzKind},  {"human_carrier", &MakeFuzzKind}, {"railway", &MakeFuzzKind},
+    {"track", &MakeFuzzKind},    {"water", &MakeFuzzKind}, {"torpedo", &MakeFuzzKind},       {"wheel", &MakeFuzzKind},
 };
 
 const char kAircraft[] = "{actor {Chassis \"airborne\" {Switch {Terrain not \"water\"}}} {Chassis \"wheel\"}}";

@@ -138,8 +138,8 @@ class ePlacingJournal {
  public:
   ePlacingJournal() {
     Core::SetJournal([this](const std::string& entry) {
-      for (const char* name : {"Actor::eChassis::Constrain", "Actor::eChassis::UpdateTracks",
-                               "Actor::eChassis::OnOwnerMoved"}) {
+      for (const char* name :
+           {"Actor::eChassis::Constrain", "Actor::eChassis::UpdateTracks", "Actor::eChassis::OnOwnerMoved"}) {
         if (entry == name) entries.push_back(entry);
       }
     });
@@ -366,15 +366,14 @@ class ChassisManagerShore : public ChassisManager {
     Scene::CreateTerritory();
     eTerritory& territory = *Scene::GetCurrentTerritory();
     SceneTests::ReadNet(*territory.GetHeightmap(),
-                        SceneTests::NetFile(
-                            40, 40,
-                            [](int x, int) -> SceneTests::eNetCell {
-                              if (x < 10) return {-30, 4, 5};
-                              if (x < 20) return {-31, 4, 5};
-                              if (x < 30) return {-33, 4, 5};
-                              return {0, 1, 1};
-                            },
-                            {{1, "ground"}, {4, "water"}}, {{1, "ground"}, {5, "water"}}));
+                        SceneTests::NetFile(40, 40,
+                                            [](int x, int) -> SceneTests::eNetCell {
+                                              if (x < 10) return {-30, 4, 5};
+                                              if (x < 20) return {-31, 4, 5};
+                                              if (x < 30) return {-33, 4, 5};
+                                              return {0, 1, 1};
+                                            },
+                                            {{1, "ground"}, {4, "water"}}, {{1, "ground"}, {5, "water"}}));
     territory.SetWaterLevel(-10.0f);
   }
   ~ChassisManagerShore() override { Scene::ReleaseTerritory(); }
