@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "actor/actor.h"
+#include "bone/skeleton.h"
 #include "chassis/chassis_base_scratch.h"
 #include "chassis/track_marks.h"
 #include "core/checksum.h"
@@ -14,7 +15,6 @@
 #include "core/quant_control.h"
 #include "entity/entity.h"
 #include "entity/entity_names.h"
-#include "bone/skeleton.h"
 #include "entity/services.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
@@ -149,11 +149,9 @@ eChassis::eChassis() { driver_.places.push_back(Entity::ePlacer::DriverName()); 
 eChassis::~eChassis() = default;
 
 eChassis& eChassis::SharedEmpty() {
-  // Held for the program's life: the one reference is never given back.
-  static eChassis* shared = [] {
-    auto* chassis = new eChassis();
-    return chassis;
-  }();
+  // Held for the program's life: its creator's reference is never given
+  // back, so no handle that lets it go can delete it.
+  static eChassis* const shared = new eChassis();
   return *shared;
 }
 
@@ -340,7 +338,9 @@ void eChassis::NotifyOwner() {
   owner_->HandleEvent(event);
 }
 
-bool eChassis::IsWorking() const { return owner_ && !IsBroken() && !owner_->HasState(eEntity::StateHidden | eEntity::StateShutDown); }
+bool eChassis::IsWorking() const {
+  return owner_ && !IsBroken() && !owner_->HasState(eEntity::StateHidden | eEntity::StateShutDown);
+}
 
 void eChassis::OnEvent(int32_t, intptr_t, intptr_t) {}
 
@@ -440,8 +440,8 @@ bool eChassis::CanDrive() const {
 // --- Movement settings -------------------------------------------------------------------------
 
 void eChassis::WarnUnsupported(const char* operation) const {
-  Error::WarningFmt(kSource, __LINE__, eFormat("Chassis::%1% - unsupported for entity %2%")
-                                           << operation << Entity::GetDebugName(owner_));
+  Error::WarningFmt(kSource, __LINE__,
+                    eFormat("Chassis::%1% - unsupported for entity %2%") << operation << Entity::GetDebugName(owner_));
 }
 
 void eChassis::SetMaxSpeed(float) {}
@@ -523,8 +523,9 @@ bool eChassis::ChooseCandidatePath(Locomotion::ePath& path, std::vector<Locomoti
     if (cost < 0.0f) continue;
     list.push_back({cost, &candidate});
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const ChassisDetail::eCandidate& a, const ChassisDetail::eCandidate& b) { return a.cost < b.cost; });
+  std::stable_sort(
+      list.begin(), list.end(),
+      [](const ChassisDetail::eCandidate& a, const ChassisDetail::eCandidate& b) { return a.cost < b.cost; });
   Pather::eUnit unit;
   if (!skipCheck && owner_) unit.InitFromActor(*owner_);
   for (const ChassisDetail::eCandidate& entry : list) {

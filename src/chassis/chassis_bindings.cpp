@@ -40,10 +40,9 @@ uint32_t FlagWord(const eChassis& chassis) {
 
 // The bits of the flag word that belong to the chassis; the orders keep
 // their own marks in the others.
-constexpr uint32_t kChassisFlagBits = eChassis::FlagBroken | eChassis::FlagIgnorePatherBounds |
-                                      eChassis::FlagTrackInserted | eChassis::CommandDirect |
-                                      eChassis::FlagDisableForward | eChassis::FlagDisableBackward |
-                                      eChassis::FlagPushBlocked;
+constexpr uint32_t kChassisFlagBits =
+    eChassis::FlagBroken | eChassis::FlagIgnorePatherBounds | eChassis::FlagTrackInserted | eChassis::CommandDirect |
+    eChassis::FlagDisableForward | eChassis::FlagDisableBackward | eChassis::FlagPushBlocked;
 
 Vec3 PathEnd(const eChassis& chassis) {
   const eActor* owner = chassis.GetOwner();
@@ -123,18 +122,18 @@ const Core::tBinding g_motionWord(Calls().motionWord, [](const eResource* chassi
 
 // --- Placing the owner ------------------------------------------------------------------------
 
-const Core::tBinding g_constrain(Calls().constrain, [](eResource* chassis, Mat34& out, const Vec3* position,
-                                                       const Vec3* direction) {
-  eChassis* base = As(chassis);
-  eActor* owner = base ? base->GetOwner() : nullptr;
-  if (!owner) return;
-  const Vec3 old = owner->GetPosition();
-  owner->eGameEntity::Constrain(out, position, direction);
-  // Only a unit in the world steps: one being set up is put where its
-  // file says.
-  if (owner->HasState(eEntity::StateSpawned)) base->ClampToBounds(out.T, old);
-  base->PlaceOnGround(out, position, direction);
-});
+const Core::tBinding g_constrain(Calls().constrain,
+                                 [](eResource* chassis, Mat34& out, const Vec3* position, const Vec3* direction) {
+                                   eChassis* base = As(chassis);
+                                   eActor* owner = base ? base->GetOwner() : nullptr;
+                                   if (!owner) return;
+                                   const Vec3 old = owner->GetPosition();
+                                   owner->eGameEntity::Constrain(out, position, direction);
+                                   // Only a unit in the world steps: one being set up is put where its
+                                   // file says.
+                                   if (owner->HasState(eEntity::StateSpawned)) base->ClampToBounds(out.T, old);
+                                   base->PlaceOnGround(out, position, direction);
+                                 });
 const Core::tBinding g_ownerMoved(Calls().ownerMoved, [](eResource* chassis, int32_t) {
   if (eChassis* base = As(chassis)) TakeOwnerHeading(*base);
 });
@@ -150,8 +149,7 @@ const Core::tBinding g_pathEnd(Calls().pathEnd, [](const eResource* chassis) {
 const Core::tBinding g_resetTarget(Calls().resetTarget, [](eResource* chassis) {
   if (eChassis* base = As(chassis)) base->ResetTarget();
 });
-const Core::tBinding g_message(Calls().message, [](eResource* chassis, int32_t kind, intptr_t first,
-                                                   intptr_t second) {
+const Core::tBinding g_message(Calls().message, [](eResource* chassis, int32_t kind, intptr_t first, intptr_t second) {
   if (eChassis* base = As(chassis)) base->OnEvent(kind, first, second);
 });
 const Core::tBinding g_setTerrain(Calls().setTerrain, [](eResource* chassis, uint8_t terrain) {
@@ -209,14 +207,14 @@ const Core::tBinding g_reserveDriverPlaces(Calls().reserveDriverPlaces, [](eReso
 const Core::tBinding g_releaseDriverPlaces(Calls().releaseDriverPlaces, [](eResource* chassis) {
   if (eChassis* base = As(chassis)) base->SetDriverPlacesActive(false);
 });
-const Core::tBinding g_setDriverPlaceList(Calls().setDriverPlaceList, [](eResource* chassis,
-                                                                         const std::vector<eTag>& places) {
-  eChassis* base = As(chassis);
-  if (!base) return;
-  Entity::ePlacer::eCrewRequest group = base->GetDriverPlaces();
-  group.places = places;
-  base->SetDriverGroup(group);
-});
+const Core::tBinding g_setDriverPlaceList(Calls().setDriverPlaceList,
+                                          [](eResource* chassis, const std::vector<eTag>& places) {
+                                            eChassis* base = As(chassis);
+                                            if (!base) return;
+                                            Entity::ePlacer::eCrewRequest group = base->GetDriverPlaces();
+                                            group.places = places;
+                                            base->SetDriverGroup(group);
+                                          });
 const Core::tBinding g_isWorking(Calls().isWorking, [](const eResource* chassis) {
   const eChassis* base = As(chassis);
   return base && base->IsWorking();
@@ -281,16 +279,16 @@ const Core::tBinding g_read(Calls().read, [](eResource* chassis, eSDLReader& rea
     reader.SkipBlock(true);
   }
 });
-const Core::tBinding g_write(Calls().write, [](const eResource* chassis, eSDLWriter& writer,
-                                               const eResource* prototype) {
-  const eChassis* base = As(chassis);
-  if (!base) return;
-  if (const eChassis* reference = As(prototype)) {
-    base->Write(writer, *reference);
-  } else {
-    base->Write(writer, *base->CreateNew());
-  }
-});
+const Core::tBinding g_write(Calls().write,
+                             [](const eResource* chassis, eSDLWriter& writer, const eResource* prototype) {
+                               const eChassis* base = As(chassis);
+                               if (!base) return;
+                               if (const eChassis* reference = As(prototype)) {
+                                 base->Write(writer, *reference);
+                               } else {
+                                 base->Write(writer, *base->CreateNew());
+                               }
+                             });
 const Core::tBinding g_addToChecksum(Calls().addToChecksum, [](const eResource* chassis, eChecksum& checksum) {
   if (const eChassis* base = As(chassis)) base->AddToChecksum(checksum);
 });
@@ -308,8 +306,7 @@ const Core::tBinding g_orderMove(Calls().orderMove, [](eResource* chassis, Order
   eChassis* base = As(chassis);
   return base ? base->OrderMove(order, request) : eChassis::ResultDone;
 });
-const Core::tBinding g_orderRotate(Calls().orderRotate, [](eResource* chassis, Order::eOrder& order,
-                                                           int32_t request) {
+const Core::tBinding g_orderRotate(Calls().orderRotate, [](eResource* chassis, Order::eOrder& order, int32_t request) {
   eChassis* base = As(chassis);
   return base ? base->OrderRotate(order, request) : eChassis::ResultDone;
 });
@@ -321,7 +318,8 @@ const Core::tBinding g_optionByte(Calls().optionByte, [](const eResource* chassi
   return static_cast<uint8_t>(base->GetOrderOptions() | track);
 });
 const Core::tBinding g_setOptionBits(Calls().setOptionBits, [](eResource* chassis, uint8_t bits, bool on) {
-  if (eChassis* base = As(chassis)) base->SetOrderOptions(static_cast<uint8_t>(bits & ~eChassis::FlagTrackInserted), on);
+  if (eChassis* base = As(chassis))
+    base->SetOrderOptions(static_cast<uint8_t>(bits & ~eChassis::FlagTrackInserted), on);
 });
 const Core::tBinding g_kind(Calls().kind, [](const eResource* chassis) {
   const eChassis* base = As(chassis);

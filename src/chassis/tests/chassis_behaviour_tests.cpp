@@ -23,8 +23,8 @@
 #include "math/vec3.h"
 #include "order/order.h"
 #include "pather/collision_tracks.h"
-#include "pather/path_buffer.h"
 #include "pather/locomotion_path.h"
+#include "pather/path_buffer.h"
 #include "pather/path_metrics.h"
 #include "scene/camera/clip_regions.h"
 #include "testsupport/core/log_capture.h"
@@ -215,8 +215,8 @@ TEST_F(ChassisBehaviour, TheBlockedTimerTurnsTrueAfterASecondOfPressing) {
   std::vector<bool> answers;
   for (int i = 0; i < 12; ++i) answers.push_back(chassis_->UpdateBlockedTimer());
   // 1000 ms is not more than a second; 1100 is, and the count starts over.
-  EXPECT_EQ(answers, (std::vector<bool>{false, false, false, false, false, false, false, false, false, false, true,
-                                        false}));
+  EXPECT_EQ(answers,
+            (std::vector<bool>{false, false, false, false, false, false, false, false, false, false, true, false}));
   EXPECT_FLOAT_EQ(chassis_->GetBlockedTimer(), 100.0f);
   chassis_->SetFlag(eChassis::FlagPushBlocked, false);
   EXPECT_FALSE(chassis_->UpdateBlockedTimer());

@@ -21,11 +21,11 @@ namespace {
 
 TEST(ChassisBindings, EveryActorEntryButTheManagersAndTheKindsIsBound) {
   // The manager binds these, and the chassis kinds the others.
-  const std::set<std::string> elsewhere = {
-      "Actor::eChassis::Create",          "Actor::eChassisManager::Read",       "Actor::eChassisManager::Write",
-      "Actor::GetChassisManager",         "Actor::eChassis::DDA_Handle",        "Actor::eChassisManager::IsAirborne",
-      "Actor::eVehicleChassis::IsVehicle", "Actor::eVehicleChassis::GetSteering", "Actor::eChassis::SetAimingWeapon",
-      "Actor::eChassis::RefreshGait"};
+  const std::set<std::string> elsewhere = {"Actor::eChassis::Create",           "Actor::eChassisManager::Read",
+                                           "Actor::eChassisManager::Write",     "Actor::GetChassisManager",
+                                           "Actor::eChassis::DDA_Handle",       "Actor::eChassisManager::IsAirborne",
+                                           "Actor::eVehicleChassis::IsVehicle", "Actor::eVehicleChassis::GetSteering",
+                                           "Actor::eChassis::SetAimingWeapon",  "Actor::eChassis::RefreshGait"};
   std::vector<std::string> unbound;
   for (const Core::eServiceBase* service : Actor::ChassisCalls().Services()) {
     if (!service->IsBound() && !elsewhere.count(service->Name())) unbound.emplace_back(service->Name());

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "actor/services.h"
 #include "chassis/chassis_base.h"
 #include "chassis/tests/chassis_world.h"
 #include "chassis/track_marks.h"
-#include "actor/services.h"
 #include "entity/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -96,7 +96,8 @@ TEST_F(ChassisWorld, SwitchConditionsApplyByTerrainUnderTheOwner) {
 
 TEST_F(ChassisWorld, MalformedSwitchItemsAreFatal) {
   const eGround ground;
-  for (const char* items : {"{Switch {Terrain maybe \"water\"}}", "{Switch {Water}}", "{Switch {Terrain \"water\"} {Broken}}"}) {
+  for (const char* items :
+       {"{Switch {Terrain maybe \"water\"}}", "{Switch {Water}}", "{Switch {Terrain \"water\"} {Broken}}"}) {
     SCOPED_TRACE(items);
     const std::string message = CoreTests::RaisedMessage([&] { (void)Read(items); });
     EXPECT_NE(message.find("unexpected token"), std::string::npos) << message;
@@ -168,9 +169,9 @@ TEST_F(ChassisWorld, TrackItemsFillTheChassisMarksAndCopiesGetTheirOwn) {
   EXPECT_TRUE(none->IsBroken());
   EXPECT_FALSE(Actor::ChassisCalls().hasTerrainEffects(none.Get()));
 
-  const tRef<eTestChassis> marked = Read(
-      R"({track "left" {Tracer {Bone "wheel_l"} {Step 0.5}}} {track "right" {Tracer {Bone "wheel_r"} {Step 0.5}}})"
-      R"( {track_size 2 0.25})");
+  const tRef<eTestChassis> marked =
+      Read(R"({track "left" {Tracer {Bone "wheel_l"} {Step 0.5}}} {track "right" {Tracer {Bone "wheel_r"} {Step 0.5}}})"
+           R"( {track_size 2 0.25})");
   ASSERT_NE(marked->GetTracks(), nullptr);
   ASSERT_EQ(marked->GetTracks()->GetMarks().size(), 2u);
   for (const tRef<Actor::eTrack>& mark : marked->GetTracks()->GetMarks()) EXPECT_FLOAT_EQ(mark->GetStep(), 5.0f);

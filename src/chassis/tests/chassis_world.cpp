@@ -49,11 +49,14 @@ eGround::eGround() {
   }
   Scene::CreateTerritory();
   eTerritory& territory = *Scene::GetCurrentTerritory();
-  SceneTests::ReadNet(*territory.GetHeightmap(),
-                      SceneTests::NetFile(40, 40, [](int x, int y) {
-                        if (x >= 30) return SceneTests::eNetCell{-30, 4, 5};
-                        return y >= 35 ? SceneTests::eNetCell{0, 0, 1} : SceneTests::eNetCell{0, 1, 1};
-                      }, {{1, "ground"}, {4, "water"}}, {{1, "ground"}, {5, "water"}}));
+  SceneTests::ReadNet(
+      *territory.GetHeightmap(),
+      SceneTests::NetFile(40, 40,
+                          [](int x, int y) {
+                            if (x >= 30) return SceneTests::eNetCell{-30, 4, 5};
+                            return y >= 35 ? SceneTests::eNetCell{0, 0, 1} : SceneTests::eNetCell{0, 1, 1};
+                          },
+                          {{1, "ground"}, {4, "water"}}, {{1, "ground"}, {5, "water"}}));
   territory.SetWaterLevel(-10.0f);
 }
 

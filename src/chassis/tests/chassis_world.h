@@ -23,9 +23,9 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "math/vec3.h"
-#include "scene/camera/clip_regions.h"
 #include "pather/path_metrics.h"
 #include "platform/counted_ref.h"
+#include "scene/camera/clip_regions.h"
 #include "testsupport/io/text_data.h"
 
 namespace ChassisTests {
