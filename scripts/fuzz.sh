@@ -115,6 +115,8 @@ targets=(
   # The path networks' dump command and obstacle outlines.
   "pather pnet_dump_args_fuzz"
   "pather pnet_outline_fuzz"
+  # The chassis: an actor's chassis items and the chassis manager's block.
+  "chassis chassis_blocks_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -186,6 +188,13 @@ seeds_actor_blocks_fuzz() {
   selector_seeds "$1" 000 src/actor/fuzz/gun_seeds/*.def
   # A vehicle's brain with its own keyword, bare and with a value.
   printf '\000{actor {Brain "vehicle" {LookAround} {LookAround 0} {HoldFire}} {Able "crew"}}' >"$1/seed$(ls "$1" | wc -l)"
+}
+# The chassis manager's fixture descriptions; a saved game's blocks of an
+# aircraft (its kinds, the current one, an unknown one).
+seeds_chassis_blocks_fuzz() {
+  selector_seeds "$1" 000 src/chassis/tests/data/manager/*.def
+  printf '\001{Chassis "airborne" {Broken}}{Chassis "wheel"}{ChassisManager {Current "wheel"}}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\001{ChassisManager {Current "boat"}}' >"$1/seed$(ls "$1" | wc -l)"
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

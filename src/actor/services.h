@@ -119,8 +119,7 @@ struct eChassisCalls : Core::eServiceGroup {
   // name makes the chassis, a second different one a chassis manager, whose
   // failure is the fatal "Can't create chassis manager"); the chassis now
   // current, null when none is made.
-  Core::tService<tRef<eResource>(eActor* actor, const std::string& kind)> create{
-      *this, "Actor::eChassis::Create", "no chassis is made: chassis blocks are passed over"};
+  Core::tService<tRef<eResource>(eActor* actor, const std::string& kind)> create{*this, "Actor::eChassis::Create"};
   // The `Chassis` block into the chassis; what differs from the
   // prototype's (null: none) written.
   Core::tService<void(eResource* chassis, eSDLReader& reader)> read{*this, "Actor::eChassis::Read"};
@@ -229,11 +228,9 @@ struct eChassisCalls : Core::eServiceGroup {
   Core::tService<void(eResource* chassis)> refreshGait{*this, "Actor::eChassis::RefreshGait"};
 
   // --- The aircraft ------------------------------------------------------------------------
-  // Whether the actor's chassis manager has its airborne chassis current (an
-  // aircraft in flight). Unbound: nothing flies, so an air attack sets no
-  // target altitude and every leg keeps the altitude the aircraft has.
-  Core::tService<bool(const eActor* actor)> isAirborne{*this, "Actor::eChassisManager::IsAirborne",
-                                                       "no aircraft flies: air attacks keep their altitude"};
+  // Whether the actor's current chassis is its airborne one (an aircraft in
+  // flight); an air attack sets its target altitude only then.
+  Core::tService<bool(const eActor* actor)> isAirborne{*this, "Actor::eChassisManager::IsAirborne"};
 };
 eChassisCalls& ChassisCalls();
 
