@@ -20,6 +20,7 @@
 #include "core/format.h"
 #include "core/game_time.h"
 #include "core/string_helpers.h"
+#include "core/tag.h"
 #include "entity/entity_names.h"
 #include "entity/files/descriptions.h"
 #include "entity/services.h"
@@ -286,7 +287,15 @@ void eActor::Write(eSDLWriter& writer, const eEntity& reference) {
     } else {
       writer.OpenBlock(kActorChassis);
       writer.MarkOptional();
-      Actor::ChassisCalls().write(chassis_.Get(), writer, prototype ? prototype->chassis_.Get() : nullptr);
+      // The kind is named where the reference has no chassis of it (a
+      // description written whole): without it the block would be read
+      // into no chassis and lost.
+      const eResource* reference = prototype ? prototype->chassis_.Get() : nullptr;
+      const eTag kind = Actor::ChassisCalls().kindTag(chassis_.Get());
+      if (!kind.IsEmpty() && (!reference || Actor::ChassisCalls().kindTag(reference) != kind)) {
+        writer.WriteString(kind.GetText());
+      }
+      Actor::ChassisCalls().write(chassis_.Get(), writer, reference);
       writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
     }
   }

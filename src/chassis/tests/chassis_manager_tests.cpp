@@ -487,7 +487,8 @@ TEST_F(ChassisManager, TheSaveWritesEveryKindInOrderAndTheCurrentKindOnlyWhenItD
 }
 
 TEST_F(ChassisManager, ADescriptionWrittenAndReadBackWritesTheSameBytes) {
-  for (const char* file : {"aircraft.def", "amphibian.def", "described_current.def", "every_kind.def"}) {
+  for (const char* file :
+       {"one.def", "tracked.def", "aircraft.def", "amphibian.def", "described_current.def", "every_kind.def"}) {
     SCOPED_TRACE(file);
     const tRef<eActor> first = ParseActor(file);
     const tRef<eActor> blank(new eActor(), kAdoptRef);
