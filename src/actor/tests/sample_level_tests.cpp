@@ -47,8 +47,12 @@
 #include "device/render_services.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/entity_names.h"
 #include "entity/game_entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_zone.h"
 #include "entity/land/land_heightmap_extender.h"
+#include "entity/services.h"
+#include "geometry/bounding_area.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/stream.h"
@@ -385,7 +389,12 @@ constexpr char kValleyLandDef[] = R"({land
 	{Extender "grass" {Grass "map.grs"}}
 }
 )";
-constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
+// A hut stands in the way of the units that plan on a path network: its
+// obstacle zone of the kind "hut" is the walls' footprint.
+constexpr char kHutDef[] = R"({game_entity {Skeleton {Bone "hut" {VolumeView "/entity/sample/hut.ply"}}}
+	{ObstacleId "hut"}
+	{Obstacle "footprint" {Box2 {Origin -30 -20} {Destination 30 20}}}}
+)";
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
 // The units: actors with the plain brain, which carries out the orders they
 // are given.
@@ -567,8 +576,13 @@ class SampleLevel : public IoTests::GameFolderTest {
     IoTests::GameFolderTest::SetUp();
     Write("set/fxmanager.set", "{fxmanager}\n");
     Write("set/entitymanager.set", "{entitymanager}\n");
+    // The obstacle kinds are pathfinding's, above the actors: the huts' kind
+    // "hut" is the key tree's first, as the program finds it.
+    Entity::PathfindingCalls().findObstacleKind.Bind(
+        [](const std::string& name) { return name == "hut" ? uint8_t{0} : uint8_t{255}; });
   }
   void TearDown() override {
+    Entity::PathfindingCalls().findObstacleKind.Unbind();
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Entity::Raw::eDescs::Clear(true);
@@ -770,6 +784,23 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   }
   EXPECT_EQ(huts, 2u);
   EXPECT_EQ(trees, 3u);
+  // Each hut's obstacle zone of the kind "hut": the walls' 60 x 40
+  // footprint about the hut.
+  for (const tRef<eGameEntity>& entity : Scene::GetCurrent()->GetEntities()) {
+    if (entity->GetDescName() != "hut") continue;
+    const eGameEntityZone* zone = entity->GetObstacleArea();
+    ASSERT_NE(zone, nullptr) << Entity::GetDebugName(entity.Get());
+    EXPECT_EQ(zone->GetObstacleId(), 0);
+    const auto* area = dynamic_cast<const eBoundingArea*>(zone->GetWorld());
+    ASSERT_NE(area, nullptr);
+    eBoundingBox2 footprint;
+    area->GetBoundingRect(footprint);
+    const Vec3 at = entity->GetPosition();
+    EXPECT_NEAR(footprint.min.x, at.x - 30.0f, 0.01f);
+    EXPECT_NEAR(footprint.max.x, at.x + 30.0f, 0.01f);
+    EXPECT_NEAR(footprint.min.y, at.y - 20.0f, 0.01f);
+    EXPECT_NEAR(footprint.max.y, at.y + 20.0f, 0.01f);
+  }
   // The units: actors with their players, mission identifiers and brains.
   struct eUnit {
     std::string name;
