@@ -410,8 +410,8 @@ constexpr char kSoldierDef[] =
 // The tank's engine is a damageable component: its hull sits on a bone
 // whose "id" is the engine, with the engine's hit volume, and the broken
 // ("_x") and destroyed ("_xx") tanks lend that bone their darker hulls.
-// The volume is no obstacle: the sample has no path networks, whose
-// obstacle classes an obstacle would name.
+// The volume is no obstacle: the key tree's one obstacle class, "hut", is
+// the huts'.
 constexpr char kTankDef[] = R"({actor
 	{Skeleton {Bone "tank"
 		{Bone revolute "turret" {Terminator} {VolumeView "/entity/sample/unit_tank.ply"}
