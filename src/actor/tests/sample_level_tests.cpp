@@ -570,19 +570,27 @@ void ExpectPatrol() {
   EXPECT_EQ(patrol->GetCommander()->GetMid(), 1);
 }
 
+// The obstacle kinds are pathfinding's, above the actors: while it lives,
+// the huts' kind "hut" is the key tree's first, as the program finds it.
+class eHutObstacleKind {
+ public:
+  eHutObstacleKind() {
+    Entity::PathfindingCalls().findObstacleKind.Bind(
+        [](const std::string& name) { return name == "hut" ? uint8_t{0} : uint8_t{255}; });
+  }
+  ~eHutObstacleKind() { Entity::PathfindingCalls().findObstacleKind.Unbind(); }
+  eHutObstacleKind(const eHutObstacleKind&) = delete;
+  eHutObstacleKind& operator=(const eHutObstacleKind&) = delete;
+};
+
 class SampleLevel : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
     IoTests::GameFolderTest::SetUp();
     Write("set/fxmanager.set", "{fxmanager}\n");
     Write("set/entitymanager.set", "{entitymanager}\n");
-    // The obstacle kinds are pathfinding's, above the actors: the huts' kind
-    // "hut" is the key tree's first, as the program finds it.
-    Entity::PathfindingCalls().findObstacleKind.Bind(
-        [](const std::string& name) { return name == "hut" ? uint8_t{0} : uint8_t{255}; });
   }
   void TearDown() override {
-    Entity::PathfindingCalls().findObstacleKind.Unbind();
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Entity::Raw::eDescs::Clear(true);
@@ -619,6 +627,7 @@ class SampleLevel : public IoTests::GameFolderTest {
   }
 
   CoreTests::eFreshLog log_;
+  eHutObstacleKind hutKind_;
 };
 
 // The files the level is made of, below resource/.
@@ -1324,6 +1333,7 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
   const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
   const std::array<eCamera, 4> savedCameras_ = {eCamera::Preview(), eCamera::Parallel(), eCamera::Perspective(),
                                                 eCamera::ShadowMap()};
+  const eHutObstacleKind hutKind_;
 };
 
 int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
