@@ -796,7 +796,8 @@ TEST_F(ProgramOnADisplay, TheHeightBarsLevelHintNamesTheProfilesThatLevelSuitsAn
 // folder (the dump's files land in the program's working folder): the grave
 // key, "dbg_pnetDump 1" and Enter typed into the console write
 // network-dump.log and cost-map.tga beside the game data and log "dump
-// done". The tank may cross a hut at a cost of 5000 (the key tree's kind
+// done", and "dbg_pnetCheck" finds the network's cross references whole.
+// The tank may cross a hut at a cost of 5000 (the key tree's kind
 // "hut"), so a node whose centre stands inside a hut's footprint carries
 // that cost, and only nodes inside a hut's footprint grown by the tank's
 // half width (2.5 m, 50 units, and 0.1) carry it; each hut has such nodes.
@@ -818,6 +819,14 @@ TEST_F(ProgramOnADisplay, TheConsolesNetworkDumpShowsBothHutsInTheTanksNetwork) 
   std::this_thread::sleep_for(300ms);
   Press("key grave");
   EXPECT_TRUE(program.WaitForFileText(Log().string(), "dump done", mark)) << program.Output();
+  // The network's cross references hold with the huts in it.
+  Press("key grave");
+  std::this_thread::sleep_for(500ms);
+  TypeKeys("'dbg_pnetCheck'");
+  Press("key Return");
+  std::this_thread::sleep_for(300ms);
+  Press("key grave");
+  EXPECT_TRUE(program.WaitForFileText(Log().string(), "network 1 ok", mark)) << ReadBytes(Log());
   Press("keydown Alt_L");
   std::this_thread::sleep_for(300ms);
   Press("key x");
