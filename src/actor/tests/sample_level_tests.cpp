@@ -47,8 +47,12 @@
 #include "device/render_services.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/entity_names.h"
 #include "entity/game_entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_zone.h"
 #include "entity/land/land_heightmap_extender.h"
+#include "entity/services.h"
+#include "geometry/bounding_area.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/stream.h"
@@ -385,7 +389,12 @@ constexpr char kValleyLandDef[] = R"({land
 	{Extender "grass" {Grass "map.grs"}}
 }
 )";
-constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
+// A hut stands in the way of the units that plan on a path network: its
+// obstacle zone of the kind "hut" is the walls' footprint.
+constexpr char kHutDef[] = R"({game_entity {Skeleton {Bone "hut" {VolumeView "/entity/sample/hut.ply"}}}
+	{ObstacleId "hut"}
+	{Obstacle "footprint" {Box2 {Origin -30 -20} {Destination 30 20}}}}
+)";
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
 // The units: actors with the plain brain, which carries out the orders they
 // are given.
@@ -401,8 +410,8 @@ constexpr char kSoldierDef[] =
 // The tank's engine is a damageable component: its hull sits on a bone
 // whose "id" is the engine, with the engine's hit volume, and the broken
 // ("_x") and destroyed ("_xx") tanks lend that bone their darker hulls.
-// The volume is no obstacle: the sample has no path networks, whose
-// obstacle classes an obstacle would name.
+// The volume is no obstacle: the key tree's one obstacle class, "hut", is
+// the huts'.
 constexpr char kTankDef[] = R"({actor
 	{Skeleton {Bone "tank"
 		{Bone revolute "turret" {Terminator} {VolumeView "/entity/sample/unit_tank.ply"}
@@ -561,6 +570,19 @@ void ExpectPatrol() {
   EXPECT_EQ(patrol->GetCommander()->GetMid(), 1);
 }
 
+// The obstacle kinds are pathfinding's, above the actors: while it lives,
+// the huts' kind "hut" is the key tree's first, as the program finds it.
+class eHutObstacleKind {
+ public:
+  eHutObstacleKind() {
+    Entity::PathfindingCalls().findObstacleKind.Bind(
+        [](const std::string& name) { return name == "hut" ? uint8_t{0} : uint8_t{255}; });
+  }
+  ~eHutObstacleKind() { Entity::PathfindingCalls().findObstacleKind.Unbind(); }
+  eHutObstacleKind(const eHutObstacleKind&) = delete;
+  eHutObstacleKind& operator=(const eHutObstacleKind&) = delete;
+};
+
 class SampleLevel : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
@@ -605,6 +627,7 @@ class SampleLevel : public IoTests::GameFolderTest {
   }
 
   CoreTests::eFreshLog log_;
+  eHutObstacleKind hutKind_;
 };
 
 // The files the level is made of, below resource/.
@@ -770,6 +793,23 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   }
   EXPECT_EQ(huts, 2u);
   EXPECT_EQ(trees, 3u);
+  // Each hut's obstacle zone of the kind "hut": the walls' 60 x 40
+  // footprint about the hut.
+  for (const tRef<eGameEntity>& entity : Scene::GetCurrent()->GetEntities()) {
+    if (entity->GetDescName() != "hut") continue;
+    const eGameEntityZone* zone = entity->GetObstacleArea();
+    ASSERT_NE(zone, nullptr) << Entity::GetDebugName(entity.Get());
+    EXPECT_EQ(zone->GetObstacleId(), 0);
+    const auto* area = dynamic_cast<const eBoundingArea*>(zone->GetWorld());
+    ASSERT_NE(area, nullptr);
+    eBoundingBox2 footprint;
+    area->GetBoundingRect(footprint);
+    const Vec3 at = entity->GetPosition();
+    EXPECT_NEAR(footprint.min.x, at.x - 30.0f, 0.01f);
+    EXPECT_NEAR(footprint.max.x, at.x + 30.0f, 0.01f);
+    EXPECT_NEAR(footprint.min.y, at.y - 20.0f, 0.01f);
+    EXPECT_NEAR(footprint.max.y, at.y + 20.0f, 0.01f);
+  }
   // The units: actors with their players, mission identifiers and brains.
   struct eUnit {
     std::string name;
@@ -1293,6 +1333,7 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
   const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
   const std::array<eCamera, 4> savedCameras_ = {eCamera::Preview(), eCamera::Parallel(), eCamera::Perspective(),
                                                 eCamera::ShadowMap()};
+  const eHutObstacleKind hutKind_;
 };
 
 int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -788,6 +789,93 @@ TEST_F(ProgramOnADisplay, TheHeightBarsLevelHintNamesTheProfilesThatLevelSuitsAn
   for (const char* warning : {"Pather:", "Profile:", "unknown pid", "pather.set"}) {
     EXPECT_EQ(program.Output().find(warning), std::string::npos) << warning << "\n" << program.Output();
   }
+}
+
+
+// The tank's path network as a user looks at it, on a copy of the sample
+// folder (the dump's files land in the program's working folder): the grave
+// key, "dbg_pnetDump 1" and Enter typed into the console write
+// network-dump.log and cost-map.tga beside the game data and log "dump
+// done", and "dbg_pnetCheck" finds the network's cross references whole.
+// The tank may cross a hut at a cost of 5000 (the key tree's kind
+// "hut"), so a node whose centre stands inside a hut's footprint carries
+// that cost, and only nodes inside a hut's footprint grown by the tank's
+// half width (2.5 m, 50 units, and 0.1) carry it; each hut has such nodes.
+TEST_F(ProgramOnADisplay, TheConsolesNetworkDumpShowsBothHutsInTheTanksNetwork) {
+  const fs::path data = run_ / "network_data";
+  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
+  ASSERT_FALSE(fs::exists(data / "network-dump.log"));
+  ASSERT_FALSE(fs::exists(data / "cost-map.tga"));
+  const std::unique_ptr<eProgram> started = Start(data, "network_output");
+  eProgram& program = *started;
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+  std::this_thread::sleep_for(2s);  // some frames of the level
+  const size_t mark = ReadBytes(Log()).size();
+  Press("key grave");
+  std::this_thread::sleep_for(500ms);
+  TypeKeys("'dbg_pnetDump 1'");
+  Press("key Return");
+  std::this_thread::sleep_for(300ms);
+  Press("key grave");
+  EXPECT_TRUE(program.WaitForFileText(Log().string(), "dump done", mark)) << program.Output();
+  // The network's cross references hold with the huts in it.
+  Press("key grave");
+  std::this_thread::sleep_for(500ms);
+  TypeKeys("'dbg_pnetCheck'");
+  Press("key Return");
+  std::this_thread::sleep_for(300ms);
+  Press("key grave");
+  EXPECT_TRUE(program.WaitForFileText(Log().string(), "network 1 ok", mark)) << ReadBytes(Log());
+  Press("keydown Alt_L");
+  std::this_thread::sleep_for(300ms);
+  Press("key x");
+  std::this_thread::sleep_for(300ms);
+  Press("keyup Alt_L");
+  int status = -1;
+  const bool quit = program.WaitForExit(status);
+  if (!quit) program.Type("q\n");
+  EXPECT_TRUE(quit) << "Alt+X did not end the program";
+  EXPECT_EQ(ReadBytes(Log()).find("atom not found"), std::string::npos) << ReadBytes(Log());
+
+  // The cost map: the 18-byte header of an 8-bit grey picture and a byte
+  // for each tile of the level's 128 x 128.
+  const std::string costs = ReadBytes(data / "cost-map.tga");
+  ASSERT_EQ(costs.size(), 18u + 128u * 128u) << "cost-map.tga in the working folder";
+  EXPECT_EQ(costs[2], 3) << "a grey picture";
+  EXPECT_EQ(costs[16], 8) << "of one byte a pixel";
+
+  // The huts' footprints, 60 x 40 about (600, 610) and (700, 720).
+  struct eHut {
+    double x, y;
+    int costly = 0;
+  };
+  eHut huts[] = {{600, 610}, {700, 720}};
+  const auto inside = [](const eHut& hut, double x, double y, double grown) {
+    return std::abs(x - hut.x) <= 30 + grown && std::abs(y - hut.y) <= 20 + grown;
+  };
+  const std::string dump = ReadBytes(data / "network-dump.log");
+  ASSERT_FALSE(dump.empty()) << "network-dump.log in the working folder";
+  int nodes = 0;
+  size_t at = 0;
+  for (size_t end; (end = dump.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = dump.substr(at, end - at);
+    int index = 0;
+    double cost = 0, x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "node #%d cost %lf center %lf %lf", &index, &cost, &x, &y) != 4) continue;
+    ++nodes;
+    SCOPED_TRACE(line);
+    bool inOutline = false;
+    for (eHut& hut : huts) {
+      EXPECT_FALSE(inside(hut, x, y, 0) && cost < 5000) << "a node of the plain ground's cost in a hut's footprint";
+      if (!inside(hut, x, y, 50.1 + 0.01)) continue;
+      inOutline = true;
+      hut.costly += cost >= 5000;
+    }
+    EXPECT_FALSE(cost >= 5000 && !inOutline) << "a hut's cost outside every hut's grown footprint";
+  }
+  EXPECT_GT(nodes, 4) << dump.substr(0, 400);
+  for (const eHut& hut : huts) EXPECT_GT(hut.costly, 0) << "no node of the hut at " << hut.x << ", " << hut.y;
 }
 
 }  // namespace

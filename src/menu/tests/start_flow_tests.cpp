@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/service.h"
 #include "editor/services.h"
+#include "entity/services.h"
 #include "gui/desktop.h"
 #include "gui/pages/dialog_page.h"
 #include "gui/pages/pages.h"
@@ -67,6 +69,20 @@ class eStartDouble : public GUI::eStartCalls {
   std::vector<std::string> calls;
   // Draws the frame and looks at the wait window in it.
   std::function<void(eDialog& wait)> drawn;
+};
+
+// The obstacle kinds are pathfinding's, which the menus do not link: while
+// it lives, the sample huts' kind "hut" is the key tree's first, as the
+// program finds it.
+class eHutObstacleKind {
+ public:
+  eHutObstacleKind() {
+    Entity::PathfindingCalls().findObstacleKind.Bind(
+        [](const std::string& name) { return name == "hut" ? uint8_t{0} : uint8_t{255}; });
+  }
+  ~eHutObstacleKind() { Entity::PathfindingCalls().findObstacleKind.Unbind(); }
+  eHutObstacleKind(const eHutObstacleKind&) = delete;
+  eHutObstacleKind& operator=(const eHutObstacleKind&) = delete;
 };
 
 class StartFlow : public GuiTests::eWidgetsGlTest {
@@ -128,6 +144,7 @@ class StartFlow : public GuiTests::eWidgetsGlTest {
   eStartDouble calls_;
   uint32_t waitRim_ = 0;
   uint32_t waitInside_ = 0;
+  const eHutObstacleKind hutKind_;
 };
 
 TEST_F(StartFlow, TheCommandLineChoosesTheManagerTheLevelAndTheDifficulty) {

@@ -2,6 +2,8 @@
 // seeded network, the cost image's bytes, and the argument forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -198,6 +200,81 @@ TEST_F(NetworkDump, BuildAndRebuildFiguresGoToTheDebugLog) {
   for (const char* text : {"build time: 0 ms", "nodes: ", " portals: ", "cells gap ", "nodes gap ", "edges gap ",
                            "obstacles gap ", "rebuild 4 cells  in 0 ms"})
     EXPECT_EQ(lines.Count(text), 1u) << text;
+}
+
+
+// The golden dumps of the seeded 2 x 2-cell map: made once by this build
+// (NetworkDump.DISABLED_WriteTheGoldenDumpsAgain writes them into the tests'
+// data folder), checked in, and compared byte for byte, so that any change
+// of the partition, the costs, the record order or the formats shows in a
+// diff. The map: the four terrain rows, a blocking box in the first cell and
+// a costly circle across the cells' corner, then the box removed again.
+class NetworkGoldenDump : public NetworkDump {
+ protected:
+  // The files of the three stages, in a folder: the built map with its two
+  // obstacles, the same after the box's removal, and the cost map.
+  void WriteStages(const std::string& folder) {
+    BuildAll();
+    eNetwork* network = Pather::Network::GetNetwork(0);
+    ASSERT_NE(network, nullptr);
+    const eBoundingBox2 box(Vec2(10, 10), Vec2(30, 40));
+    const eBoundingCircle2 circle(Vec2(64, 64), 12.0f);
+    const int32_t wall = network->AddObstacle(box, Pather::kImpassableCost, 1, false);
+    const int32_t bush = network->AddObstacle(circle, 40.0f, 1, false);
+    ASSERT_GE(wall, 0);
+    ASSERT_GE(bush, 0);
+    network->QueueCells(0, 0, 1, 1);
+    network->Update();
+    ASSERT_EQ(network->CheckInvariants(), "");
+    network->WriteDumpLog(folder + "/network_dump_seeded.log");
+    network->RemoveObstacle(wall);
+    network->Update();
+    ASSERT_EQ(network->CheckInvariants(), "");
+    network->WriteDumpLog(folder + "/network_dump_rebuilt.log");
+    // The cost map goes where its resource name says, below the working
+    // folder, and is copied beside the logs.
+    network->WriteCostMap("network_cost_map.tga");
+    const std::string written = FindFile(folder_.Path(), "network_cost_map.tga");
+    ASSERT_FALSE(written.empty());
+    const std::string target = folder + "/network_cost_map.tga";
+    if (written != target) {
+      std::filesystem::copy_file(written, target, std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+};
+
+TEST_F(NetworkGoldenDump, DISABLED_WriteTheGoldenDumpsAgain) { WriteStages(KESTRAND_TEST_DATA); }
+
+TEST_F(NetworkGoldenDump, TheSeededMapDumpsAsTheGoldenFiles) {
+  WriteStages(folder_.Path());
+  for (const char* name : {"network_dump_seeded.log", "network_dump_rebuilt.log", "network_cost_map.tga"}) {
+    SCOPED_TRACE(name);
+    const std::string golden = FileText(std::string(KESTRAND_TEST_DATA) + "/" + name);
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(FileText(folder_ / name), golden);
+  }
+  // What the golden files hold: a blocked node inside the box (on the
+  // ground row, whose terrain costs nothing) and a costly one in the
+  // circle; after the removal no blocked node there, and released records.
+  const auto highest = [](const std::string& text, const Box2& where) {
+    float found = 0.0f;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      int index = 0;
+      float cost = 0, x = 0, y = 0;
+      if (std::sscanf(line.c_str(), "node #%d cost %f center %f %f", &index, &cost, &x, &y) != 4) continue;
+      if (x > where.min.x && x < where.max.x && y > where.min.y && y < where.max.y) found = std::max(found, cost);
+    }
+    return found;
+  };
+  const Box2 boxOnGround(Vec2(10, 10), Vec2(30, 30));
+  const std::string seeded = FileText(folder_ / "network_dump_seeded.log");
+  EXPECT_GE(highest(seeded, boxOnGround), Pather::kImpassableCost) << seeded;
+  EXPECT_GE(highest(seeded, Box2(Vec2(53, 53), Vec2(63, 63))), 40.0f) << seeded;
+  EXPECT_EQ(seeded.find("invalid"), std::string::npos);
+  const std::string rebuilt = FileText(folder_ / "network_dump_rebuilt.log");
+  EXPECT_LT(highest(rebuilt, boxOnGround), Pather::kImpassableCost) << rebuilt;
+  EXPECT_NE(rebuilt.find(" invalid\r\n"), std::string::npos) << rebuilt;
 }
 
 }  // namespace
