@@ -9,7 +9,8 @@
 // preview (the segments of the chassis' locomotion path).
 //
 // An actor that holds no chassis of its own answers through the shared
-// chassis without owner, the base behaviour; what changes a chassis changes
+// chassis without owner, the base behaviour (but for the turn rate its
+// walker reads, which nothing limits then); what changes a chassis changes
 // nothing then. The vehicle chassis' fuel and the air state's manager are
 // bound by those kinds.
 #include <algorithm>
@@ -114,8 +115,14 @@ const Core::tBinding g_setDirection(Entity::ChassisCalls().setDirection, [](eGam
   world.T = at;
   actor->OnTransformChanged(eEntity::ChangedRotation, 1);
 });
-const Core::tBinding g_getTurnRate(Entity::ChassisCalls().getTurnRate,
-                                   [](const eGameEntity* actor) { return Answering(actor).GetTurnRate(); });
+// Nothing limits the turn of an actor that no chassis of its own moves: its
+// walker faces its way at once (the shared chassis' rate of 0 would keep
+// it facing one way for the whole walk).
+constexpr float kUnlimitedTurnRate = 1e30f;
+const Core::tBinding g_getTurnRate(Entity::ChassisCalls().getTurnRate, [](const eGameEntity* actor) {
+  const eChassis* chassis = OwnChassis(actor);
+  return chassis ? chassis->GetTurnRate() : kUnlimitedTurnRate;
+});
 const Core::tBinding g_canBoard(Entity::ChassisCalls().canBoard,
                                 [](const eGameEntity* actor) { return Answering(actor).IsUpright(); });
 const Core::tBinding g_getMode(Entity::ChassisCalls().getMode,

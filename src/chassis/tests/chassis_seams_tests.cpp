@@ -275,6 +275,7 @@ TEST_F(ChassisSeams, TheBuiltCallersReadAndChangeARealChassis) {
          EXPECT_NEAR(a->GetWorldMatrix().R0.x, -1.0f, 1e-6f) << "the owner faces the heading";
          EXPECT_NEAR(a->GetWorldMatrix().R0.y, 0.0f, 1e-6f);
          EXPECT_TRUE(Near(walk.getDirection(bare), Vec3(1.0f, 0.0f, 0.0f)));
+         EXPECT_GT(walk.getTurnRate(bare), 1e20f) << "no chassis of its own limits the walker's turn";
        }},
       {"a walker stops a moving chassis and a holder boards when upright",
        [&](eSeamChassis& c) {
