@@ -5,6 +5,11 @@
 #include "entity/class_registry.h"
 #include "entity/services.h"
 #include "pather/path_buffer.h"
+#include "pather/profiles.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/terrain_types.h"
+#include "scene/terrain/territory.h"
+#include "scene/tests/terrain_test_support.h"
 
 namespace ChassisTests {
 
@@ -15,8 +20,53 @@ const Actor::eChassisRegistration g_testChassis(kTestKind, &MakeTestChassis);
 
 tRef<eEntity> MakeRecordingActor() { return tRef<eEntity>(new eRecordingActor(), kAdoptRef); }
 const Entity::eClassRegistration g_recordingActor(kActorClass, &MakeRecordingActor);
+tRef<eEntity> MakeSoldier() { return tRef<eEntity>(new EntityTests::ePlaceTestEntity(true), kAdoptRef); }
+const Entity::eClassRegistration g_soldier(kSoldierClass, &MakeSoldier);
+
+constexpr const char* kProfiles = R"({pathers
+  {Profile "tank" {Radius 2.5} {Height 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -1} {Terrain "ground" 1 "shallow_water" 0.5}}
+})";
 
 }  // namespace
+
+// --- The ground ------------------------------------------------------------------------------
+
+eGround::eGround() {
+  Scene::InitBuiltInTerrainTypes();
+  IoTests::eTextReader reader(kProfiles);
+  reader->ExpectBlockStart();
+  (void)reader->GetIdent();
+  Pather::ReadProfiles(*reader);
+  reader->ExpectBlockEnd();
+  reader->Close();
+  Scene::eClippers& clippers = Scene::Clippers();
+  const Box2 world(Vec2(0, 0), Vec2(kSize, kSize));
+  saved_.push_back(clippers.Common().world);
+  clippers.Common().world = world;
+  for (uint8_t player = 0; player < Scene::eClippers::kPlayers; ++player) {
+    saved_.push_back(clippers.GetParams(player).world);
+    clippers.GetParams(player).world = world;
+  }
+  Scene::CreateTerritory();
+  eTerritory& territory = *Scene::GetCurrentTerritory();
+  SceneTests::ReadNet(*territory.GetHeightmap(),
+                      SceneTests::NetFile(40, 40, [](int x, int y) {
+                        if (x >= 30) return SceneTests::eNetCell{-30, 4, 5};
+                        return y >= 35 ? SceneTests::eNetCell{0, 0, 1} : SceneTests::eNetCell{0, 1, 1};
+                      }, {{1, "ground"}, {4, "water"}}, {{1, "ground"}, {5, "water"}}));
+  territory.SetWaterLevel(-10.0f);
+}
+
+eGround::~eGround() {
+  Scene::ReleaseTerritory();
+  Scene::eClippers& clippers = Scene::Clippers();
+  clippers.Common().world = saved_[0];
+  for (uint8_t player = 0; player < Scene::eClippers::kPlayers; ++player) {
+    clippers.GetParams(player).world = saved_[static_cast<size_t>(player) + 1];
+  }
+  Pather::ClearProfiles();
+  Scene::ClearTerrainTypes();
+}
 
 // --- The test kind ------------------------------------------------------------------------------
 
@@ -84,6 +134,7 @@ eRecordingActor* ChassisWorld::SpawnActor(const std::string& name, const Vec3& a
     chassis->Activate();
     spawned->SetChassis(tRef<eResource>(chassis.Get()));
   }
+  ChassisOf(*spawned)->LockDriverPlaces();
   return spawned;
 }
 

@@ -23,6 +23,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "math/vec3.h"
+#include "scene/camera/clip_regions.h"
 #include "pather/path_metrics.h"
 #include "platform/counted_ref.h"
 #include "testsupport/io/text_data.h"
@@ -75,21 +76,49 @@ class eTestChassis : public Actor::eChassis {
 inline constexpr const char* kTestKind = "test";
 
 // An actor that keeps the events its chassis sends (20 stop, 21 state
-// bits, 22 changed) before the actor handles them.
+// bits, 22 changed) instead of handling them: the actor turns them into
+// interaction-rule reactions, and this world's rules are the entity tests'
+// doubles, which run no handler. Every other event is the actor's.
 class eRecordingActor : public eActor {
  public:
   tRef<eResource> New() const override { return tRef<eResource>(new eRecordingActor(), kAdoptRef); }
   void HandleEvent(eEntityEvent& event) override {
     if (event.kind >= Actor::eChassis::EventStop && event.kind <= Actor::eChassis::EventChanged) {
       events.push_back({event.kind, event.first, event.second});
+      return;
     }
     eActor::HandleEvent(event);
   }
   std::vector<std::vector<intptr_t>> events;
 };
 
-// The class name of the recording actor in descriptions.
+// The class name of the recording actor in descriptions, and of a plain
+// soldier for places (a game entity with the actor bit).
 inline constexpr const char* kActorClass = "chassis_test_actor";
+inline constexpr const char* kSoldierClass = "chassis_test_soldier";
+
+// The ground of the chassis tests while it lives: the built-in terrain
+// types, one pather profile "tank" (id 0: ground at full speed, shallow
+// water at half speed, terrain type 0 impassable), the current territory
+// of 40 x 40 cells of 10 units (flat ground at 0, a lake of water from
+// x = 300 on, the water level at -10, and west of the lake a strip of
+// terrain type 0 from y = 350 on) and the common clip region's world box
+// (0, 0) to (400, 400).
+class eGround {
+ public:
+  eGround();
+  ~eGround();
+  eGround(const eGround&) = delete;
+  eGround& operator=(const eGround&) = delete;
+
+  static constexpr float kSize = 400.0f;
+  static constexpr float kLakeX = 300.0f;
+
+ private:
+  // The clip regions' world boxes as they were: the common one's, then
+  // each player's.
+  std::vector<Box2> saved_;
+};
 
 class ChassisWorld : public EntityTests::PlacementTest {
  protected:
@@ -98,8 +127,12 @@ class ChassisWorld : public EntityTests::PlacementTest {
   void DescribeActor(const std::string& name, const std::string& body) {
     Write("entity/" + name + ".def", std::string("{") + kActorClass + " " + body + "}");
   }
+  void DescribeSoldier(const std::string& name = "soldier") {
+    Write("entity/" + name + ".def", std::string("{") + kSoldierClass + " {Props \"human\"}}");
+  }
   // An actor spawned from its description with a test chassis of its own
-  // (its description's chassis when it has one).
+  // (its description's chassis when it has one), its driver places
+  // locked in its placer.
   eRecordingActor* SpawnActor(const std::string& name, const Vec3& at = Vec3::Zero);
   // The actor's chassis (null when it holds none of the test kind).
   static eTestChassis* ChassisOf(eActor& actor);
