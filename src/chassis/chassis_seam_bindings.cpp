@@ -46,11 +46,10 @@ namespace {
 using Actor::eChassis;
 
 // The actor's own chassis, or null (no actor, or the shared empty one).
-eChassis* OwnChassis(eEntity* entity) {
-  eActor* actor = Actor::FromEntity(entity);
+eChassis* OwnChassis(const eEntity* entity) {
+  const eActor* actor = Actor::FromEntity(entity);
   return actor ? eChassis::From(actor->GetChassis()) : nullptr;
 }
-eChassis* OwnChassis(const eEntity* entity) { return OwnChassis(const_cast<eEntity*>(entity)); }
 
 // The chassis that answers for the entity: its own, else the shared one.
 const eChassis& Answering(const eEntity* entity) {

@@ -16,6 +16,7 @@
 #include "core/quant_control.h"
 #include "core/service.h"
 #include "editor/services.h"
+#include "entity/files/descriptions.h"
 #include "entity/placement/placement_services.h"
 #include "entity/services.h"
 #include "geometry/interaction_info.h"
@@ -351,9 +352,18 @@ TEST_F(ChassisSeams, TheBuiltCallersReadAndChangeARealChassis) {
          commands.setDirection(a, (1u << 6) | 0x3u);
          EXPECT_EQ(commands.getDirection(a), 1u << 6) << "only the two direction bits";
          EXPECT_EQ(c.GetFlags(), uint16_t{eChassis::FlagDisableBackward});
+         // The prototype of the actor's description decides.
          float speed = 7.0f;
-         EXPECT_FALSE(commands.getPrototypeMaxSpeed(a, speed)) << "no description, no prototype";
+         EXPECT_FALSE(commands.getPrototypeMaxSpeed(a, speed)) << "a prototype without a chassis";
          EXPECT_EQ(speed, 7.0f);
+         eActor* prototype = Actor::FromEntity(Entity::Raw::GetPrototype(a->GetDescName()));
+         ASSERT_NE(prototype, nullptr);
+         tRef<eSeamChassis> described(new eSeamChassis(), kAdoptRef);
+         described->maxSpeed = 0.125f;
+         prototype->SetChassis(tRef<eResource>(described.Get()));
+         EXPECT_TRUE(commands.getPrototypeMaxSpeed(a, speed));
+         EXPECT_EQ(speed, 0.125f);
+         prototype->SetChassis(tRef<eResource>());
        }},
       {"a swimming owner's inventory operation sees type 3",
        [&](eSeamChassis& c) {
