@@ -78,9 +78,11 @@ const char* const kTypeNames[] = {"normal", "crawl", "squat", "swim"};
 // default, with a warning.
 bool IsModeValue(int32_t value) { return value >= Actor::MovementUnset && value <= Actor::MovementSpot; }
 
-void WarnInvalidMode(int32_t value, const eSDLReader& reader) {
-  (void)reader;
-  Error::WarningFmt(kSource, __LINE__, eFormat("Chassis: invalid movement mode %1% in %2%") << value << "chassis block");
+// Names the owner, or for a chassis without one (a description's) its
+// kind; the warning adds the file and line being read.
+void WarnInvalidMode(int32_t value, const eActor* owner, const eTag& kind) {
+  const std::string where = owner ? Entity::GetDebugName(owner) : "chassis \"" + kind.GetText() + "\"";
+  Error::WarningFmt(kSource, __LINE__, eFormat("Chassis: invalid movement mode %1% in %2%") << value << where);
 }
 
 template <class T>
@@ -243,7 +245,7 @@ void eChassis::ReadItem(int32_t keyword, eSDLReader& reader) {
       if (IsModeValue(mode)) {
         movementMode_ = mode;
       } else {
-        WarnInvalidMode(mode, reader);
+        WarnInvalidMode(mode, owner_, kind_);
       }
       break;
     }
@@ -252,7 +254,7 @@ void eChassis::ReadItem(int32_t keyword, eSDLReader& reader) {
       if (IsModeValue(limit)) {
         modeLimit_ = limit;
       } else {
-        WarnInvalidMode(limit, reader);
+        WarnInvalidMode(limit, owner_, kind_);
       }
       break;
     }

@@ -7,6 +7,8 @@
 
 #include "chassis/chassis_base.h"
 #include "chassis/tests/chassis_world.h"
+#include "chassis/track_marks.h"
+#include "actor/services.h"
 #include "entity/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -152,6 +154,35 @@ TEST_F(ChassisWorld, SaveLoadSaveIsByteIdentical) {
   ReadInto(*loaded, saved);
   EXPECT_EQ(Written(*loaded, prototype.Get(), kInPlay), saved);
   EXPECT_EQ(loaded->GetFlags(), eChassis::FlagBroken | eChassis::FlagDisableForward);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChassisWorld, TrackItemsFillTheChassisMarksAndCopiesGetTheirOwn) {
+  const eGround ground;
+  // A size before any mark is passed over, and the items after it count.
+  const tRef<eTestChassis> none = Read("{track_size 2 0.5} {Broken}");
+  EXPECT_EQ(none->GetTracks(), nullptr);
+  EXPECT_TRUE(none->IsBroken());
+  EXPECT_FALSE(Actor::ChassisCalls().hasTerrainEffects(none.Get()));
+
+  const tRef<eTestChassis> marked = Read(
+      R"({track "left" {Tracer {Bone "wheel_l"} {Step 0.5}}} {track "right" {Tracer {Bone "wheel_r"} {Step 0.5}}})"
+      R"( {track_size 2 0.25})");
+  ASSERT_NE(marked->GetTracks(), nullptr);
+  ASSERT_EQ(marked->GetTracks()->GetMarks().size(), 2u);
+  for (const tRef<Actor::eTrack>& mark : marked->GetTracks()->GetMarks()) EXPECT_FLOAT_EQ(mark->GetStep(), 5.0f);
+  EXPECT_TRUE(Actor::ChassisCalls().hasTerrainEffects(marked.Get()));
+  // Marks are description data: never written.
+  EXPECT_EQ(Written(*marked, nullptr, kInPlay), "");
+
+  const tRef<eChassis> copy = marked->Instantiate(nullptr);
+  ASSERT_NE(copy->GetTracks(), nullptr);
+  ASSERT_EQ(copy->GetTracks()->GetMarks().size(), 2u);
+  EXPECT_NE(copy->GetTracks()->GetMarks()[0].Get(), marked->GetTracks()->GetMarks()[0].Get());
+  EXPECT_EQ(copy->GetTracks()->GetMarks()[1]->GetName().GetText(), "right");
 }
 
 }  // namespace
