@@ -90,17 +90,14 @@ class eSeamChassis : public eChassis {
 
 // The entities' test base unbinds the entities' groups when a test of the
 // shared world ends, so each test here first puts back what the library
-// had bound to the entries it asks through before the first test ran.
-// Each entry's binding, by a call with the entry's own signature.
-struct eKeptBinding {
-  Core::eServiceBase* entry;
-  std::function<void()> restore;
-};
+// had bound to the entries it asks through before the first test ran (each
+// kept as a call that restores it).
+using eKeptBinding = std::function<void()>;
 
 template <class Signature>
 void Keep(std::vector<eKeptBinding>& kept, Core::tService<Signature>& entry) {
   const auto* bound = entry.Current();
-  kept.push_back({&entry, [&entry, bound] { entry.Restore(bound); }});
+  kept.emplace_back([&entry, bound] { entry.Restore(bound); });
 }
 
 std::vector<eKeptBinding>& KeptBindings() {
@@ -133,7 +130,7 @@ class eKeepBindings : public testing::Environment {
 const testing::Environment* const g_keepBindings = testing::AddGlobalTestEnvironment(new eKeepBindings);
 
 void RestoreBindings() {
-  for (const eKeptBinding& binding : KeptBindings()) binding.restore();
+  for (const eKeptBinding& restore : KeptBindings()) restore();
 }
 
 class ChassisSeams : public ChassisTests::ChassisWorld {
