@@ -101,8 +101,7 @@ const Core::tBinding g_getDirection(Entity::ChassisCalls().getDirection, [](cons
 });
 // The heading, and the owner turned to it at once (a change the chassis
 // itself made, so it is not told back to it).
-const Core::tBinding g_setDirection(Entity::ChassisCalls().setDirection, [](eGameEntity* actor,
-                                                                            const Vec3& direction) {
+const Core::tBinding g_setDirection(Entity::ChassisCalls().setDirection, [](eGameEntity* actor, const Vec3& direction) {
   eChassis* chassis = OwnChassis(actor);
   const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
   if (!chassis || !(length > 0.00001f)) return;
@@ -158,8 +157,7 @@ const Core::tBinding g_wordSetBroken(Rules::ChassisWordCalls().setBroken, [](eGa
   chassis->SetFlag(eChassis::FlagBroken, broken);
   chassis->RefreshSpeed();
 });
-const Core::tBinding g_wordSetLimit(Rules::ChassisWordCalls().setMovementLimit, [](eGameEntity* actor,
-                                                                                   int32_t limit) {
+const Core::tBinding g_wordSetLimit(Rules::ChassisWordCalls().setMovementLimit, [](eGameEntity* actor, int32_t limit) {
   if (eChassis* chassis = OwnChassis(actor)) chassis->SetMovementModeLimit(limit);
 });
 const Core::tBinding g_wordSetType(Rules::ChassisWordCalls().setMovementType, [](eGameEntity* actor, int32_t type) {
@@ -188,7 +186,7 @@ const Core::tBinding g_setMaxSpeed(Helper::ChassisControlCalls().setMaxSpeed, []
 });
 // The chassis of the prototype of the actor's description.
 const Core::tBinding g_getPrototypeMaxSpeed(Helper::ChassisControlCalls().getPrototypeMaxSpeed, [](const eActor* actor,
-                                                                                                 float& speed) {
+                                                                                                   float& speed) {
   if (!actor) return false;
   const eActor* prototype = Actor::FromEntity(Entity::Raw::GetPrototype(actor->GetDescName()));
   const eChassis* chassis = OwnChassisOf(prototype);
@@ -201,7 +199,7 @@ const Core::tBinding g_getDirectionWord(Helper::ChassisControlCalls().getDirecti
   return chassis ? static_cast<uint32_t>(chassis->GetFlags() & kDirectionBits) : uint32_t{0};
 });
 const Core::tBinding g_setDirectionWord(Helper::ChassisControlCalls().setDirection, [](eActor* actor,
-                                                                                      uint32_t direction) {
+                                                                                       uint32_t direction) {
   eChassis* chassis = OwnChassisOf(actor);
   if (!chassis) return;
   chassis->SetFlag(eChassis::FlagDisableForward, (direction & eChassis::FlagDisableForward) != 0);
