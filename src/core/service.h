@@ -78,6 +78,11 @@ class eServiceBase {
   virtual bool IsBound() const = 0;
   // Back to the stand-in (for tests).
   virtual void Unbind() = 0;
+  // The bound function as an opaque handle (null: none), and a return to a
+  // handle this entry gave: a fixture that binds doubles over a whole group
+  // puts back what the linked owners had bound (for tests).
+  virtual const void* BoundHandle() const = 0;
+  virtual void RestoreHandle(const void* handle) = 0;
 
  private:
   const char* name_;
@@ -146,6 +151,8 @@ class tService<R(A...)> : public eServiceBase {
   // the entry goes, so what Current gave stays good.
   const eFunction* Current() const { return hook_.load(std::memory_order_acquire); }
   void Restore(const eFunction* bound) { hook_.store(bound, std::memory_order_release); }
+  const void* BoundHandle() const override { return Current(); }
+  void RestoreHandle(const void* handle) override { Restore(static_cast<const eFunction*>(handle)); }
 
   R operator()(A... args) const {
     if (IsJournalObserved()) Journal(Name());

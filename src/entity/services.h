@@ -443,8 +443,7 @@ struct eActorCalls : Core::eServiceGroup {
                                                            "obstacle zones turn with their entities, not a cannon"};
   // Tells the actor's chassis of an entity event (37: slow down, it crushed
   // something).
-  Core::tService<void(eGameEntity* actor, int32_t kind)> sendChassisEvent{*this, "Chassis::HandleEvent",
-                                                                          "no chassis slows on a crush"};
+  Core::tService<void(eGameEntity* actor, int32_t kind)> sendChassisEvent{*this, "Chassis::HandleEvent"};
   // Whether the actor's chassis can stand at the point.
   Core::tService<bool(const eGameEntity* actor, const Vec3& point)> acceptsPoint{
       *this, "Chassis::AcceptsPoint", "every chassis stands anywhere",
@@ -453,10 +452,9 @@ struct eActorCalls : Core::eServiceGroup {
   Core::tService<void(eGameEntity* actor, uint32_t bits)> addActorFlags{*this, "eActor::SetFlags",
                                                                         "clones are not marked as clones"};
   // Whether either of the chassis's two refusals to fall down answers true.
-  Core::tService<bool(const eGameEntity* actor)> refusesFalldown{*this, "Chassis::RefusesFalldown",
-                                                                 "no chassis refuses to fall"};
+  Core::tService<bool(const eGameEntity* actor)> refusesFalldown{*this, "Chassis::RefusesFalldown"};
   // Marks the actor's chassis as blocked by what it touches.
-  Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
+  Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked"};
   // Clears the actor's mark that its components changed, and refreshes the
   // view of every component whose view change is pending.
   Core::tService<void(eGameEntity* actor)> refreshComponentViews{*this, "Actor::eComponentGeneric::UpdateView",

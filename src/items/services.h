@@ -346,8 +346,7 @@ struct eOperationOwnerCalls : Core::eServiceGroup {
   Core::tService<bool(const eGameEntity* actor, const eTag& tag)> stateHasTag{
       *this, "Actor::eFsm::GetCurrentState", [](const eGameEntity*, const eTag&) { return false; }};
   // The movement type of the actor's chassis (3: swimming).
-  Core::tService<int32_t(const eGameEntity* actor)> movementType{*this, "Actor::eChassis::GetMovementType",
-                                                                 [](const eGameEntity*) { return int32_t{0}; }};
+  Core::tService<int32_t(const eGameEntity* actor)> movementType{*this, "Actor::eChassis::GetMovementType"};
   // Whether the actor's vitality reports it senseless (flag bit 1).
   Core::tService<bool(const eGameEntity* actor)> isSenseless{*this, "Actor::eVitalityExtender::IsSenseless",
                                                              [](const eGameEntity*) { return false; }};

@@ -44,9 +44,9 @@ struct eChassisCalls : Core::eServiceGroup {
   eChassisCalls();
 
   // The chassis works and every driver place is manned.
-  Core::tService<bool(const eGameEntity* actor)> canDrive{*this, "Actor::eChassis::CanDrive", "no unit can drive"};
+  Core::tService<bool(const eGameEntity* actor)> canDrive{*this, "Actor::eChassis::CanDrive"};
   // The chassis is marked broken.
-  Core::tService<bool(const eGameEntity* actor)> isBroken{*this, "Actor::eChassis::IsBroken", "no chassis is broken"};
+  Core::tService<bool(const eGameEntity* actor)> isBroken{*this, "Actor::eChassis::IsBroken"};
   // Its movement type: 0 normal, 1 crawl, 2 squat, 3 swim, -1 none.
   Core::tService<int32_t(const eGameEntity* actor)> getMovementType{*this, "Actor::eChassis::GetMovementType",
                                                                     "units have no movement type",

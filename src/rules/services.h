@@ -202,12 +202,11 @@ struct eOrderWordCalls : Core::eServiceGroup {
 };
 eOrderWordCalls& OrderWordCalls();
 
-// Locomotion: the actor's chassis. Unbound: no chassis is active, so the
-// chassis words change nothing; no vehicle has fuel to lose.
+// Locomotion: the actor's chassis. Unbound: no vehicle has fuel to lose.
 struct eChassisWordCalls : Core::eServiceGroup {
   eChassisWordCalls();
 
-  Core::tService<bool(const eGameEntity* actor)> isActive{*this, "Chassis::IsActive", "no chassis is active"};
+  Core::tService<bool(const eGameEntity* actor)> isActive{*this, "Chassis::IsActive"};
   // Sets the broken mark; the chassis updates itself when it changed.
   Core::tService<void(eGameEntity* actor, bool broken)> setBroken{*this, "Chassis::SetBroken"};
   // Movement limit: slow 0, normal 1, fast 2, walk 3, bow 4, assault 5,

@@ -390,9 +390,10 @@ TEST_F(ProgramOnADisplay, TheTanksBarrelPointsAlongXUntilThePlayGivesItsFireComm
   };
   // Turned: an edge that rises over several rows. A turret held fixed
   // stays within a slope of 0.02 and a spread of 1 in the play's pictures;
-  // a busy machine may catch the turn early, at a slope of 0.07.
+  // a busy machine may catch the turn early, at a slope of 0.07, and one
+  // turned towards the nearer soldiers shows 0.039 with a spread of 8.
   const auto slanted = [](const eTurretTop& top) {
-    return top.columns >= 10 && std::abs(top.slope) > 0.05 && top.spread >= 4;
+    return top.columns >= 10 && std::abs(top.slope) > 0.03 && top.spread >= 4;
   };
   const auto describe = [](const eTurretTop& top) {
     return std::to_string(top.columns) + " columns above the hull, spread " + std::to_string(top.spread) +

@@ -139,8 +139,7 @@ struct eChassisCalls : Core::eServiceGroup {
   Core::tService<bool(const eGameEntity* actor)> isMoving{*this, "Actor::eChassis::IsMoving"};
   Core::tService<void(eGameEntity* actor)> stop{*this, "Actor::eChassis::Stop"};
   // World units per millisecond.
-  Core::tService<float(const eGameEntity* actor)> getSpeed{*this, "Actor::eChassis::GetSpeed",
-                                                           "state-machine links move at once"};
+  Core::tService<float(const eGameEntity* actor)> getSpeed{*this, "Actor::eChassis::GetSpeed"};
   // The horizontal direction and the turn rate (radians per millisecond).
   Core::tService<Vec3(const eGameEntity* actor)> getDirection{*this, "Actor::eChassis::GetDirection",
                                                               [](const eGameEntity*) { return Vec3::UnitX; }};

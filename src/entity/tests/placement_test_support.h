@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bone/skeleton.h"
+#include "core/service.h"
 #include "entity/class_registry.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/placement/placement_services.h"
@@ -45,6 +47,14 @@ class ePlaceTestEntity : public eGameEntity {
 class PlacementTest : public DescriptionTest {
  protected:
   PlacementTest() {
+    for (Core::eServiceGroup* group : std::initializer_list<Core::eServiceGroup*>{
+             &Entity::CrewCalls(), &Entity::OrderCalls(), &Entity::ChassisCalls(), &Entity::BoardingPathCalls(),
+             &Entity::CoverCalls(), &Entity::InventoryCalls(), &Entity::BoardingRulesCalls(),
+             &Entity::PlacementSceneCalls(), &Entity::SelectionCalls(), &Entity::ActorCalls()}) {
+      for (const Core::eServiceBase* service : group->Services()) {
+        bound_.emplace_back(const_cast<Core::eServiceBase*>(service), service->BoundHandle());
+      }
+    }
     Entity::SceneCalls().registerEntity.Bind([this](eEntity* entity, bool) {
       kept_.emplace_back(entity);
       entity->SetId(static_cast<uint16_t>(kept_.size()));
@@ -61,13 +71,10 @@ class PlacementTest : public DescriptionTest {
     });
     Entity::CrewCalls().getActorId.Bind([](const eGameEntity* actor) { return actor->GetId(); });
   }
+  // Every entry of these groups gets back what it had before the test: the
+  // stand-in here, the owner's binding in a binary that links the owner.
   ~PlacementTest() override {
-    for (Core::eServiceGroup* group : std::initializer_list<Core::eServiceGroup*>{
-             &Entity::CrewCalls(), &Entity::OrderCalls(), &Entity::ChassisCalls(), &Entity::BoardingPathCalls(),
-             &Entity::CoverCalls(), &Entity::InventoryCalls(), &Entity::BoardingRulesCalls(),
-             &Entity::PlacementSceneCalls(), &Entity::SelectionCalls(), &Entity::ActorCalls()}) {
-      for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
-    }
+    for (const auto& [service, handle] : bound_) service->RestoreHandle(handle);
   }
   void TearDown() override {
     // Occupants and holders go before the descriptions do.
@@ -91,6 +98,7 @@ class PlacementTest : public DescriptionTest {
   using DescriptionTest::Describe;
 
   std::vector<tRef<eEntity>> kept_;
+  std::vector<std::pair<Core::eServiceBase*, const void*>> bound_;
   eGameServices services_;
 };
 

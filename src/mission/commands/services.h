@@ -208,8 +208,7 @@ struct eChassisControlCalls : Core::eServiceGroup {
   eChassisControlCalls();
 
   // The movement mode and type (the values of the brain's words).
-  Core::tService<void(eActor* actor, int32_t mode)> setMovementMode{*this, "Actor::eChassis::SetMovementMode",
-                                                                    "chassis keep their movement"};
+  Core::tService<void(eActor* actor, int32_t mode)> setMovementMode{*this, "Actor::eChassis::SetMovementMode"};
   Core::tService<void(eActor* actor, int32_t type)> setMovementType{*this, "Actor::eChassis::SetMovementType"};
   // The maximum speed in world units per millisecond.
   Core::tService<void(eActor* actor, float speed)> setMaxSpeed{*this, "Actor::eChassis::SetMaxSpeed"};
