@@ -58,12 +58,6 @@ eInterfaceCalls& InterfaceCalls() {
 
 // --- The movement orders' stand-ins: instant arrivals, straight and free ways -------------
 
-tRef<eResource> eChassisCalls::StandInPath(eResource*, const eRoute& route, bool, eRouteCursor& cursor) {
-  cursor = eRouteCursor();
-  cursor.length = route.Length();
-  return tRef<eResource>(new eResource(), kAdoptRef);
-}
-
 ePatherUnit ePathfindingCalls::StandInUnit(const eActor& actor, uint32_t flags) {
   ePatherUnit unit;
   unit.actor = &actor;

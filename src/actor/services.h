@@ -68,7 +68,7 @@ struct eChassisCalls : Core::eServiceGroup {
 
   // The per-quant reset, the movement and the post-quant update (after the
   // actor cleared bit 9 of the chassis' flag word).
-  Core::tService<void(eResource* chassis)> resetQuant{*this, "Actor::eChassis::ResetQuant", "actors have no chassis"};
+  Core::tService<void(eResource* chassis)> resetQuant{*this, "Actor::eChassis::ResetQuant"};
   Core::tService<void(eResource* chassis)> nextQuant{*this, "Actor::eChassis::NextQuant"};
   Core::tService<void(eResource* chassis)> postQuant{*this, "Actor::eChassis::PostQuant"};
   // Places the actor for a position and a direction (either may be null).
@@ -137,16 +137,13 @@ struct eChassisCalls : Core::eServiceGroup {
                                                                                     "Actor::eChassis::AddToChecksum"};
   // Its moving bit and current movement mode (Actor::eMovementMode).
   Core::tService<bool(const eResource* chassis)> isMoving{*this, "Actor::eChassis::IsMoving"};
-  Core::tService<int32_t(const eResource* chassis)> getMovementMode{*this, "Actor::eChassis::GetMovementMode",
-                                                                     [](const eResource*) { return -1; }};
+  Core::tService<int32_t(const eResource* chassis)> getMovementMode{*this, "Actor::eChassis::GetMovementMode"};
   Core::tService<void(eResource* chassis, int32_t limit)> setMovementModeLimit{
       *this, "Actor::eChassis::SetMovementModeLimit"};
 
   // --- The movement orders ------------------------------------------------------------------
   // These take the actor's chassis, null for the shared empty one (the
-  // movement orders answer for that one themselves). Unbound, every chassis
-  // arrives at once: the move and rotate commands answer 6, so the orders
-  // finish without motion.
+  // movement orders answer for that one themselves).
   //
   // The movement state: 0 idle, 1 rotating, 2 following, 3 stopping, 4
   // waiting (the rotate and move orders set it).
@@ -159,11 +156,9 @@ struct eChassisCalls : Core::eServiceGroup {
   // and side offset through its query of kind 2) and answers 0 to 7 (6
   // arrived; 0, 1 and 5 failures; 2, 3, 4 and 7 still moving).
   Core::tService<int32_t(eResource* chassis, Order::eOrder& order, int32_t command)> orderMove{
-      *this, "Actor::eChassis::OrderMove", "no unit moves: every move arrives at once",
-      [](eResource*, Order::eOrder&, int32_t) { return 6; }};
+      *this, "Actor::eChassis::OrderMove"};
   Core::tService<int32_t(eResource* chassis, Order::eOrder& order, int32_t command)> orderRotate{
-      *this, "Actor::eChassis::OrderRotate", "no unit turns: every turn ends at once",
-      [](eResource*, Order::eOrder&, int32_t) { return 6; }};
+      *this, "Actor::eChassis::OrderRotate"};
   // The option byte (bit 2 a collision track is inserted, 0x10 the
   // path-following mark, bits 3-7 the wait bits), and its bits set or
   // cleared.
@@ -173,21 +168,18 @@ struct eChassisCalls : Core::eServiceGroup {
   // The chassis kind (4 follows routes directly, without path checks).
   Core::tService<int32_t(const eResource* chassis)> kind{*this, "Actor::eChassis::GetKind"};
   // Works, its owner is not linked and its driver-place set is valid.
-  Core::tService<bool(const eResource* chassis)> isUsable{*this, "Actor::eChassis::IsUsable",
-                                                          [](const eResource*) { return true; }};
+  Core::tService<bool(const eResource* chassis)> isUsable{*this, "Actor::eChassis::IsUsable"};
   // Works and every driver place is manned.
-  Core::tService<bool(const eResource* chassis)> canDrive{*this, "Actor::eChassis::CanDrive",
-                                                          [](const eResource*) { return true; }};
+  Core::tService<bool(const eResource* chassis)> canDrive{*this, "Actor::eChassis::CanDrive"};
   // The driver places reserved in the owner's placer, and released.
   Core::tService<void(eResource* chassis)> reserveDriverPlaces{*this, "Actor::eChassis::ReserveDriverPlaces"};
   Core::tService<void(eResource* chassis)> releaseDriverPlaces{*this, "Actor::eChassis::ReleaseDriverPlaces"};
   // The locomotion path built from a route (direct: followed without path
   // checks), with the cursor put at its start; null when none is built. The
   // path is the chassis' own object, held by the move that follows it and
-  // released with the handle. Unbound: an empty stand-in object, the cursor
-  // over the route's length.
+  // released with the handle.
   Core::tService<tRef<eResource>(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor)>
-      createLocomotionPath{*this, "Actor::eChassis::CreateLocomotionPath", &StandInPath};
+      createLocomotionPath{*this, "Actor::eChassis::CreateLocomotionPath"};
   // The chassis' planned track from the cursor put into the pather's
   // collision tracks (the option byte's bit 2 then set).
   Core::tService<void(eResource* chassis, const eRouteCursor& cursor)> insertCollisionTrack{
@@ -228,9 +220,8 @@ struct eChassisCalls : Core::eServiceGroup {
 
   // --- The danger scanners and the avoid-grenade order -------------------------------------
   // Bits of the chassis flag word: 0x8 avoiding a vehicle, 0x100 avoiding a
-  // grenade. Unbound: no flag is kept.
-  Core::tService<void(eResource* chassis, uint32_t bits, bool on)> setFlagBits{*this, "Actor::eChassis::SetFlags",
-                                                                               "chassis keep no danger flags"};
+  // grenade.
+  Core::tService<void(eResource* chassis, uint32_t bits, bool on)> setFlagBits{*this, "Actor::eChassis::SetFlags"};
 
   // --- The animals ------------------------------------------------------------------------
   // The chassis takes its gait up again from its movement mode and type (an
@@ -243,9 +234,6 @@ struct eChassisCalls : Core::eServiceGroup {
   // target altitude and every leg keeps the altitude the aircraft has.
   Core::tService<bool(const eActor* actor)> isAirborne{*this, "Actor::eChassisManager::IsAirborne",
                                                        "no aircraft flies: air attacks keep their altitude"};
-
- private:
-  static tRef<eResource> StandInPath(eResource* chassis, const eRoute& route, bool direct, eRouteCursor& cursor);
 };
 eChassisCalls& ChassisCalls();
 

@@ -321,10 +321,10 @@ TEST_F(Movement, ANeighbourWithoutStepAsideRequestsIsOnlyMovedAside) {
   neighbour.Reset();
 }
 
-// No actor has a chassis while the locomotion is unbound: its stand-in takes
-// every turn and move and arrives at once, so orders end done. Bound, an
-// actor without a chassis is refused with a warning instead.
-TEST(MovementWithoutChassis, TheUnboundLocomotionArrivesAtOnceAndTheBoundOneRefusesAnActorWithoutOne) {
+// Without the locomotion bound nothing turns or moves a unit, and no order
+// pretends to have arrived: the turn and the move fail. Bound, an actor
+// without a chassis is refused with a warning.
+TEST(MovementWithoutChassis, TheUnboundLocomotionFailsOrdersAndTheBoundOneRefusesAnActorWithoutOne) {
   eFakeWorld world;
   const tRef<eActor> actor = world.NewHuman();
   eTarget target;
@@ -336,8 +336,8 @@ TEST(MovementWithoutChassis, TheUnboundLocomotionArrivesAtOnceAndTheBoundOneRefu
     return order->Update();
   };
   for (const Core::eServiceBase* call : Actor::ChassisCalls().Services()) const_cast<Core::eServiceBase*>(call)->Unbind();
-  EXPECT_EQ(run(Order::eRotate::Create(target, 0.1f)), 1);
-  EXPECT_EQ(run(eMove::Create(Straight(*actor, Vec2(100, 100), Vec2(200, 100)), 0)), 1);
+  EXPECT_EQ(run(Order::eRotate::Create(target, 0.1f)), 2);
+  EXPECT_EQ(run(eMove::Create(Straight(*actor, Vec2(100, 100), Vec2(200, 100)), 0)), 2);
 
   eFakeWorld bound;
   EXPECT_EQ(run(Order::eRotate::Create(target, 0.1f)), 2);
