@@ -217,6 +217,22 @@ TEST_F(FootChassis, TheBlockReadsExactTriplesAndStrafeMotionsAndACopyRecomputesT
   EXPECT_EQ(Written(*read), Written(*fresh));
 }
 
+TEST_F(FootChassis, ASavedSoldiersChassisLoadsAndSavesTheSameBytes) {
+  const tRef<eChassisFoot> prototype = Prototype(std::string(kSpeeds) + " {Strafe {Left 10 0 0 3.6 0 \"a\" \"\"}}");
+  eChassisFoot* foot = Spawn("walker", Vec3(100, 100, 0), std::string(kSpeeds) + " {Strafe {Left 10 0 0 3.6 0 \"a\" \"\"}}");
+  ASSERT_NE(foot, nullptr);
+  foot->SetMovementModeLimit(Actor::MovementWalk);
+  foot->SetMovementSpeed(Kmh(3.9f));
+  constexpr uint32_t kInPlay = Entity::eSceneCalls::kSaveInstanceState;
+  const std::string saved = Written(*foot, prototype.Get(), kInPlay);
+  EXPECT_NE(saved, Written(*prototype, prototype.Get(), kInPlay));
+  const tRef<eChassis> loaded = prototype->Instantiate(nullptr);
+  ReadInto(*loaded, saved);
+  EXPECT_EQ(loaded->GetMovementModeLimit(), Actor::MovementWalk);
+  EXPECT_EQ(loaded->GetMovementSpeed(), foot->GetMovementSpeed());
+  EXPECT_EQ(Written(*loaded, prototype.Get(), kInPlay), saved);
+}
+
 TEST_F(FootChassis, MalformedFootItemsAreFatal) {
   const std::string three = "{Left 1 0 0 1 0 \"\" \"\"} {Left 1 0 0 1 0 \"\" \"\"} {Left 1 0 0 1 0 \"\" \"\"}";
   struct eCase {
@@ -603,6 +619,32 @@ TEST_F(FootChassis, RotationSnapsSmallTurnsAndAnimatesLargeOnes) {
     }
     EXPECT_EQ(answer, eChassis::ResultDone);
   }
+}
+
+TEST_F(FootChassis, ASoldierInACarriersPlaceTurnsOnlyInATurningPlace) {
+  struct eCase {
+    int32_t kind;
+    int32_t answer;
+  } cases[] = {{3, eChassis::ResultCannot}, {5, eChassis::ResultRunning}};
+  for (const eCase& test : cases) {
+    SCOPED_TRACE(test.kind);
+    eChassisFoot* foot = Spawn("walker", Vec3(100, 100, 0));
+    ASSERT_NE(foot, nullptr);
+    eRecordingActor* carrier = SpawnActor("walker", Vec3(120, 100, 0));
+    ASSERT_NE(carrier, nullptr);
+    Owner(*foot).CreateLinker().SetLink(carrier, test.kind);
+    eTarget target;
+    target.SetPoint(Vec3(100, 150, 0));
+    const tRef<Order::eRotate> order = Order::eRotate::Create(target, 0.0f);
+    EXPECT_EQ(foot->OrderRotate(*order, eChassis::RequestStart), test.answer);
+    Owner(*foot).GetLinker().SetLink(nullptr, 0);
+  }
+  // Direct control with a key held refuses the order too.
+  eChassisFoot* foot = Spawn("walker", Vec3(100, 100, 0));
+  foot->SetCommandBits(eChassis::CommandDirect | eChassis::CommandLeft);
+  eTarget target;
+  target.SetPoint(Vec3(100, 150, 0));
+  EXPECT_EQ(foot->OrderRotate(*Order::eRotate::Create(target, 0.0f), eChassis::RequestStart), eChassis::ResultCannot);
 }
 
 TEST_F(FootChassis, TurnWithWeaponTurnsAnIdleSoldierOnly) {
