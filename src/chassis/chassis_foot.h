@@ -162,6 +162,12 @@ class eChassisFoot : public eChassis {
   // clear).
   bool IsTurningFor(const eWeapon* weapon) const;
   void SetAimDirection(const Vec2& direction) { aimDirection_ = direction; }
+  // How a standing soldier under direct control faces while moving along
+  // the wanted direction w with a target in the unit direction t: w itself,
+  // unless w points away from the target (w·t below -0.2); then w turned
+  // by pi + 0.1·s, s the side of the target (1, -1, or 0 within 0.00001),
+  // so that he backs away facing it.
+  static Vec2 FacingWhileMoving(const Vec2& wanted, const Vec2& toTarget);
 
   // --- Fields -------------------------------------------------------------------------------
   const Vec3& GetMaxima() const { return maxima_; }

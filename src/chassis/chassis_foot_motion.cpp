@@ -259,15 +259,18 @@ void eChassisFoot::DriveTick() {
     Vec2 t(to.x - here.x, to.y - here.y);
     if (t.LengthSquared() > kMotionLeast) {
       t.ScaleToLength(1.0f);
-      if (DotProduct(wanted, t) < -0.2f) {
-        const float cross = wanted.y * t.x - wanted.x * t.y;
-        const float sign = cross > kMotionLeast ? 1.0f : (cross < -kMotionLeast ? -1.0f : 0.0f);
-        facing = Rotated(wanted, MATH_PI + 0.1f * sign);
-      }
+      facing = FacingWhileMoving(wanted, t);
     }
   }
   SetHeadingAndPlace(position, TurnedTowards(facing));
   Trace();
+}
+
+Vec2 eChassisFoot::FacingWhileMoving(const Vec2& wanted, const Vec2& toTarget) {
+  if (!(DotProduct(wanted, toTarget) < -0.2f)) return wanted;
+  const float cross = wanted.y * toTarget.x - wanted.x * toTarget.y;
+  const float sign = cross > kMotionLeast ? 1.0f : (cross < -kMotionLeast ? -1.0f : 0.0f);
+  return Rotated(wanted, MATH_PI + 0.1f * sign);
 }
 
 // --- Collision track ------------------------------------------------------------------------------------

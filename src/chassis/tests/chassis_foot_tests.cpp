@@ -575,6 +575,32 @@ TEST_F(FootChassis, DirectControlRefusesAStepOntoImpassableGroundAndTurnsByTheTu
   EXPECT_LT(Owner(*foot).GetPosition().y, 348.0f);
 }
 
+TEST(FootChassisFacing, AStandingSoldierBacksAwayFromATargetBehindHimFacingIt) {
+  const float c = std::cos(MATH_PI + 0.1f);
+  const float s = std::sin(MATH_PI + 0.1f);
+  struct eCase {
+    Vec2 wanted;
+    Vec2 target;
+    Vec2 facing;
+  } cases[] = {
+      // Towards or beside the target: the way he walks.
+      {{1, 0}, {1, 0}, {1, 0}},
+      {{1, 0}, {0, 1}, {1, 0}},
+      {{1, 0}, {-0.1f, 0.995f}, {1, 0}},
+      // Straight away: turned by pi exactly.
+      {{1, 0}, {-1, 0}, {-1, 0}},
+      // Away with the target on either side: pi plus or minus 0.1.
+      {{1, 0}, {-0.8f, 0.6f}, {c, -s}},
+      {{1, 0}, {-0.8f, -0.6f}, {c, s}},
+  };
+  for (const eCase& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.target.x << "," << test.target.y);
+    const Vec2 facing = eChassisFoot::FacingWhileMoving(test.wanted, test.target);
+    EXPECT_NEAR(facing.x, test.facing.x, 1e-5f);
+    EXPECT_NEAR(facing.y, test.facing.y, 1e-5f);
+  }
+}
+
 // --- Rotation ---------------------------------------------------------------------------------------------
 
 TEST_F(FootChassis, RotationSnapsSmallTurnsAndAnimatesLargeOnes) {
@@ -875,6 +901,8 @@ TEST_F(FootChassis, TheCollisionTrackHoldsEightPointsAHeadOfTheSoldier) {
     const Pather::eCollisionTrack* track = Pather::eCollisionTracks::Find(Owner(*foot).GetMid());
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->GetStep(), eChassisFoot::kTrackStep);
+    // The pather tells soldiers by the kind: they never yield to each other.
+    EXPECT_EQ(track->GetChassisKind(), eChassis::KindFoot);
     ASSERT_EQ(track->GetSamples().size(), test.points);
     Locomotion::eCursor along;
     along.Init(&foot->GetMovePath()->path);
