@@ -151,8 +151,8 @@ class eChassisFoot : public eChassis {
   // The next OrderMove answers 3 without advancing the cursor.
   void SkipNextStep() { skipStep_ = 1; }
   // Turns an idle soldier towards the direction by at most turn rate ×
-  // quant length (nothing while an order drives it, under direct control
-  // or while the state machine is busy with a request).
+  // quant length, asking the state machine for nothing (nothing while an
+  // order drives it or under direct control).
   void TurnWithWeapon(const Vec2& direction);
   // The weapon the body turns for while it aims (flag bit 7 clear); null
   // ends the aiming and sets bit 7 again.
