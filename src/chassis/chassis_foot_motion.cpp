@@ -40,15 +40,15 @@ constexpr int32_t kTurningPlaceKind = 5;
 // number k (from 1; beyond the last, the last).
 Core::eConsoleVariable g_strafeDirection("g_strafeDirection", 0);
 
-float QuantLength() { return static_cast<float>(Core::GetQuantControl().GetQuantStep()); }
+float FootQuantLength() { return static_cast<float>(Core::GetQuantControl().GetQuantStep()); }
 
-Vec2 Rotated(const Vec2& v, float angle) {
+Vec2 FootRotated(const Vec2& v, float angle) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   return Vec2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
-Vec3 NormalUnder(const Vec3& at) {
+Vec3 FootNormalUnder(const Vec3& at) {
   Vec3 normal(0.0f, 0.0f, 1.0f);
   if (Scene::GetCurrentTerritory()) Scene::GetTerrainNormal(normal, at);
   return normal;
@@ -59,9 +59,9 @@ Vec3 NormalUnder(const Vec3& at) {
 namespace Actor {
 
 Vec2 eChassisFoot::TurnedTowards(const Vec2& facing) const {
-  const float limit = turnRate_ * QuantLength();
+  const float limit = turnRate_ * FootQuantLength();
   const float angle = std::clamp(AngleTo(facing), -limit, limit);
-  return Rotated(heading_, angle);
+  return FootRotated(heading_, angle);
 }
 
 void eChassisFoot::Trace() {
@@ -167,14 +167,14 @@ int32_t eChassisFoot::OrderMove(Order::eOrder& order, int32_t request) {
   if (!RequestState(wanted, 2)) return ResultRunning;
   SetStateBits(1u << 4, true);
   const Mat34& world = owner_->GetWorldMatrix();
-  const Vec3 normal = NormalUnder(owner_->GetPosition());
+  const Vec3 normal = FootNormalUnder(owner_->GetPosition());
   const Vec3 forward = CrossProduct(world.R1, normal);
   velocity_ = Vec3(forward.x * speed, forward.y * speed, forward.z * speed);
   Vec2 point;
   Vec2 facing;
   cursor.Sample(point, facing);
   const float ground = std::sqrt(velocity_.x * velocity_.x + velocity_.y * velocity_.y);
-  cursor.Advance((speed < 0.0f ? -ground : ground) * QuantLength());
+  cursor.Advance((speed < 0.0f ? -ground : ground) * FootQuantLength());
   cursor.GetPoint(point);
   Vec2 offset;
   if (const auto* move = dynamic_cast<const Order::eMove*>(&order)) offset = move->GetSideOffset();
@@ -207,7 +207,7 @@ int32_t eChassisFoot::OrderRotate(Order::eOrder& order, int32_t request) {
   }
   if (request == RequestStart) rotateAnimated_ = std::fabs(angle) > kAnimatedTurn ? 1 : 0;
   if (rotateAnimated_ && !RequestState("rotate", 2)) return ResultRunning;
-  const float limit = turnRate_ * QuantLength();
+  const float limit = turnRate_ * FootQuantLength();
   Turn(-std::clamp(angle, -limit, limit));
   return ResultRunning;
 }
@@ -215,7 +215,7 @@ int32_t eChassisFoot::OrderRotate(Order::eOrder& order, int32_t request) {
 void eChassisFoot::TurnWithWeapon(const Vec2& direction) {
   if (!owner_ || driveState_ != DriveIdle || IsDirectControl()) return;
   if (direction.LengthSquared() <= kMotionLeast) return;
-  const float limit = turnRate_ * QuantLength();
+  const float limit = turnRate_ * FootQuantLength();
   Turn(-std::clamp(AngleTo(direction), -limit, limit));
 }
 
@@ -238,12 +238,12 @@ void eChassisFoot::DriveTick() {
   if (wanted.LengthSquared() <= kMotionLeast) return;
   wanted.ScaleToLength(1.0f);
   const Vec3 here = owner_->GetPosition();
-  const Vec3 normal = NormalUnder(here);
+  const Vec3 normal = FootNormalUnder(here);
   Vec3 along(wanted.x, wanted.y, 0.0f);
   const float part = DotProduct(along, normal);
   along = Vec3(along.x - normal.x * part, along.y - normal.y * part, along.z - normal.z * part);
   velocity_ = Vec3(along.x * movementSpeed_, along.y * movementSpeed_, along.z * movementSpeed_);
-  const float step = movementSpeed_ * QuantLength();
+  const float step = movementSpeed_ * FootQuantLength();
   Vec3 position(here.x + along.x * step, here.y + along.y * step, here.z);
   Pather::eUnit unit;
   unit.InitFromActor(*owner_);
@@ -270,7 +270,7 @@ Vec2 eChassisFoot::FacingWhileMoving(const Vec2& wanted, const Vec2& toTarget) {
   if (!(DotProduct(wanted, toTarget) < -0.2f)) return wanted;
   const float cross = wanted.y * toTarget.x - wanted.x * toTarget.y;
   const float sign = cross > kMotionLeast ? 1.0f : (cross < -kMotionLeast ? -1.0f : 0.0f);
-  return Rotated(wanted, MATH_PI + 0.1f * sign);
+  return FootRotated(wanted, MATH_PI + 0.1f * sign);
 }
 
 // --- Collision track ------------------------------------------------------------------------------------

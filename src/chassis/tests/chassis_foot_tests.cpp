@@ -49,12 +49,12 @@ using ChassisTests::ChassisWorld;
 using ChassisTests::eGround;
 using ChassisTests::eRecordingActor;
 
-constexpr float Kmh(float kmh) { return kmh * (1.0f / 180.0f); }
-constexpr float Dps(float degrees) { return degrees * MATH_PI / 180000.0f; }
-constexpr float Degrees(float degrees) { return degrees * MATH_PI / 180.0f; }
+constexpr float FootKmh(float kmh) { return kmh * (1.0f / 180.0f); }
+constexpr float FootDps(float degrees) { return degrees * MATH_PI / 180000.0f; }
+constexpr float FootDegrees(float degrees) { return degrees * MATH_PI / 180.0f; }
 
 // Every triple its own speed, animation speed and turn rate.
-constexpr const char* kSpeeds =
+constexpr const char* kFootSpeeds =
     "{Run {Slow 3 2 200} {Normal 6 5 250} {Fast 12 10 400} {Walk 4 4 100} {Sneak 2 2 90} {Spot 2.5 2.5 80}"
     " {Bow 10 9 380}}"
     " {Crawl {Slow 1 1 60} {Normal 1.5 1.5 70} {Fast 2 2 80}}"
@@ -62,26 +62,26 @@ constexpr const char* kSpeeds =
 
 // A state machine with a state (and a request) for every name the foot
 // chassis asks for, each reached from "stand" and leading back to it.
-constexpr const char* kStateNames[] = {"move", "switch-move", "rush", "rotate", "swim",
+constexpr const char* kFootStateNames[] = {"move", "switch-move", "rush", "rotate", "swim",
                                         "up", "quick-up", "down", "quick-down", "squat"};
 
-std::string FsmBody() {
+std::string FootFsmBody() {
   std::string text = "{Skeleton {Bone \"body\" {Position 0 0 12}}} {Fsm {state \"stand\" {tag \"stand\"}";
-  for (const char* name : kStateNames) text += std::string(" {to \"") + name + "\"}";
+  for (const char* name : kFootStateNames) text += std::string(" {to \"") + name + "\"}";
   text += "}";
-  for (const char* name : kStateNames) {
+  for (const char* name : kFootStateNames) {
     text += std::string(" {state \"") + name + "\" {tag \"" + name + "\"} {to \"stand\"}";
     if (std::string(name) == "move") text += " {to \"switch-move\"}";
     text += "}";
   }
   text += " {start \"stand\"}";
-  for (const char* name : kStateNames) text += std::string(" {request \"") + name + "\" {duration 3}}";
+  for (const char* name : kFootStateNames) text += std::string(" {request \"") + name + "\" {duration 3}}";
   return text + "}";
 }
 
 // Reaches the protected kind setter through a pointer to member.
-struct eHumanKind : eActor {
-  static constexpr auto kSetKind = &eHumanKind::SetKind;
+struct eFootHumanKind : eActor {
+  static constexpr auto kSetKind = &eFootHumanKind::SetKind;
 };
 
 class FootChassis : public ChassisWorld {
@@ -89,7 +89,7 @@ class FootChassis : public ChassisWorld {
   void SetUp() override {
     ChassisWorld::SetUp();
     DescribeActor("walker", "{Skeleton {Bone \"body\" {Position 0 0 12}}}");
-    DescribeActor("soldier_fsm", FsmBody());
+    DescribeActor("soldier_fsm", FootFsmBody());
     Describe();
     savedStep_ = Core::GetQuantControl().GetQuantStep();
     Core::GetQuantControl().SetQuantStep(kQuant);
@@ -121,7 +121,7 @@ class FootChassis : public ChassisWorld {
   }
   // An actor of the description with a foot chassis of its own read from
   // the items.
-  eChassisFoot* Spawn(const std::string& name, const Vec3& at, const std::string& items = kSpeeds) {
+  eChassisFoot* Spawn(const std::string& name, const Vec3& at, const std::string& items = kFootSpeeds) {
     eRecordingActor* actor = SpawnActor(name, at);
     if (!actor) return nullptr;
     tRef<eChassis> foot = Prototype(items)->Instantiate(actor);
@@ -160,7 +160,7 @@ class FootChassis : public ChassisWorld {
 // --- The block -------------------------------------------------------------------------------------
 
 TEST_F(FootChassis, TheBlockReadsExactTriplesAndStrafeMotionsAndACopyRecomputesTheMaxima) {
-  const tRef<eChassisFoot> read = Prototype(std::string(kSpeeds) +
+  const tRef<eChassisFoot> read = Prototype(std::string(kFootSpeeds) +
                                             " {Strafe {Left 10 2 1 3.6 0.25 \"Side-Step\" \"\"} {Back 4 0 0 1.8 1 \"b\" \"c\"}}");
   struct eCase {
     int32_t index;
@@ -178,9 +178,9 @@ TEST_F(FootChassis, TheBlockReadsExactTriplesAndStrafeMotionsAndACopyRecomputesT
   };
   for (const eCase& test : cases) {
     SCOPED_TRACE(test.index);
-    EXPECT_EQ(read->GetTriple(test.index).speed, Kmh(test.speed));
-    EXPECT_EQ(read->GetTriple(test.index).animationSpeed, Kmh(test.animation));
-    EXPECT_EQ(read->GetTriple(test.index).turnRate, Dps(test.turn));
+    EXPECT_EQ(read->GetTriple(test.index).speed, FootKmh(test.speed));
+    EXPECT_EQ(read->GetTriple(test.index).animationSpeed, FootKmh(test.animation));
+    EXPECT_EQ(read->GetTriple(test.index).turnRate, FootDps(test.turn));
   }
   ASSERT_EQ(read->GetStrafeMotionCount(), 2);
   const Actor::eStrafeMotion& left = read->GetStrafeMotion(0);
@@ -188,7 +188,7 @@ TEST_F(FootChassis, TheBlockReadsExactTriplesAndStrafeMotionsAndACopyRecomputesT
   EXPECT_EQ(left.maxLength, 200.0f);
   EXPECT_EQ(left.GetPeriod(), 2);
   EXPECT_EQ(left.GetPhase(), 1);
-  EXPECT_EQ(left.speed, Kmh(3.6f));
+  EXPECT_EQ(left.speed, FootKmh(3.6f));
   EXPECT_EQ(left.value, 0.25f);
   EXPECT_EQ(left.first, eTag("side-step"));
   EXPECT_EQ(left.second, eTag());
@@ -196,20 +196,20 @@ TEST_F(FootChassis, TheBlockReadsExactTriplesAndStrafeMotionsAndACopyRecomputesT
 
   // A fresh chassis has the plain defaults and no maxima yet.
   const tRef<eChassisFoot> fresh = Prototype("");
-  EXPECT_EQ(fresh->GetTriple(eChassisFoot::TripleRunNormal), (Actor::eSpeedTriple{Kmh(5), 1.0f, Dps(250)}));
-  EXPECT_EQ(fresh->GetTriple(eChassisFoot::TripleSwimSlow), (Actor::eSpeedTriple{Kmh(1), 1.0f, Dps(70)}));
+  EXPECT_EQ(fresh->GetTriple(eChassisFoot::TripleRunNormal), (Actor::eSpeedTriple{FootKmh(5), 1.0f, FootDps(250)}));
+  EXPECT_EQ(fresh->GetTriple(eChassisFoot::TripleSwimSlow), (Actor::eSpeedTriple{FootKmh(1), 1.0f, FootDps(70)}));
   EXPECT_EQ(fresh->GetMaxSpeed(), 0.0f);
-  EXPECT_FLOAT_EQ(fresh->GetMaxima().z, Degrees(1));
+  EXPECT_FLOAT_EQ(fresh->GetMaxima().z, FootDegrees(1));
   EXPECT_TRUE(fresh->HasFlag(eChassisFoot::FlagNoAimTarget));
   EXPECT_FALSE(fresh->HasFlag(eChassisFoot::FlagAvoidingGrenade));
 
   const tRef<eChassis> copy = read->Instantiate(nullptr);
   const auto& foot = static_cast<const eChassisFoot&>(*copy);
-  EXPECT_EQ(foot.GetMaxSpeed(), Kmh(12));
-  EXPECT_EQ(foot.GetTurnRate(), Dps(400));
+  EXPECT_EQ(foot.GetMaxSpeed(), FootKmh(12));
+  EXPECT_EQ(foot.GetTurnRate(), FootDps(400));
   EXPECT_EQ(foot.GetStrafeMotion(0), left);
-  EXPECT_EQ(foot.GetMovementSpeed(), Kmh(6));
-  EXPECT_EQ(foot.GetCurrentTurnRate(), Dps(250));
+  EXPECT_EQ(foot.GetMovementSpeed(), FootKmh(6));
+  EXPECT_EQ(foot.GetCurrentTurnRate(), FootDps(250));
   EXPECT_EQ(foot.GetKind(), eChassis::KindFoot);
   EXPECT_EQ(foot.GetKindTag(), eTag("foot"));
   // What the foot block holds is the description's: only the base's
@@ -218,11 +218,11 @@ TEST_F(FootChassis, TheBlockReadsExactTriplesAndStrafeMotionsAndACopyRecomputesT
 }
 
 TEST_F(FootChassis, ASavedSoldiersChassisLoadsAndSavesTheSameBytes) {
-  const tRef<eChassisFoot> prototype = Prototype(std::string(kSpeeds) + " {Strafe {Left 10 0 0 3.6 0 \"a\" \"\"}}");
-  eChassisFoot* foot = Spawn("walker", Vec3(100, 100, 0), std::string(kSpeeds) + " {Strafe {Left 10 0 0 3.6 0 \"a\" \"\"}}");
+  const tRef<eChassisFoot> prototype = Prototype(std::string(kFootSpeeds) + " {Strafe {Left 10 0 0 3.6 0 \"a\" \"\"}}");
+  eChassisFoot* foot = Spawn("walker", Vec3(100, 100, 0), std::string(kFootSpeeds) + " {Strafe {Left 10 0 0 3.6 0 \"a\" \"\"}}");
   ASSERT_NE(foot, nullptr);
   foot->SetMovementModeLimit(Actor::MovementWalk);
-  foot->SetMovementSpeed(Kmh(3.9f));
+  foot->SetMovementSpeed(FootKmh(3.9f));
   constexpr uint32_t kInPlay = Entity::eSceneCalls::kSaveInstanceState;
   const std::string saved = Written(*foot, prototype.Get(), kInPlay);
   EXPECT_NE(saved, Written(*prototype, prototype.Get(), kInPlay));
@@ -292,7 +292,7 @@ TEST_F(FootChassis, TheModeLimitTableAndThePostureChooseTheTriple) {
   };
   for (const eCase& test : cases) {
     SCOPED_TRACE(testing::Message() << "type " << test.type << " limit " << test.limit << " mode " << test.requested);
-    const tRef<eChassis> made = Prototype(kSpeeds)->Instantiate(nullptr);
+    const tRef<eChassis> made = Prototype(kFootSpeeds)->Instantiate(nullptr);
     auto& foot = static_cast<eChassisFoot&>(*made);
     foot.ApplyMovementType(test.type);
     foot.SetMovementModeLimit(test.limit);
@@ -315,19 +315,19 @@ TEST_F(FootChassis, ARequestedSpeedIsCutToTheLimitTimesTheTerrainFactorAndReport
     int32_t mode;
   } cases[] = {
       // Standing on ground: the limit's speed; below it, the closest mode.
-      {0, 1, MovementNormal, Kmh(20), Kmh(6), MovementNormal},
-      {0, 1, MovementFast, Kmh(4.2f), Kmh(4.2f), MovementWalk},
-      {0, 1, MovementFast, Kmh(3.4f), Kmh(3.4f), MovementSlow},
-      {0, 1, MovementFast, Kmh(9), Kmh(9), MovementNormal},
+      {0, 1, MovementNormal, FootKmh(20), FootKmh(6), MovementNormal},
+      {0, 1, MovementFast, FootKmh(4.2f), FootKmh(4.2f), MovementWalk},
+      {0, 1, MovementFast, FootKmh(3.4f), FootKmh(3.4f), MovementSlow},
+      {0, 1, MovementFast, FootKmh(9), FootKmh(9), MovementNormal},
       // Shallow water halves the limit for a standing unit (profile cost 1)...
-      {0, 3, MovementFast, Kmh(20), Kmh(6), MovementNormal},
+      {0, 3, MovementFast, FootKmh(20), FootKmh(6), MovementNormal},
       // ... but not for a crawling one, nor in deep water.
-      {1, 3, MovementFast, Kmh(20), Kmh(2), MovementFast},
-      {0, 4, MovementFast, Kmh(20), Kmh(12), MovementFast},
-      {0, 5, MovementFast, Kmh(20), Kmh(12), MovementFast},
+      {1, 3, MovementFast, FootKmh(20), FootKmh(2), MovementFast},
+      {0, 4, MovementFast, FootKmh(20), FootKmh(12), MovementFast},
+      {0, 5, MovementFast, FootKmh(20), FootKmh(12), MovementFast},
       // Crawling speeds report the crawling mode they are closest to.
-      {1, 1, MovementFast, Kmh(1.6f), Kmh(1.6f), MovementNormal},
-      {1, 1, MovementFast, Kmh(0.2f), Kmh(0.2f), MovementSlow},
+      {1, 1, MovementFast, FootKmh(1.6f), FootKmh(1.6f), MovementNormal},
+      {1, 1, MovementFast, FootKmh(0.2f), FootKmh(0.2f), MovementSlow},
   };
   for (const eCase& test : cases) {
     SCOPED_TRACE(testing::Message() << "type " << test.type << " terrain " << int{test.terrain} << " speed "
@@ -359,7 +359,7 @@ TEST_F(FootChassis, AModeChangeWhileMovingWaitsForTheSwitchMoveAnimation) {
   EXPECT_EQ(foot->GetMovementMode(), Actor::MovementNormal);
   Owner(*foot).events.clear();
   foot->RefreshSpeed();
-  EXPECT_EQ(foot->GetMovementSpeed(), Kmh(12));
+  EXPECT_EQ(foot->GetMovementSpeed(), FootKmh(12));
   EXPECT_EQ(foot->GetMovementMode(), Actor::MovementFast);
   EXPECT_EQ(Owner(*foot).events, (std::vector<std::vector<intptr_t>>{{21, 7, Actor::MovementFast}}));
   // The animation rate: the speed over the triple's animation speed.
@@ -372,22 +372,22 @@ TEST_F(FootChassis, AHumansSpeedFactorScalesSpeedAndTurnRate) {
   Chassis::HumanCalls().speedFactor.Bind([](const eActor*, int32_t, int32_t) { return 0.5f; });
   foot->SetMovementMode(Actor::MovementFast);
   // Not a human: the factor is not asked.
-  EXPECT_EQ(foot->GetMovementSpeed(), Kmh(12));
+  EXPECT_EQ(foot->GetMovementSpeed(), FootKmh(12));
   eActor& owner = Owner(*foot);
-  (owner.*eHumanKind::kSetKind)(static_cast<uint8_t>(owner.GetKind() | eEntity::KindHuman));
+  (owner.*eFootHumanKind::kSetKind)(static_cast<uint8_t>(owner.GetKind() | eEntity::KindHuman));
   foot->SetMovementMode(Actor::MovementNormal);
-  EXPECT_FLOAT_EQ(foot->GetMovementSpeed(), Kmh(6) * 0.5f);
-  EXPECT_FLOAT_EQ(foot->GetCurrentTurnRate(), Dps(250) * 0.5f);
+  EXPECT_FLOAT_EQ(foot->GetMovementSpeed(), FootKmh(6) * 0.5f);
+  EXPECT_FLOAT_EQ(foot->GetCurrentTurnRate(), FootDps(250) * 0.5f);
   Chassis::HumanCalls().speedFactor.Unbind();
   foot->SetMovementMode(Actor::MovementFast);
-  EXPECT_EQ(foot->GetMovementSpeed(), Kmh(12));
+  EXPECT_EQ(foot->GetMovementSpeed(), FootKmh(12));
 }
 
 TEST_F(FootChassis, AnUnknownMovementTypeWarnsAndWalks) {
-  const tRef<eChassis> made = Prototype(kSpeeds)->Instantiate(nullptr);
+  const tRef<eChassis> made = Prototype(kFootSpeeds)->Instantiate(nullptr);
   auto& foot = static_cast<eChassisFoot&>(*made);
   CoreTests::eConsoleLines lines({"con_warnings"});
-  EXPECT_EQ(foot.GetModeTriple(Actor::MovementFast, 4).speed, Kmh(4));
+  EXPECT_EQ(foot.GetModeTriple(Actor::MovementFast, 4).speed, FootKmh(4));
   bool warned = false;
   for (const std::string& line : lines.Lines()) warned |= line.find("Unknown movement type") != std::string::npos;
   EXPECT_TRUE(warned) << testing::PrintToString(lines.Lines());
@@ -614,12 +614,12 @@ TEST_F(FootChassis, RotationSnapsSmallTurnsAndAnimatesLargeOnes) {
     ASSERT_NE(foot, nullptr);
     foot->SetHeading(Vec2(1, 0));
     eTarget target;
-    target.SetPoint(Vec3(100 + 50 * std::cos(Degrees(test.degrees)), 100 + 50 * std::sin(Degrees(test.degrees)), 0));
+    target.SetPoint(Vec3(100 + 50 * std::cos(FootDegrees(test.degrees)), 100 + 50 * std::sin(FootDegrees(test.degrees)), 0));
     const tRef<Order::eRotate> order = Order::eRotate::Create(target, 0.0001f);
     const int32_t first = foot->OrderRotate(*order, eChassis::RequestStart);
     if (test.degrees == 0.5f) {
       EXPECT_EQ(first, eChassis::ResultDone);
-      EXPECT_NEAR(foot->AngleTo(Vec2(std::cos(Degrees(0.5f)), std::sin(Degrees(0.5f)))), 0.0f, 1e-6f);
+      EXPECT_NEAR(foot->AngleTo(Vec2(std::cos(FootDegrees(0.5f)), std::sin(FootDegrees(0.5f)))), 0.0f, 1e-6f);
       continue;
     }
     EXPECT_EQ(first, eChassis::ResultRunning);
@@ -635,7 +635,7 @@ TEST_F(FootChassis, RotationSnapsSmallTurnsAndAnimatesLargeOnes) {
     } else {
       EXPECT_FALSE(Requested(*foot, "rotate"));
     }
-    EXPECT_NEAR(std::fabs(turned), std::min(limit, std::fabs(Degrees(test.degrees))), 1e-4f);
+    EXPECT_NEAR(std::fabs(turned), std::min(limit, std::fabs(FootDegrees(test.degrees))), 1e-4f);
     EXPECT_EQ(turned > 0, test.degrees > 0);
     // Bit 0 is set by a turn of the heading clockwise, bit 1 counter-clockwise.
     EXPECT_EQ((foot->GetCurrentState() & 0x3), test.degrees > 0 ? 2u : 1u);
@@ -711,7 +711,7 @@ TEST_F(FootChassis, TheBodyTurnsForTheWeaponItAims) {
 TEST_F(FootChassis, ATwoPointPathOfAnAimingSoldierStrafesWithTheMotionOfItsCode) {
   // Aim along +y; the strafe motions: left (10 m, every other use from the
   // first), left (10 m), back (2 m).
-  const std::string items = std::string(kSpeeds) +
+  const std::string items = std::string(kFootSpeeds) +
                             " {Strafe {Left 10 2 0 3.6 0 \"l1\" \"\"} {Left 10 0 0 2 0 \"l2\" \"\"} {Back 2 0 0 1 0 \"\" \"\"}}";
   eChassisFoot* foot = Spawn("walker", Vec3(100, 100, 0), items);
   ASSERT_NE(foot, nullptr);
@@ -804,7 +804,11 @@ TEST_F(FootChassis, ALongerRouteIsFittedWithSoldiersCircles) {
   for (int32_t index = 0; index < path.GetCount(); ++index) {
     const Trajectory::eBasic& segment = *path[index].GetSegment();
     EXPECT_EQ(segment.GetMotion(), 0);
-    arc |= dynamic_cast<const Trajectory::eArc*>(&segment) != nullptr;
+    if (const auto* turn = dynamic_cast<const Trajectory::eArc*>(&segment)) {
+      arc = true;
+      // The right-angle corner has room for a soldier's largest circle, 2 m.
+      EXPECT_FLOAT_EQ(turn->GetRadius(), 40.0f);
+    }
   }
   EXPECT_TRUE(arc);
   // The circle passes through the corner and the path ends at the goal.
@@ -860,7 +864,7 @@ TEST_F(FootChassis, MoveOrdersAreAnsweredByRequestAndFollowedAtTheGroundSpeed) {
 }
 
 TEST_F(FootChassis, AStrafePathRunsAtTheMotionsSpeedInTheRushState) {
-  const std::string items = std::string(kSpeeds) +
+  const std::string items = std::string(kFootSpeeds) +
                             " {Strafe {Right 10 0 0 3.6 0 \"\" \"\"} {Left 20 0 0 1.8 0 \"\" \"\"}}";
   eChassisFoot* foot = Spawn("soldier_fsm", Vec3(100, 100, 0), items);
   ASSERT_NE(foot, nullptr);
@@ -877,7 +881,7 @@ TEST_F(FootChassis, AStrafePathRunsAtTheMotionsSpeedInTheRushState) {
   EXPECT_TRUE(Requested(*foot, "rush"));
   Owner(*foot).GetFsm()->Update();
   EXPECT_EQ(foot->OrderMove(*order, eChassis::RequestContinue), eChassis::ResultRunning);
-  EXPECT_FLOAT_EQ(foot->GetMovePath()->cursor.GetTravelled(), Kmh(1.8f) * kQuant);
+  EXPECT_FLOAT_EQ(foot->GetMovePath()->cursor.GetTravelled(), FootKmh(1.8f) * kQuant);
 }
 
 // --- Collision track --------------------------------------------------------------------------------------
