@@ -117,6 +117,7 @@ targets=(
   "pather pnet_outline_fuzz"
   # The chassis: an actor's chassis items and the chassis manager's block.
   "chassis chassis_blocks_fuzz src/io/fuzz/sdl_reader.dict"
+  "chassis chassis_foot_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -469,6 +470,11 @@ seeds_pnet_outline_fuzz() {
   printf '\001\100\000\100\000\200\000\100\000\200\000\200\000\100\000\200\000\000\007\201' >"$1/square"
 }
 seeds_obstacle_kinds_fuzz() { copy_seeds "$1" src/pather/tests/data/obstacles.reg data/resource/set/registry.reg; }
+
+# Foot chassis blocks: every triple, strafe motions of every code with
+# periods, phases and names, a seventh strafe item, sub-items out of place,
+# odd values beside the base's items, and a cut block.
+seeds_chassis_foot_fuzz() { copy_seeds "$1" src/chassis/fuzz/foot_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

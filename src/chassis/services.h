@@ -7,7 +7,11 @@
 // so a chassis applies a requested movement type at once.
 #pragma once
 
+#include <cstdint>
+
 #include "core/service.h"
+
+class eActor;
 
 namespace Chassis {
 
@@ -15,6 +19,14 @@ namespace Chassis {
 // chassis adds its entries here.
 struct eHumanCalls : Core::eServiceGroup {
   eHumanCalls();
+
+  // --- The foot chassis ----------------------------------------------------------------
+  // The factor a human's abilities put on his speed and turn rate in the
+  // mode and movement type. Unbound: 1, so soldiers move at their
+  // description's speeds.
+  Core::tService<float(const eActor* owner, int32_t mode, int32_t type)> speedFactor{
+      *this, "Human::eParams_Speed", "soldiers move at their description's speeds",
+      [](const eActor*, int32_t, int32_t) { return 1.0f; }};
 };
 
 eHumanCalls& HumanCalls();
