@@ -8,7 +8,9 @@
 // the kinds' files are linked in, as long as no two kinds share a name.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "chassis/chassis_base.h"
 #include "platform/counted_ref.h"
@@ -37,6 +39,28 @@ class eChassisRegistration {
   const char* name_;
   eFactory factory_;
   const eChassisRegistration* next_ = nullptr;
+};
+
+// For tests: while one lives, the names it holds (case ignored) make its
+// factory's chassis before any registration is asked, so a test's own kind
+// answers under the names of the real kinds linked into the same binary.
+// The newest one is asked first; each ends before the one made before it.
+class eChassisOverride {
+ public:
+  eChassisOverride(std::initializer_list<const char*> names, eChassisRegistration::eFactory factory);
+  ~eChassisOverride();
+  eChassisOverride(const eChassisOverride&) = delete;
+  eChassisOverride& operator=(const eChassisOverride&) = delete;
+
+  // The factory for the name, null when this override does not hold it.
+  eChassisRegistration::eFactory Find(std::string_view name) const;
+  const eChassisOverride* GetPrevious() const { return previous_; }
+  static const eChassisOverride* GetCurrent();
+
+ private:
+  std::vector<const char*> names_;
+  eChassisRegistration::eFactory factory_;
+  const eChassisOverride* previous_;
 };
 
 // A new chassis of the kind registered under the name (case ignored), its

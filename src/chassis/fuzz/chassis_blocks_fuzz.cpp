@@ -36,10 +36,10 @@ class eFuzzKind : public Actor::eChassis {
 
 tRef<Actor::eChassis> MakeFuzzKind() { return tRef<Actor::eChassis>(new eFuzzKind(), kAdoptRef); }
 
-const Actor::eChassisRegistration g_fuzzKinds[] = {
-    {"airborne", &MakeFuzzKind}, {"foot", &MakeFuzzKind},  {"human_carrier", &MakeFuzzKind}, {"railway", &MakeFuzzKind},
-    {"track", &MakeFuzzKind},    {"water", &MakeFuzzKind}, {"torpedo", &MakeFuzzKind},       {"wheel", &MakeFuzzKind},
-};
+// The eight kind names read into the plain kind, whatever real kinds the
+// target links: the manager's and the base's reading is what is fuzzed.
+const Actor::eChassisOverride g_fuzzKinds{
+    {"airborne", "foot", "human_carrier", "railway", "track", "water", "torpedo", "wheel"}, &MakeFuzzKind};
 
 const char kAircraft[] = "{actor {Chassis \"airborne\" {Switch {Terrain not \"water\"}}} {Chassis \"wheel\"}}";
 

@@ -63,14 +63,6 @@ class eRecordingKind : public eChassis {
 
 tRef<eChassis> MakeRecordingKind() { return tRef<eChassis>(new eRecordingKind(), kAdoptRef); }
 
-const Actor::eChassisRegistration g_testAirborne("airborne", &MakeRecordingKind);
-const Actor::eChassisRegistration g_testFoot("foot", &MakeRecordingKind);
-const Actor::eChassisRegistration g_testHumanCarrier("human_carrier", &MakeRecordingKind);
-const Actor::eChassisRegistration g_testRailway("railway", &MakeRecordingKind);
-const Actor::eChassisRegistration g_testTrack("track", &MakeRecordingKind);
-const Actor::eChassisRegistration g_testWater("water", &MakeRecordingKind);
-const Actor::eChassisRegistration g_testTorpedo("torpedo", &MakeRecordingKind);
-const Actor::eChassisRegistration g_testWheel("wheel", &MakeRecordingKind);
 
 std::string FixtureText(const std::string& file) {
   std::ifstream in(std::string(KESTRAND_TEST_DATA) + "/manager/" + file, std::ios::binary);
@@ -154,10 +146,16 @@ class ePlacingJournal {
 const std::vector<std::string> kPlaced = {"Actor::eChassis::Constrain", "Actor::eChassis::UpdateTracks",
                                           "Actor::eChassis::OnOwnerMoved"};
 
+// The eight kind names make the recording kind while a test runs, whatever
+// real kinds the binary links.
 class ChassisManager : public testing::Test {
  protected:
   ChassisManager() { Scene::InitBuiltInTerrainTypes(); }
   ~ChassisManager() override { Scene::ClearTerrainTypes(); }
+
+ private:
+  const Actor::eChassisOverride kinds_{
+      {"airborne", "foot", "human_carrier", "railway", "track", "water", "torpedo", "wheel"}, &MakeRecordingKind};
 };
 
 // --- Descriptions ----------------------------------------------------------------------------
