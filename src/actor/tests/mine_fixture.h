@@ -70,6 +70,8 @@ class eMineFixture : public IoTests::GameFolderTest {
   std::vector<tRef<eActor>> units_;
   std::vector<tRef<eGameEntity>> mines_;
   tRef<eGameEntity> minePrototype_;
+  // The spawned entities refreshed so far.
+  std::vector<const eEntity*> refreshed_;
 };
 
 }  // namespace ActorTests

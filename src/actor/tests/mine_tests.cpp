@@ -5,6 +5,7 @@
 // the truck and the makers the mine commands call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -108,6 +109,101 @@ TEST_F(Mines, ASequenceOnAFullFieldIsDoneAtOnce) {
   const tRef<Order::eMineSequence> sequence = Own(engineer, Order::NewMineSequence(field.Get()));
   EXPECT_EQ(sequence->Update(), eOrder::Done);
   EXPECT_TRUE(spawned.empty());
+}
+
+TEST_F(Mines, ASequenceLaysTheWholeFieldNearestCellFirst) {
+  // Four mines for four cells; each cell chosen is the free one nearest to
+  // where the engineer stands when it chooses (a brute-force check over
+  // the cell centres).
+  tRef<Helper::Mining::eLayingField> field = LayingField();
+  eActor& engineer = Engineer(Vec3(100, 100, 0), R"({item "mine" {cell 0 0}} {item "mine" {cell 1 0}}
+      {item "mine" {cell 2 0}} {item "mine" {cell 3 0}})");
+  const tRef<Order::eMineSequence> sequence = Own(engineer, Order::NewMineSequence(field.Get()));
+  std::vector<int32_t> chosen;
+  int32_t result = eOrder::Running;
+  for (int i = 0; i < 2000 && result == eOrder::Running; ++i) {
+    const Vec3 from = engineer.GetPosition();
+    const int32_t before = sequence->GetCell().index;
+    result = Quant(*sequence);
+    const int32_t now = sequence->GetCell().index;
+    if (now < 0 || now == before) continue;
+    chosen.push_back(now);
+    float best = 1e30f;
+    int32_t nearest = -1;
+    const std::vector<Helper::Mining::eLayingCell>& cells = field->GetCells();
+    for (size_t c = 0; c < cells.size(); ++c) {
+      if (std::find(chosen.begin(), chosen.end() - 1, static_cast<int32_t>(c)) != chosen.end() - 1) continue;
+      const Vec2 centre = field->CellCentre(cells[c]);
+      const double dx = static_cast<double>(centre.x) - from.x;
+      const double dy = static_cast<double>(centre.y) - from.y;
+      if (dx * dx + dy * dy < best) {
+        best = static_cast<float>(dx * dx + dy * dy);
+        nearest = static_cast<int32_t>(c);
+      }
+    }
+    EXPECT_EQ(now, nearest) << "cell " << chosen.size();
+  }
+  EXPECT_EQ(result, eOrder::Done);
+  EXPECT_EQ(chosen.size(), 4u);
+  EXPECT_TRUE(field->IsComplete());
+  EXPECT_EQ(Mines_().size(), 4u);
+  EXPECT_EQ(CountInBox(engineer, "mine"), 0);
+  for (const Helper::Mining::eLayingCell& cell : field->GetCells()) {
+    EXPECT_TRUE(cell.laid);
+    EXPECT_FALSE(cell.miner) << "every cell released";
+    ASSERT_TRUE(cell.mine);
+    EXPECT_TRUE(MineOf(*static_cast<eGameEntity*>(cell.mine.Get()))->IsMined());
+  }
+}
+
+TEST_F(Mines, AFailedLayingMarksItsCellLaidAndFailsTheSequence) {
+  // The mine is gone (destroyed) while the engineer squats over it: the
+  // laying fails, and its cell is released and not offered again.
+  tRef<Helper::Mining::eLayingField> field = LayingField();
+  eActor& engineer = Engineer(Vec3(100, 100, 0), R"({item "mine" {cell 0 0}} {item "mine" {cell 1 0}})");
+  const tRef<Order::eMineSequence> sequence = Own(engineer, Order::NewMineSequence(field.Get()));
+  const auto laying = [&] { return dynamic_cast<const Order::eMine*>(sequence->GetChild()); };
+  for (int i = 0; i < 500 && !(laying() && laying()->GetStage() == Order::eMine::StageAnimating); ++i) {
+    ASSERT_EQ(Quant(*sequence), eOrder::Running);
+  }
+  ASSERT_NE(laying(), nullptr);
+  ASSERT_EQ(laying()->GetStage(), Order::eMine::StageAnimating);
+  const int32_t cell = sequence->GetCell().index;
+  ASSERT_GE(cell, 0);
+  ASSERT_EQ(Mines_().size(), 1u);
+  Mines_()[0]->Shutdown();
+  spawned.clear();  // the last reference
+  EXPECT_EQ(Run(*sequence), eOrder::Failed);
+  const std::vector<Helper::Mining::eLayingCell>& cells = field->GetCells();
+  for (size_t c = 0; c < cells.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(cells[c].laid, static_cast<int32_t>(c) == cell) << "only the failed cell is marked, no other tried";
+    EXPECT_FALSE(cells[c].miner);
+    EXPECT_FALSE(cells[c].mine);
+  }
+  EXPECT_NE(field->FindNearestFreeCell(engineer.GetPosition()).index, cell);
+  EXPECT_TRUE(spawned.empty()) << "the second mine is not laid";
+}
+
+TEST_F(Mines, DefusingTwoMinesDisarmsCollectsAndStowsBoth) {
+  tRef<Helper::Defusing::eScavengingField> field = ScavengingField();
+  std::vector<eGameEntity*> mines;
+  for (const Helper::Defusing::eMineCell& cell : field->GetCells()) {
+    mines.push_back(static_cast<eGameEntity*>(cell.mine.Get()));
+  }
+  eActor& engineer = Engineer(Vec3(250, 300, 0), "");
+  const tRef<Order::eDefuseSequence> defuse = Own(engineer, Order::NewDefuseSequence(field.Get()));
+  EXPECT_EQ(Run(*defuse), eOrder::Done);
+  EXPECT_EQ(CountInBox(engineer, "mine"), 2);
+  EXPECT_EQ(Inventory::GetRightHandStuff(&engineer), nullptr) << "stowed, not held";
+  for (eGameEntity* mine : mines) {
+    EXPECT_FALSE(MineOf(*mine)->IsMined());
+    EXPECT_TRUE(mine->IsLinked() || mine->HasState(eEntity::StateHidden)) << "off the ground";
+  }
+  for (const Helper::Defusing::eMineCell& cell : field->GetCells()) {
+    EXPECT_FALSE(cell.mine) << "the field lets a disarmed mine go";
+    EXPECT_FALSE(cell.defuser);
+  }
 }
 
 TEST_F(Mines, DefusingIsDoneAtOnceWhenTheNextMineWouldNotFit) {
