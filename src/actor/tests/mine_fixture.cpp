@@ -104,10 +104,18 @@ eActor& eMineFixture::Engineer(const Vec3& at, const std::string& box, uint8_t p
   return engineer;
 }
 
-eActor& eMineFixture::Truck(const Vec3& at) {
-  const std::string text = R"({actor {Skeleton {Bone "body"}}
-      {Extender "inventory" {box {size 4 2} {weight 100} {item "mine" {cell 0 0}} {item "mine" {cell 1 0}}}}
-      {Placer {Crew 1} {Place "driver"} {Place "cargo"}} {Brain "actor"}})";
+eActor& eMineFixture::Truck(const Vec3& at, int mines) {
+  std::string box;
+  for (int i = 0; i < mines; ++i) box += "{item \"mine\" {cell " + std::to_string(i % 4) + " " + std::to_string(i / 4) + "}}";
+  // A door on each side from which both places are reached at once.
+  const std::string text = R"({actor {Skeleton {Bone "body"
+          {Bone "entry_l" {Position 0 -30 0} {Orientation 0 1 0 -1 0 0 0 0 1}}
+          {Bone "entry_r" {Position 0 30 0} {Orientation 0 -1 0 1 0 0 0 0 1}}}}
+      {Extender "inventory" {box {size 4 2} {weight 100} )" + box + R"(}}
+      {Placer {Crew 1} {Place "driver"} {Place "cargo"}}
+      {Boarder {Door "entry_l"} {Door "entry_r"} {Link "entry_l" "driver"} {Link "entry_r" "driver"}
+               {Link "entry_l" "cargo"} {Link "entry_r" "cargo"}}
+      {Brain "actor"}})";
   prototypes_.push_back(ReadDescription(text));
   units_.push_back(Spawn(*prototypes_.back()));
   eActor& truck = *units_.back();
@@ -116,6 +124,7 @@ eActor& eMineFixture::Truck(const Vec3& at) {
   world.Place(truck, at);
   for (int place = 0; place < 2; ++place) {
     eActor& crew = Engineer(at, "");
+    crew.SetMid(static_cast<uint16_t>(11 + place));
     EXPECT_TRUE(truck.GetPlacer().TakePlace(&crew, place));
   }
   return truck;

@@ -19,9 +19,13 @@
 #include "actor/tests/mine_fixture.h"
 #include "entity/extenders/mine_extender.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/placement/placer.h"
 #include "items/manager.h"
 #include "mission/commands/services.h"
 #include "mission/mine_services.h"
+#include "mission/objects/events.h"
+#include "mission/objects/zone.h"
+#include "mission/objects/zones.h"
 #include "mission/remapable_id.h"
 #include "order/complex_order.h"
 #include "order/order.h"
@@ -243,6 +247,73 @@ TEST_F(Mines, ARechargeBindsTheMinerToTheTruckAndMovesAMineIntoItsBox) {
   const tRef<Order::eChargeMiner> again = Own(truck, Order::NewChargeMiner(&miner, field.Get()));
   EXPECT_EQ(again->Update(), eOrder::Done);
   EXPECT_EQ(CountInBox(truck, "mine"), 1);
+}
+
+TEST_F(Mines, AZoneOrderEmitsItsCrewLaysTheFieldAndBoardsAgain) {
+  // Four cells, a crew of two recharged one mine at a time: a truck of
+  // four mines completes the field; one of two runs dry, and the crew
+  // boards once nobody carries a mine.
+  const struct {
+    const char* name;
+    int mines;
+    size_t laid;
+  } cases[] = {{"enough mines", 4, 4}, {"a truck that runs dry", 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spawned.clear();
+    auto* circle = new Helper::eZoneCircle();
+    circle->radius = 30.0f;
+    circle->SetPositionRaw(Vec3(212.5f, 212.5f, 0.0f));
+    const Helper::eRemapableId name{std::string_view("minefield")};
+    Helper::eZones::Instance().Add(tRef<Helper::eZone>(circle, kAdoptRef), name);
+    const Helper::eRemapableId event{std::string_view("mined")};
+    Helper::Events().Declare(event);
+    eActor& truck = Truck(Vec3(400, 212, 0), c.mines);
+    std::vector<eActor*> crew;
+    for (const Entity::ePlacer::ePlace& place : truck.GetPlacer().GetPlaces()) {
+      crew.push_back(static_cast<eActor*>(place.GetOccupant()));
+    }
+    const tRef<eOrder> made = Order::NewMineZone(2, name, event);
+    ASSERT_NE(made, nullptr);
+    auto* zone = static_cast<Order::eMineZone*>(made.Get());
+    zone->SetOwner(&truck);
+    ASSERT_EQ(zone->GetField()->GetCells().size(), 4u);
+    int32_t result = eOrder::Running;
+    bool emitted = false;
+    // Each member's nearest approach to the point radius + 5 m behind the
+    // truck, where the emission sends them.
+    const float behind = 400.0f - (truck.GetRadius() + 5.0f * Order::eMineZone::kWorldScale);
+    std::vector<float> nearest(crew.size(), 1e30f);
+    for (int i = 0; i < 3000 && result == eOrder::Running; ++i) {
+      for (eActor* member : crew) member->GetBrain()->GetQueue().Update();
+      result = Quant(*zone);
+      if (!emitted && zone->GetStage() == Order::eMineZone::StageNextCharge) {
+        emitted = true;
+        for (eActor* member : crew) EXPECT_LT(truck.GetPlacer().FindPlaceIndexOf(member->GetId()), 0);
+      }
+      for (size_t m = 0; m < crew.size(); ++m) {
+        const Vec3 at = crew[m]->GetPosition();
+        nearest[m] = std::min(nearest[m], std::fabs(at.x - behind) + std::fabs(at.y - 212.0f));
+      }
+    }
+    EXPECT_TRUE(emitted);
+    for (float distance : nearest) EXPECT_LT(distance, 20.0f);
+    EXPECT_EQ(result, eOrder::Done);
+    EXPECT_EQ(zone->GetField()->IsComplete(), c.laid == 4);
+    EXPECT_EQ(Mines_().size(), c.laid);
+    EXPECT_EQ(CountInBox(truck, "mine"), 0);
+    size_t mined = 0;
+    for (const Helper::Mining::eLayingCell& cell : zone->GetField()->GetCells()) {
+      mined += cell.mine ? 1 : 0;
+      EXPECT_EQ(cell.laid, static_cast<bool>(cell.mine)) << "no cell is given up without a mine";
+    }
+    EXPECT_EQ(mined, c.laid);
+    for (eActor* member : crew) EXPECT_GE(truck.GetPlacer().FindPlaceIndexOf(member->GetId()), 0) << "aboard again";
+    ASSERT_NE(Helper::Events().Find(event), nullptr);
+    EXPECT_EQ(*Helper::Events().Find(event), 1);
+    Helper::eZones::Instance().Clear();
+    Helper::Events().Clear();
+  }
 }
 
 TEST_F(Mines, TheMineCommandsMakeTheSapperOrdersAndAnUnknownZoneGivesNone) {
