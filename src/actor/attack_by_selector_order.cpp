@@ -93,6 +93,7 @@ int32_t eAttackBySelector::Step(int32_t phase) {
     intervalCentre_ = stuff ? stuff->GetParams().rechargeTime : 0.0f;
     intervalSpread_ = 0.0f;
   }
+  if (loadedFire_) SetChild(std::move(loadedFire_));
   if (eOrder* child = GetChild()) {
     if (child->Update() == Running) return Running;
     SetChild({});
@@ -131,6 +132,8 @@ void eAttackBySelector::Load(eSDLReader& reader) {
   Core::LoadDeadline(&next_, reader);
   Core::LoadDeadline(&end_, reader);
   burst_ = reader.GetInt();
+  // Older files end here: their fire, if any, is decided again.
+  if (reader.PeekKind() != eSDLToken::BlockEnd && reader.GetInt() != 0) loadedFire_ = eWeaponFire::LoadRunning(reader);
 }
 
 void eAttackBySelector::Save(eSDLWriter& writer) const {
@@ -146,6 +149,13 @@ void eAttackBySelector::Save(eSDLWriter& writer) const {
   Core::SaveDeadline(&next_, writer);
   Core::SaveDeadline(&end_, writer);
   writer.Stream().WriteInt(burst_);
+  // The fire under way (only then, so that a block without one reads as
+  // before), so that a loaded game watches the same burst instead of
+  // deciding (and drawing) again.
+  const eWeaponFire* fire = loadedFire_ ? loadedFire_.Get() : dynamic_cast<const eWeaponFire*>(GetChild());
+  if (!fire) return;
+  writer.Stream().WriteInt(1);
+  fire->SaveRunning(writer);
 }
 
 namespace {

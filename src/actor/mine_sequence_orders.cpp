@@ -135,7 +135,13 @@ int32_t eMineSequence::Step(int32_t phase) {
       }
       const int32_t take = TakeMine(*actor, field_->GetMineTags());
       if (take == -1) return StartLaying();
-      if (take == -2) return Failed;
+      if (take == -2) {
+        // Out of mines, nothing was laid here: the cell stays free for
+        // whoever comes with one (the stop marks no cell).
+        cell_.Release(actor);
+        cell_ = Helper::Mining::eCellRef();
+        return Failed;
+      }
       operation_ = take;
       tookItem_ = 1;
       stage_ = StageTaking;

@@ -7,7 +7,8 @@
 //   (Order::eMine with this order's cell). The cell is released and marked
 //   laid whatever the laying gave; a failed laying fails the sequence.
 //   Done when no free cell is left; failed without a field or without a
-//   mine to take.
+//   mine to take (the cell then released unmarked: nothing was tried
+//   there).
 // - Order::eDefuseSequence ("eDefuseSequence") clears a scavenging field:
 //   the nearest mine nobody works on is reserved, the actor walks up to it,
 //   disarms it, picks it up and stows it. Done when no mine is left or the

@@ -172,8 +172,11 @@ int32_t eMineZone::Step(int32_t phase) {
   switch (stage_) {
     case StageEmit: {
       CollectCrew(*vehicle);
+      // The emission picks its actors by mission identifier.
       std::vector<uint16_t> ids;
-      for (const std::unique_ptr<eCrewEntry>& entry : crew_) ids.push_back(entry->actor.Get()->GetId());
+      for (const std::unique_ptr<eCrewEntry>& entry : crew_) {
+        if (const eActor* member = LinkedActor(entry->actor)) ids.push_back(member->GetMid());
+      }
       const Mat34& world = vehicle->GetWorldMatrix();
       const float distance = vehicle->GetRadius() + 5.0f * kWorldScale;
       const Vec3 at = vehicle->GetPosition();
@@ -211,14 +214,25 @@ int32_t eMineZone::Step(int32_t phase) {
       return Running;
     case StageRecharge: {
       // The last idle one in crew order; a crew member that is gone is
-      // nobody to recharge.
+      // nobody to recharge. Once the vehicle ran dry only a member that
+      // still carries a mine is sent again, and when nobody lays any more
+      // the crew boards: idle members would otherwise be sent round for
+      // ever.
+      Inventory::eLocation left;
+      const bool stocked = FindInMainBox(*vehicle, field_->GetMineTags(), left);
+      bool laying = false;
       for (size_t i = crew_.size(); i-- > 0;) {
-        if (crew_[i]->status.IsRunning() || !LinkedActor(crew_[i]->actor)) continue;
+        eActor* member = LinkedActor(crew_[i]->actor);
+        if (crew_[i]->status.IsRunning()) laying = true;
+        if (crew_[i]->status.IsRunning() || !member) continue;
+        Inventory::eLocation carried;
+        if (!stocked && !FindInMainBox(*member, field_->GetMineTags(), carried)) continue;
         current_ = i;
-        SetChild(NewChargeMiner(LinkedActor(crew_[i]->actor), field_.Get()));
+        SetChild(NewChargeMiner(member, field_.Get()));
         stage_ = StageRecharging;
-        break;
+        return Running;
       }
+      if (!laying) stage_ = StageBoard;
       return Running;
     }
     case StageBoard:

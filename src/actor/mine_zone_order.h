@@ -10,7 +10,8 @@
 //   crew member and sends it laying mines in a laying field over the zone
 //   (Order::eMineSequence); a crew member that comes back idle is recharged
 //   and sent again, the last idle one in crew order first. Once the field is
-//   complete or no cell is left to lay, everybody boards again; when every
+//   complete, no cell is left to lay or the vehicle ran dry and nobody
+//   carries a mine any more, everybody boards again; when every
 //   boarding order has ended the zone's event (when one is named) is set.
 //   Stopped, the crew is reset and sent to board, and the event is set.
 //

@@ -89,6 +89,16 @@ int32_t eWeaponFire::Step(int32_t phase) {
   Actor::eWeapon* weapon = CurrentWeaponOf(actor);
   if (!weapon) return throwing_ ? Done : Failed;
   if (!weapon->IsReadyToAim()) return Failed;
+  if (phase == 0 && resumed_) {
+    // The loaded weapon fires on: only its aiming comes back. Its aimer
+    // gets its saved state back at the weapon's first update, after this
+    // step, so only the burst is watched now; the rest from the next quant.
+    resumed_ = 0;
+    SetChild(eWeaponAiming::Create(false));
+    SetFlag(FlagActive, true);
+    UpdateAimingChild(*this);
+    return !weapon->IsAiming() || weapon->Has(Actor::eWeapon::BurstDone) ? Done : Running;
+  }
   switch (phase) {
     case 0:
       StopOtherOrderFire(*actor);
@@ -129,6 +139,25 @@ void eWeaponFire::Load(eSDLReader& reader) {
 void eWeaponFire::Save(eSDLWriter& writer) const {
   writer.Stream().WriteInt(burst_);
   target_.Save(writer);
+}
+
+void eWeaponFire::SaveRunning(eSDLWriter& writer) const {
+  Save(writer);
+  writer.Stream().WriteInt(shooterFlag_);
+  writer.Stream().WriteInt(throwing_);
+  writer.Stream().WriteInt(finishedAtStart_);
+  writer.Stream().WriteInt(outOfAmmo_);
+}
+
+tRef<eWeaponFire> eWeaponFire::LoadRunning(eSDLReader& reader) {
+  tRef<eWeaponFire> order(new eWeaponFire(), kAdoptRef);
+  order->Load(reader);
+  order->shooterFlag_ = reader.GetInt() != 0 ? 1 : 0;
+  order->throwing_ = reader.GetInt() != 0 ? 1 : 0;
+  order->finishedAtStart_ = reader.GetInt() != 0 ? 1 : 0;
+  order->outOfAmmo_ = reader.GetInt();
+  order->resumed_ = 1;
+  return order;
 }
 
 // --- eWeaponAimTarget ------------------------------------------------------------------------

@@ -109,6 +109,12 @@ class eWeaponFire : public eSingleOrder {
   int32_t GetBurst() const { return burst_; }
   int32_t GetOutOfAmmoTime() const { return outOfAmmo_; }
 
+  // A fire under way, as the attack by selector saves it: its fields and
+  // the state of its burst. Read back, the order watches the weapon that
+  // the loaded game fires already (its first step starts no new fire).
+  void SaveRunning(eSDLWriter& writer) const;
+  static tRef<eWeaponFire> LoadRunning(eSDLReader& reader);
+
  private:
   eTarget target_;
   int32_t burst_ = 0;
@@ -116,6 +122,8 @@ class eWeaponFire : public eSingleOrder {
   uint8_t throwing_ = 0;
   uint8_t finishedAtStart_ = 0;
   int32_t outOfAmmo_ = 0;
+  // Read back under way: the weapon fires already.
+  uint8_t resumed_ = 0;
 };
 
 // Aims at the target until the end time; with the hold flag it goes on
@@ -235,6 +243,9 @@ class eAttackBySelector : public eSingleOrder {
   int32_t next_ = 0;
   int32_t end_ = 0;
   int32_t burst_ = 0;
+  // The fire under way as a saved game held it, made the child at the
+  // first step (when the order has its owner).
+  tRef<eWeaponFire> loadedFire_;
 };
 
 // Suppressing fire on a circle: the weapon with the tags made current, the

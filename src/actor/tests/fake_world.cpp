@@ -5,6 +5,7 @@
 #include <queue>
 
 #include "actor/brain_state.h"
+#include "actor/rotate_order.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity_zone.h"
 #include "geometry/bounding_volume.h"
@@ -33,6 +34,23 @@ std::vector<Core::eServiceGroup*> BoundGroups() {
 }
 
 // --- The movement orders' chassis and pather -------------------------------------------
+
+// The placed unit of an arrived rotation faces the rotation's target in x
+// and y (its up axis kept as z).
+void FaceAfterTurn(eScriptedChassis& chassis, Order::eOrder& order) {
+  const auto* rotate = dynamic_cast<const Order::eRotate*>(&order);
+  if (!rotate || !chassis.placed) return;
+  const Vec3 to = rotate->GetTarget().GetPosition();
+  const Vec3 at = chassis.placed->GetChassisPosition();
+  const float dx = to.x - at.x;
+  const float dy = to.y - at.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length <= 0.0f) return;
+  Mat34& world = chassis.placed->WorldMatrix();
+  world.R0 = Vec3(dx / length, dy / length, 0.0f);
+  world.R1 = Vec3(-dy / length, dx / length, 0.0f);
+  world.R2 = Vec3(0.0f, 0.0f, 1.0f);
+}
 
 int32_t Scripted(const std::vector<int32_t>& answers, size_t call, int32_t fallback) {
   if (answers.empty()) return fallback;
@@ -217,10 +235,14 @@ eFakeWorld::eFakeWorld() : savedPlayers_(Scene::Players()) {
     const int32_t walked = Walk(c, order, command);
     return Scripted(c.moveAnswers, c.moveCommands.size() - 1, walked);
   });
-  chassis.orderRotate.Bind([](eResource* part, Order::eOrder&, int32_t command) {
+  chassis.orderRotate.Bind([](eResource* part, Order::eOrder& order, int32_t command) {
     eScriptedChassis& c = ChassisOf(part);
     c.rotateCommands.push_back(command);
-    return Scripted(c.rotateAnswers, c.rotateCommands.size() - 1, 6);
+    const int32_t answer = Scripted(c.rotateAnswers, c.rotateCommands.size() - 1, 6);
+    // A turn the chassis reports arrived has turned its unit: an order
+    // that checks the facing afterwards would otherwise turn for ever.
+    if (answer == 6 && command != 1) FaceAfterTurn(c, order);
+    return answer;
   });
   chassis.optionByte.Bind([](const eResource* part) { return ChassisOf(part).options; });
   chassis.setOptionBits.Bind([](eResource* part, uint8_t bits, bool on) {

@@ -1,5 +1,7 @@
 #include "actor/tests/mine_fixture.h"
 
+#include <algorithm>
+
 #include "actor/tests/fsm_test_support.h"
 #include "bone/animation_system.h"
 #include "bone/tests/anm_writer.h"
@@ -20,7 +22,9 @@
 #include "items/manager.h"
 #include "items/stuff.h"
 #include "items/stuff_object.h"
+#include "math/box3.h"
 #include "scene/play/play_services.h"
+#include "scene/scene_storage.h"
 
 namespace ActorTests {
 
@@ -41,7 +45,12 @@ eTags Tags(const char* text) {
 
 void eMineFixture::SetUp() {
   IoTests::GameFolderTest::SetUp();
-  Write("entity/minebody.def", R"({game_entity {Tag "mine"} {Extender "stuff"} {Extender "mine"}})");
+  // A body in the area storage, so that a laying field finds a mine laid
+  // in its cell.
+  Scene::GetSpatialStorage(0).Init(Box3(Vec3(-1000, -1000, -100), Vec3(2000, 2000, 100)));
+  Write("entity/minebody.def", R"({game_entity {Tag "mine"} {Skeleton {Bone "body"}}
+      {Volume "body" {Bone "body"} {Box 2 2 1} {Position 0 0 0.5}} {Body {Proper Body Sensible}}
+      {Extender "stuff"} {Extender "mine"}})");
   // The laying animations: two frames each, a few quanta.
   BoneTests::eAnmWriter squat;
   squat.Header(2, {"right_hand"});
@@ -63,12 +72,14 @@ void eMineFixture::TearDown() {
   Scene::IdentityCalls().getSourceIdentity.Unbind();
   for (const tRef<eEntity>& entity : spawned) entity->Shutdown();
   spawned.clear();
+  refreshed_.clear();
   for (const tRef<eGameEntity>& mine : mines_) mine->Shutdown();
   mines_.clear();
   for (const tRef<eActor>& unit : units_) unit->Shutdown();
   units_.clear();
   prototypes_.clear();
   Entity::SceneCalls().registerEntity.Unbind();
+  Scene::GetSpatialStorage(0).Clear();
   Stuff::Deinit();
   Entity::Raw::eDescs::Clear(true);
   IoTests::GameFolderTest::TearDown();
@@ -93,10 +104,18 @@ eActor& eMineFixture::Engineer(const Vec3& at, const std::string& box, uint8_t p
   return engineer;
 }
 
-eActor& eMineFixture::Truck(const Vec3& at) {
-  const std::string text = R"({actor {Skeleton {Bone "body"}}
-      {Extender "inventory" {box {size 4 2} {weight 100} {item "mine" {cell 0 0}} {item "mine" {cell 1 0}}}}
-      {Placer {Crew 1} {Place "driver"} {Place "cargo"}} {Brain "actor"}})";
+eActor& eMineFixture::Truck(const Vec3& at, int mines) {
+  std::string box;
+  for (int i = 0; i < mines; ++i) box += "{item \"mine\" {cell " + std::to_string(i % 4) + " " + std::to_string(i / 4) + "}}";
+  // A door on each side from which both places are reached at once.
+  const std::string text = R"({actor {Skeleton {Bone "body"
+          {Bone "entry_l" {Position 0 -30 0} {Orientation 0 1 0 -1 0 0 0 0 1}}
+          {Bone "entry_r" {Position 0 30 0} {Orientation 0 -1 0 1 0 0 0 0 1}}}}
+      {Extender "inventory" {box {size 4 2} {weight 100} )" + box + R"(}}
+      {Placer {Crew 1} {Place "driver"} {Place "cargo"}}
+      {Boarder {Door "entry_l"} {Door "entry_r"} {Link "entry_l" "driver"} {Link "entry_r" "driver"}
+               {Link "entry_l" "cargo"} {Link "entry_r" "cargo"}}
+      {Brain "actor"}})";
   prototypes_.push_back(ReadDescription(text));
   units_.push_back(Spawn(*prototypes_.back()));
   eActor& truck = *units_.back();
@@ -105,6 +124,7 @@ eActor& eMineFixture::Truck(const Vec3& at) {
   world.Place(truck, at);
   for (int place = 0; place < 2; ++place) {
     eActor& crew = Engineer(at, "");
+    crew.SetMid(static_cast<uint16_t>(11 + place));
     EXPECT_TRUE(truck.GetPlacer().TakePlace(&crew, place));
   }
   return truck;
@@ -144,6 +164,17 @@ tRef<Helper::Defusing::eScavengingField> eMineFixture::ScavengingField() {
 }
 
 int32_t eMineFixture::Quant(Order::eOrder& order) {
+  // The scene refreshes what was spawned before its next quant: a dropped
+  // mine's body enters the area storage.
+  // (What a test let go of may be gone, its address another's.)
+  std::erase_if(refreshed_, [this](const eEntity* entity) {
+    return std::none_of(spawned.begin(), spawned.end(), [entity](const tRef<eEntity>& kept) { return kept.Get() == entity; });
+  });
+  for (const tRef<eEntity>& entity : spawned) {
+    if (std::find(refreshed_.begin(), refreshed_.end(), entity.Get()) != refreshed_.end()) continue;
+    refreshed_.push_back(entity.Get());
+    entity->Refresh();
+  }
   for (const tRef<eActor>& unit : units_) unit->GetAnimationSystem().NextQuant();
   const int32_t result = order.Update();
   for (const tRef<eActor>& unit : units_) Inventory::GetManager(unit.Get()).RunOperations();

@@ -38,9 +38,10 @@ class eMineFixture : public IoTests::GameFolderTest {
   // An engineer of the player at the point with the box's items (the
   // {item ...} blocks of its 4 x 2 box) and a right hand.
   eActor& Engineer(const Vec3& at, const std::string& box, uint8_t player = 2);
-  // The truck at the point (facing +x) with two mines in its box and its
-  // two crew members, each with an empty box, in its places.
-  eActor& Truck(const Vec3& at);
+  // The truck at the point (facing +x) with mines in its box (two by
+  // default), a door on each side and its two crew members, each with an
+  // empty box, in its places.
+  eActor& Truck(const Vec3& at, int mines = 2);
   // An armed mine of the player lying at the point.
   eGameEntity& LyingMine(const Vec3& at, bool armed = true, uint8_t player = 2);
   // The laying field of player 2 over the fixture zone.
@@ -70,6 +71,8 @@ class eMineFixture : public IoTests::GameFolderTest {
   std::vector<tRef<eActor>> units_;
   std::vector<tRef<eGameEntity>> mines_;
   tRef<eGameEntity> minePrototype_;
+  // The spawned entities refreshed so far.
+  std::vector<const eEntity*> refreshed_;
 };
 
 }  // namespace ActorTests

@@ -1061,6 +1061,19 @@ TEST_F(SampleLevel, AGameSavedInPlayResumesQuantByQuantAsTheGameThatWasNotSaved)
       EXPECT_EQ(gun->GetTarget().GetActor()->GetMid(), targetMid);
       manager->SaveGame("/save/valley/");
       EXPECT_EQ(savedWeaponry(), written);
+      // The attack goes on watching the burst it started instead of
+      // choosing (and drawing) again: the first quant draws as the game
+      // that was not saved. (Later quanta still part: the aimer's follow
+      // state is not saved yet.)
+      manager->LoadGame();
+      manager->StartPlay();
+      const eQuantRecord resumed = step();
+      const auto expected = std::find_if(straight.begin(), straight.end(),
+                                         [&](const eQuantRecord& record) { return record.quant == resumed.quant; });
+      ASSERT_NE(expected, straight.end());
+      if (saveAt == 40) {
+        EXPECT_EQ(resumed.count, expected->count) << "quant " << resumed.quant;
+      }
       manager->Unload();
       continue;
     }
