@@ -123,6 +123,18 @@ float Sign(float value) {
   return 0.0f;
 }
 
+// A saved float as it stands in the file: an infinity or a NaN (a number
+// past the float range) comes back as such for the caller to refuse, where
+// GetFloat would end the load.
+float ReadSavedFloat(eSDLReader& reader) {
+  const eSDLToken& token = reader.Next();
+  if (token.kind != eSDLToken::Int && token.kind != eSDLToken::Float) {
+    reader.PutBack();
+    return reader.GetFloat();
+  }
+  return token.floatValue;
+}
+
 // The gear sign of a direction: forward +1, reverse -1, none 0.
 int32_t SignOfDirection(int32_t direction) {
   if (direction == Actor::eChassisVehicle::GearForward) return 1;
@@ -265,7 +277,7 @@ void eChassisVehicle::ReadItem(int32_t keyword, eSDLReader& reader) {
       ReadSpeeds(reader);
       break;
     case kCurrentSpeed: {
-      const float value = reader.GetFloat();
+      const float value = ReadSavedFloat(reader);
       if (std::isfinite(value)) {
         currentSpeed_ = value;
       } else {
@@ -300,7 +312,7 @@ void eChassisVehicle::ReadItem(int32_t keyword, eSDLReader& reader) {
       break;
     }
     case kCurrentTurnSpeed: {
-      const float value = reader.GetFloat();
+      const float value = ReadSavedFloat(reader);
       if (std::isfinite(value)) {
         currentTurnSpeed_ = value;
       } else {
@@ -412,7 +424,7 @@ void eChassisVehicle::ReadFuelBag(eSDLReader& reader) {
         fuel_.rate = reader.GetFloat() * kPerKm;
         break;
       case kRemain: {
-        const float value = reader.GetFloat();
+        const float value = ReadSavedFloat(reader);
         if (std::isfinite(value)) {
           fuel_.remain = value;
         } else {

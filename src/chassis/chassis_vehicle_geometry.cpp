@@ -116,7 +116,8 @@ void eChassisVehicle::FitGround(Mat34& transform, const Vec3& position, const Ve
     const float y = position.y + f.y * along + r.y * side;
     const float z = HeightAt(x, y) - lift;
     sum += z;
-    fit.Add(x, y, z);
+    // About the position: the sums stay small, and C is the height there.
+    fit.Add(x - position.x, y - position.y, z);
   };
   if (supports_.size() >= 3) {
     for (const Vec3& s : supports_) add(s.x, s.y, s.z);
@@ -129,16 +130,16 @@ void eChassisVehicle::FitGround(Mat34& transform, const Vec3& position, const Ve
   Vec3 up(0.0f, 0.0f, 1.0f);
   float height;
   if (fit.Solve() && std::isfinite(fit.A) && std::isfinite(fit.B) && std::isfinite(fit.C)) {
-    height = fit.A * position.x + fit.B * position.y + fit.C;
+    height = fit.C;
     up = Vec3(-fit.A, -fit.B, 1.0f);
     up.ScaleToLength(1.0f);
   } else {
     // Collinear contact points: level, at their mean height.
     height = sum / static_cast<float>(std::max(fit.count, 1));
   }
-  const Vec3 flat(f.x, f.y, 0.0f);
-  const float along = flat.x * up.x + flat.y * up.y;
-  Vec3 forward(flat.x - up.x * along, flat.y - up.y * along, -up.z * along);
+  // Forward: the heading slid along the vertical into the plane, so that
+  // seen from above it still points along the heading.
+  Vec3 forward(f.x, f.y, -(f.x * up.x + f.y * up.y) / up.z);
   forward.ScaleToLength(1.0f);
   Vec3 left;
   left.SetCross(up, forward);
