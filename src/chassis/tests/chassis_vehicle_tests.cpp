@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "actor/brain.h"
+#include "bone/parametric_bone.h"
+#include "bone/skeleton.h"
 #include "actor/services.h"
 #include "chassis/chassis_vehicle.h"
 #include "chassis/tests/chassis_world.h"
@@ -707,6 +709,75 @@ TEST_F(VehicleGround, FacingADirectionTurnsByTheTurnRateAndStopsWithinTheToleran
   while (!truck.TurnTowards(Vec2(0.0f, 1.0f)) && quanta < 1000) ++quanta;
   EXPECT_NEAR(std::atan2(truck.GetHeading().y, truck.GetHeading().x), kPiD / 2.0, 0.005);
   EXPECT_NEAR(quanta, std::ceil((kPiD / 2.0 - 0.005) / step), 1.0);
+}
+
+// --- Bones ---------------------------------------------------------------------------------------------
+
+class VehicleBones : public VehicleWorld {
+ protected:
+  // The truck's skeleton read from bone blocks, then its bones bound.
+  void Skeleton(eTestVehicle& truck, const std::string& bones) {
+    eSkeleton& skeleton = actor_->GetOrCreateSkeleton();
+    IoTests::eTextReader reader(bones);
+    skeleton.Load(*reader);
+    reader->Close();
+    truck.BindBones();
+  }
+  static float Angle(const eChassisVehicle::eWheel& wheel) { return wheel.bone->GetValue(); }
+};
+
+TEST_F(VehicleBones, WheelsAndSupportPointsComeFromTheSkeleton) {
+  eTestVehicle& truck = Truck();
+  Skeleton(truck, R"({Bone "basis" {Parameters "wheelradius = 0.4"}}
+    {Bone revolute "wheel_fl" {Position 30 15 0}}
+    {Bone revolute "Wheel_fr" {Position 30 -15 0} {Parameters "radius = 0.5"}}
+    {Bone "support1" {Position 10 10 -2}}
+    {Bone "hull" {Position 0 0 0} {Parameters "support; radius = 0.25"}})");
+  EXPECT_FLOAT_EQ(truck.GetWheelRadius(), 8.0f);
+  ASSERT_EQ(truck.GetWheels().size(), 2u);
+  EXPECT_FLOAT_EQ(truck.GetWheels()[0].radius, 8.0f);
+  EXPECT_FLOAT_EQ(truck.GetWheels()[1].radius, 10.0f);
+  ASSERT_EQ(truck.GetSupportPoints().size(), 2u);
+  EXPECT_NEAR(truck.GetSupportPoints()[0].x, 10.0f, 1e-4f);
+  EXPECT_NEAR(truck.GetSupportPoints()[0].z, -2.0f - 8.0f, 1e-4f);
+  EXPECT_NEAR(truck.GetSupportPoints()[1].z, -5.0f, 1e-4f);
+
+  truck.RollWheels(4.0f);
+  EXPECT_NEAR(Angle(truck.GetWheels()[0]), 0.5f, 1e-5f);
+  EXPECT_NEAR(Angle(truck.GetWheels()[1]), 0.4f, 1e-5f);
+  // Long drives keep the angle within a turn.
+  for (int32_t i = 0; i < 1000; ++i) truck.RollWheels(8.0f);
+  EXPECT_LE(std::fabs(Angle(truck.GetWheels()[0])), 3.1416f);
+
+  // An in-place turn rolls the left and the right wheel the opposite way.
+  const float left = Angle(truck.GetWheels()[0]);
+  const float right = Angle(truck.GetWheels()[1]);
+  truck.TurnInPlace(0.01f);
+  EXPECT_LT((Angle(truck.GetWheels()[0]) - left) * (Angle(truck.GetWheels()[1]) - right), 0.0f);
+}
+
+TEST_F(VehicleBones, ZeroRadiiAreFatalAndASkeletonWithoutBasisKeepsTheTinyRadius) {
+  {
+    eTestVehicle& truck = Truck();
+    Skeleton(truck, R"({Bone revolute "wheel_a" {Position 30 15 0}})");
+    EXPECT_FLOAT_EQ(truck.GetWheelRadius(), eChassisVehicle::kDefaultWheelRadius);
+    ASSERT_EQ(truck.GetWheels().size(), 1u);
+    truck.RollWheels(eChassisVehicle::kDefaultWheelRadius * 0.5f);
+    EXPECT_NEAR(Angle(truck.GetWheels()[0]), 0.5f, 1e-4f);
+  }
+  const struct {
+    const char* bones;
+    std::string message;
+  } cases[] = {
+      {R"({Bone "basis" {Parameters "wheelradius = 0"}})", "Wheel radius is zero"},
+      {R"({Bone revolute "wheel_fl" {Parameters "radius = 0"}})", "Invalid bone \"wheel_fl\" radius in entity "},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.bones);
+    eTestVehicle& truck = Truck();
+    const std::string message = CoreTests::RaisedMessage([&] { Skeleton(truck, test.bones); });
+    EXPECT_NE(message.find(test.message), std::string::npos) << message;
+  }
 }
 
 // --- Collision tracks ----------------------------------------------------------------------------------
