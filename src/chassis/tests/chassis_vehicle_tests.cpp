@@ -780,6 +780,34 @@ TEST_F(VehicleBones, ZeroRadiiAreFatalAndASkeletonWithoutBasisKeepsTheTinyRadius
   }
 }
 
+TEST_F(VehicleBones, TheLeftTrackVolumeGivesTheContactRectangle) {
+  const struct {
+    const char* position;
+    float rear, front, half;
+  } cases[] = {
+      {"10 15 0", -34.0f, 54.0f, 15.0f},
+      {"10 0 0", -34.0f, 54.0f, 0.0f},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.position);
+    DescribeActor("tank", std::string(R"({Props "vehicle"} {Skeleton {Bone "body"}})") +
+                              R"( {Volume "trackleft" {Bone "body"} {Box 100 10 4} {Position )" + test.position + "}}");
+    Describe();
+    eTestVehicle& tank = Truck("", false, Vec3(200, 200, 0), "tank");
+    tank.LockDriverPlaces();
+    EXPECT_NEAR(tank.GetRearOffset(), test.rear, 1e-4f);
+    EXPECT_NEAR(tank.GetFrontOffset(), test.front, 1e-4f);
+    EXPECT_NEAR(tank.GetHalfWidth(), test.half, 1e-4f);
+  }
+  // Without the volume the defaults stay: 1.75 m ahead and behind, 0.85 m
+  // to each side.
+  eTestVehicle& truck = Truck();
+  truck.LockDriverPlaces();
+  EXPECT_FLOAT_EQ(truck.GetRearOffset(), -35.0f);
+  EXPECT_FLOAT_EQ(truck.GetFrontOffset(), 35.0f);
+  EXPECT_FLOAT_EQ(truck.GetHalfWidth(), 17.0f);
+}
+
 // --- Collision tracks ----------------------------------------------------------------------------------
 
 TEST_F(VehicleWorld, AnOrdersTrackTurnsFirstThenAdvancesEveryHundredMilliseconds) {
