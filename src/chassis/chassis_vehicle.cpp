@@ -14,6 +14,7 @@
 #include "entity/entity_names.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
+#include "geometry/interaction_info.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -894,6 +895,10 @@ void eChassisVehicle::Tick() {
     if (Core::RandomUnit() > 0.5f) crashWord_ |= CrashChoice3;
     crashClock_ = 0;
     crashWord_ |= CrashActive;
+    if (owner_) {
+      Interaction::eInfo info(owner_);
+      info.Raise(eTag("crashDrive"));
+    }
   }
   if (crashWord_ & CrashActive) {
     const int32_t saved = commands_;

@@ -22,6 +22,8 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "core/tags.h"
+#include "geometry/interaction_info.h"
+#include "geometry/physics_calls.h"
 #include "mission/commands/services.h"
 #include "mission/unit_services.h"
 #include "pather/collision_tracks.h"
@@ -589,8 +591,13 @@ TEST_F(VehicleWorld, TheTankFeedsOnlyUserControlledVehiclesAndItsEntriesAnswerFo
 // --- Crash driving -----------------------------------------------------------------------------------
 
 TEST_F(VehicleWorld, ALostDriverOrABreakdownCrashDrivesWithARandomPeriod) {
+  auto& raise = Physics::InteractionCalls().raise;
+  const auto* kept = raise.Current();
+  std::vector<std::string> raised;
+  raise.Bind([&raised](Interaction::eInfo&, const eTag& effect) { raised.push_back(effect.GetText()); });
   for (const bool broken : {false, true}) {
     SCOPED_TRACE(broken ? "broken" : "driver lost");
+    raised.clear();
     // The jeep's driver place stands empty and no crew is at hand.
     eTestVehicle& truck = Truck("{Locomotion {Gears 1}}", false, Vec3(200, 200, 0), "jeep");
     truck.SetCurrentSpeed(0.05f);
@@ -627,11 +634,13 @@ TEST_F(VehicleWorld, ALostDriverOrABreakdownCrashDrivesWithARandomPeriod) {
     truck.Tick();
     EXPECT_EQ(truck.GetCrashTime(), 20);
     EXPECT_EQ(generator.GetCount(), 2u);
+    EXPECT_EQ(raised, std::vector<std::string>{eTag("crashDrive").GetText()});
     // Stopped: crash driving ends.
     truck.SetCurrentSpeed(0.0f);
     truck.Tick();
     EXPECT_FALSE(truck.IsCrashDriving());
   }
+  raise.Restore(kept);
 }
 
 // --- Geometry ------------------------------------------------------------------------------------------
