@@ -643,6 +643,81 @@ TEST_F(VehicleWorld, ALostDriverOrABreakdownCrashDrivesWithARandomPeriod) {
   raise.Restore(kept);
 }
 
+TEST_F(VehicleWorld, PhysicsEndingResetsTheMotionAndKeepsTheKeysOnlyWhenAskedTo) {
+  const float deg = static_cast<float>(kPiD) / 180.0f;
+  for (const bool keepControls : {false, true}) {
+    SCOPED_TRACE(keepControls ? "keep controls" : "plain");
+    eTestVehicle& truck = Truck();
+    truck.SetCommandBits(eChassis::CommandDirect | eChassis::CommandForward | eChassis::CommandLeft);
+    truck.SetCurrentSpeed(0.1f);
+    truck.SetCurrentTurnSpeed(0.2f);
+    truck.SetVelocity(Vec3(0.1f, 0.0f, 0.0f));
+    actor_->SetFlag(eGameEntity::FlagStartOption, keepControls);
+    // Physics left the hull tilted and turned toward -y.
+    Mat34 tilted = Tilted(20.0f * deg, true);
+    std::swap(tilted.R0.x, tilted.R0.y);
+    tilted.R0.y = -tilted.R0.y;
+    actor_->WorldMatrix() = tilted;
+    truck.ResetVelocity(false);
+    EXPECT_EQ(truck.GetCurrentSpeed(), 0.0f);
+    EXPECT_EQ(truck.GetCurrentTurnSpeed(), 0.0f);
+    EXPECT_EQ(truck.GetVelocity().x, 0.0f);
+    EXPECT_NEAR(truck.GetHeading().y, -1.0f, 1e-5f);
+    EXPECT_EQ(truck.GetCommandBits() & eChassis::CommandKeys,
+              keepControls ? eChassis::CommandForward | eChassis::CommandLeft : 0);
+    EXPECT_TRUE(truck.IsDirectControl());
+  }
+}
+
+// --- Path following's common start -------------------------------------------------------------------
+
+TEST_F(VehicleWorld, TheTaskStepCheckEndsShortPathsFacesRunStartsAndTakesTheSegmentsDirection) {
+  eTestVehicle& truck = Truck("", false);
+  truck.SetHeading(Vec2(1.0f, 0.0f));
+  struct eCase {
+    const char* name;
+    Vec2 to;
+    bool reverse;
+    int32_t first;  // the first answer
+  } cases[] = {
+      {"a target at the vehicle", {200.5f, 200.0f}, false, eChassis::ResultDone},
+      {"ahead", {300.0f, 200.0f}, false, eChassisVehicle::ResultDriveOn},
+      {"to the side: faced first", {200.0f, 300.0f}, false, eChassis::ResultRunning},
+      {"behind, in reverse", {100.0f, 200.0f}, true, eChassisVehicle::ResultDriveOn},
+  };
+  for (const eCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    truck.SetHeading(Vec2(1.0f, 0.0f));
+    (void)truck.SetGearDirection(false);
+    Locomotion::ePath path;
+    path.AddLine(0, Vec2(200.0f, 200.0f), test.to);
+    // Driven backwards, facing away from the target.
+    if (test.reverse) path.Reverse();
+    path.Prepare();
+    Locomotion::eCursor cursor;
+    cursor.Init(&path);
+    EXPECT_EQ(truck.CheckTaskStep(cursor, eChassis::RequestContinue), test.first);
+    EXPECT_EQ(truck.GetGearDirection(), test.reverse ? eChassisVehicle::GearReverse : eChassisVehicle::GearForward);
+    if (test.first == eChassis::ResultRunning) {
+      int32_t answer = test.first;
+      for (int32_t quant = 0; quant < 500 && answer == eChassis::ResultRunning; ++quant) {
+        answer = truck.CheckTaskStep(cursor, eChassis::RequestContinue);
+      }
+      EXPECT_EQ(answer, eChassisVehicle::ResultDriveOn);
+      EXPECT_NEAR(truck.GetHeading().y, 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(truck.CheckTaskStep(cursor, eChassis::RequestWait) == eChassis::ResultRunning,
+              test.first != eChassis::ResultDone);
+  }
+  truck.SetCommandBits(eChassis::CommandDirect);
+  Locomotion::ePath path;
+  path.AddLine(0, Vec2(200.0f, 200.0f), Vec2(300.0f, 200.0f));
+  path.Prepare();
+  Locomotion::eCursor cursor;
+  cursor.Init(&path);
+  EXPECT_EQ(truck.CheckTaskStep(cursor, eChassis::RequestContinue), eChassis::ResultCannot);
+}
+
 // --- Geometry ------------------------------------------------------------------------------------------
 
 class VehicleGround : public VehicleWorld {};
