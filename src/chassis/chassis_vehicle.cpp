@@ -58,9 +58,9 @@ enum eVehicleKeyword : int32_t {
   kRemain = 1188,
   kVolume = 1189,
   kSpeed = 1190,
-  kSlow = 1191,
-  kNormal = 1192,
-  kFast = 1193,
+  kModeSpeedSlow = 1191,
+  kModeSpeedNormal = 1192,
+  kModeSpeedFast = 1193,
   kCurrentSpeed = 1194,
   kCurrentGear = 1195,
   kCurrentGearDir = 1196,
@@ -91,9 +91,9 @@ const eSDLKeyword g_vkRate(g_vehicleKeywords, "Rate", kRate);
 const eSDLKeyword g_vkRemain(g_vehicleKeywords, "Remain", kRemain);
 const eSDLKeyword g_vkVolume(g_vehicleKeywords, "Volume", kVolume);
 const eSDLKeyword g_vkSpeed(g_vehicleKeywords, "Speed", kSpeed);
-const eSDLKeyword g_vkSlow(g_vehicleKeywords, "Slow", kSlow);
-const eSDLKeyword g_vkNormal(g_vehicleKeywords, "Normal", kNormal);
-const eSDLKeyword g_vkFast(g_vehicleKeywords, "Fast", kFast);
+const eSDLKeyword g_vkSlow(g_vehicleKeywords, "Slow", kModeSpeedSlow);
+const eSDLKeyword g_vkNormal(g_vehicleKeywords, "Normal", kModeSpeedNormal);
+const eSDLKeyword g_vkFast(g_vehicleKeywords, "Fast", kModeSpeedFast);
 const eSDLKeyword g_vkCurrentSpeed(g_vehicleKeywords, "CurrentSpeed", kCurrentSpeed);
 const eSDLKeyword g_vkCurrentGear(g_vehicleKeywords, "CurrentGear", kCurrentGear);
 const eSDLKeyword g_vkCurrentGearDir(g_vehicleKeywords, "CurrentGearDir", kCurrentGearDir);
@@ -447,13 +447,13 @@ void eChassisVehicle::ReadSpeeds(eSDLReader& reader) {
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     switch (reader.GetKeywordId()) {
-      case kSlow:
+      case kModeSpeedSlow:
         modeSpeeds_[MovementSlow] = reader.GetFloat() * kKmh;
         break;
-      case kNormal:
+      case kModeSpeedNormal:
         modeSpeeds_[MovementNormal] = reader.GetFloat() * kKmh;
         break;
-      case kFast:
+      case kModeSpeedFast:
         modeSpeeds_[MovementFast] = reader.GetFloat() * kKmh;
         break;
       default:

@@ -1,6 +1,6 @@
 // The entries the vehicle chassis answers for the areas below: the actors'
-// vehicle questions (is it one, its steering, the weapon the hull turns
-// for), the mission logic's fuel, the commands' tank and the rules' word
+// vehicle questions (is it one, its steering; the weapon the hull turns for
+// is set through the foot chassis' binding), the mission logic's fuel, the commands' tank and the rules' word
 // that empties it. An actor whose current chassis is no vehicle gets the
 // answer of a unit without fuel.
 #include <cmath>
@@ -32,12 +32,6 @@ const Core::tBinding g_steering(Actor::ChassisCalls().steering, [](const eResour
   const eChassisVehicle* vehicle = eChassisVehicle::From(chassis);
   return vehicle ? vehicle->GetCurrentTurnSpeed() : 0.0f;
 });
-const Core::tBinding g_setAimingWeapon(Actor::ChassisCalls().setAimingWeapon,
-                                       [](eResource* chassis, Actor::eWeapon* weapon) {
-                                         if (eChassisVehicle* vehicle = eChassisVehicle::From(chassis)) {
-                                           vehicle->SetTraverseWeapon(weapon);
-                                         }
-                                       });
 
 const Core::tBinding g_getFuel(Helper::ChassisCalls().getFuel,
                                [](const eGameEntity* actor, eTags& kinds, int32_t& amount) {

@@ -424,7 +424,7 @@ TEST(ChassisSeamsReport, TheBoundEntriesAreOffTheStandInReport) {
     const Core::eServiceGroup& group;
     std::vector<const Core::eServiceBase*> bound;
     // The entries left to the kinds built later (the group's line names
-    // them and nothing else).
+    // them and nothing else); the vehicle chassis binds the fuel entries.
     std::vector<const Core::eServiceBase*> later;
   };
   const eRow rows[] = {
@@ -434,17 +434,19 @@ TEST(ChassisSeamsReport, TheBoundEntriesAreOffTheStandInReport) {
        {}},
       {Entity::ChassisCalls(), {}, {}},
       {Helper::ChassisCalls(),
-       {&Helper::ChassisCalls().canDrive, &Helper::ChassisCalls().isBroken, &Helper::ChassisCalls().getMovementType},
-       {&Helper::ChassisCalls().getFuel}},
+       {&Helper::ChassisCalls().canDrive, &Helper::ChassisCalls().isBroken, &Helper::ChassisCalls().getMovementType,
+        &Helper::ChassisCalls().getFuel},
+       {}},
       {SceneEditor::Services::Locomotion(), {}, {}},
       {Rules::ChassisCalls(), {}, {}},
-      {words, {&words.isActive, &words.setBroken, &words.setMovementLimit, &words.setMovementType}, {&words.emptyFuel}},
+      {words,
+       {&words.isActive, &words.setBroken, &words.setMovementLimit, &words.setMovementType, &words.emptyFuel},
+       {}},
       {Inventory::OperationOwnerCalls(), {&Inventory::OperationOwnerCalls().movementType}, {}},
       {commands,
        {&commands.setMovementMode, &commands.setMovementType, &commands.setMaxSpeed, &commands.getPrototypeMaxSpeed,
-        &commands.getDirection, &commands.setDirection},
-       {&commands.getTankSize, &commands.addFuel, &commands.takeFuel, &commands.isManagerRunning,
-        &commands.startManager}},
+        &commands.getDirection, &commands.setDirection, &commands.getTankSize, &commands.addFuel, &commands.takeFuel},
+       {&commands.isManagerRunning, &commands.startManager}},
   };
   for (const eRow& row : rows) {
     SCOPED_TRACE(row.group.Subsystem());
