@@ -191,11 +191,18 @@ seeds_actor_blocks_fuzz() {
   printf '\000{actor {Brain "vehicle" {LookAround} {LookAround 0} {HoldFire}} {Able "crew"}}' >"$1/seed$(ls "$1" | wc -l)"
 }
 # The chassis manager's fixture descriptions; a saved game's blocks of an
-# aircraft (its kinds, the current one, an unknown one).
+# aircraft (its kinds, the current one, an unknown one); soldiers' foot
+# chassis.
 seeds_chassis_blocks_fuzz() {
   selector_seeds "$1" 000 src/chassis/tests/data/manager/*.def
   printf '\001{Chassis "airborne" {Broken}}{Chassis "wheel"}{ChassisManager {Current "wheel"}}' >"$1/seed$(ls "$1" | wc -l)"
   printf '\001{ChassisManager {Current "boat"}}' >"$1/seed$(ls "$1" | wc -l)"
+  # The foot chassis' own items, each of the foot target's seeds as a
+  # soldier's chassis block.
+  local item
+  for item in src/chassis/fuzz/foot_seeds/*; do
+    { printf '\000{actor {Chassis "foot" '; cat "$item"; printf '}}'; } >"$1/seed$(ls "$1" | wc -l)"
+  done
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cctype>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,8 +32,8 @@ eChassisRegistration::eChassisRegistration(const char* name, eFactory factory) :
 
 const eChassisRegistration* eChassisRegistration::GetFirst() { return g_first; }
 
-eChassisOverride::eChassisOverride(std::initializer_list<const char*> names, eChassisRegistration::eFactory factory)
-    : names_(names), factory_(factory), previous_(g_override) {
+eChassisOverride::eChassisOverride(std::vector<const char*> names, eChassisRegistration::eFactory factory)
+    : names_(std::move(names)), factory_(factory), previous_(g_override) {
   g_override = this;
 }
 

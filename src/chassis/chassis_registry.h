@@ -8,7 +8,6 @@
 // the kinds' files are linked in, as long as no two kinds share a name.
 #pragma once
 
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -47,7 +46,7 @@ class eChassisRegistration {
 // The newest one is asked first; each ends before the one made before it.
 class eChassisOverride {
  public:
-  eChassisOverride(std::initializer_list<const char*> names, eChassisRegistration::eFactory factory);
+  eChassisOverride(std::vector<const char*> names, eChassisRegistration::eFactory factory);
   ~eChassisOverride();
   eChassisOverride(const eChassisOverride&) = delete;
   eChassisOverride& operator=(const eChassisOverride&) = delete;

@@ -6,13 +6,17 @@
 //      and read back into a second copy;
 //   1  a saved game's actor blocks read into a copy of an aircraft with an
 //      airborne and a wheel chassis, which is then spawned and written.
-// The kinds are plain chassis registered here under the eight kind names,
-// so every name a description may use is read through the base. Every
+// The kind names that no real kind answers make plain chassis here, so
+// every name a description may use is read, through the base where no kind
+// reads its own items. Every
 // input must end normally or with a fatal error (Error::eError); a crash, a
 // hang or a sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "actor/actor.h"
 #include "chassis/chassis_base.h"
@@ -36,10 +40,25 @@ class eFuzzKind : public Actor::eChassis {
 
 tRef<Actor::eChassis> MakeFuzzKind() { return tRef<Actor::eChassis>(new eFuzzKind(), kAdoptRef); }
 
-// The eight kind names read into the plain kind, whatever real kinds the
-// target links: the manager's and the base's reading is what is fuzzed.
-const Actor::eChassisOverride g_fuzzKinds{
-    {"airborne", "foot", "human_carrier", "railway", "track", "water", "torpedo", "wheel"}, &MakeFuzzKind};
+// The kind names no real kind of the target answers read into the plain
+// kind, so every name a description may use is read; the real kinds (the
+// foot chassis ...) read their own items. Made at the first input, after
+// every kind has registered.
+const Actor::eChassisOverride& FuzzKinds() {
+  static const Actor::eChassisOverride kinds = [] {
+    std::vector<const char*> missing;
+    for (const char* name : {"airborne", "foot", "human_carrier", "railway", "track", "water", "torpedo", "wheel"}) {
+      bool registered = false;
+      for (const Actor::eChassisRegistration* entry = Actor::eChassisRegistration::GetFirst(); entry;
+           entry = entry->GetNext()) {
+        registered = registered || std::string_view(entry->GetName()) == name;
+      }
+      if (!registered) missing.push_back(name);
+    }
+    return Actor::eChassisOverride(std::move(missing), &MakeFuzzKind);
+  }();
+  return kinds;
+}
 
 const char kAircraft[] = "{actor {Chassis \"airborne\" {Switch {Terrain not \"water\"}}} {Chassis \"wheel\"}}";
 
@@ -103,6 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  FuzzKinds();
   const int selector = data[0] % 2;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
