@@ -57,6 +57,10 @@ class eOccluder {
   int32_t minY = 0;
   int32_t maxX = 0;
   int32_t maxY = 0;
+  // Set while the patch is in the grid's block lists: a patch applied while
+  // no grid exists, or one whose grid was built or freed since, is not, and
+  // is never unstamped from cells it did not raise.
+  uint8_t stamped = 0;
 };
 
 // Lifts an occluder (null: none) while it lives.

@@ -67,6 +67,7 @@ eVisibilityHeightmap::~eVisibilityHeightmap() = default;
 // --- Build and free ---------------------------------------------------------------------
 
 void eVisibilityHeightmap::Build() {
+  ForgetStamps();
   levels_.clear();
   width_ = height_ = 0;
   kinds_.Resize(0, 0);
@@ -103,7 +104,14 @@ void eVisibilityHeightmap::Build() {
   blocks_.assign(static_cast<size_t>(blocksX_) * static_cast<size_t>(blocksY_), {});
 }
 
+void eVisibilityHeightmap::ForgetStamps() {
+  for (std::vector<Visibility::eOccluder*>& list : blocks_) {
+    for (Visibility::eOccluder* occluder : list) occluder->stamped = 0;
+  }
+}
+
 void eVisibilityHeightmap::Free() {
+  ForgetStamps();
   debugMeshes_.clear();
   blocks_.clear();
   blocks_.shrink_to_fit();
@@ -161,8 +169,13 @@ void eVisibilityHeightmap::UnstampInBlock(Visibility::eOccluder& occluder, int b
 }
 
 void eVisibilityHeightmap::Stamp(Visibility::eOccluder& occluder) {
-  if (occluder.cells.empty() || levels_.empty()) return;
+  if (occluder.cells.empty() || levels_.empty() || occluder.stamped) return;
+  // Cells off this grid (a patch built for another) are not stamped at all.
+  for (const Visibility::ePatchCell& cell : occluder.cells) {
+    if (!IsOnGrid(cell.x, cell.y)) return;
+  }
   for (Visibility::ePatchCell& cell : occluder.cells) StampCell(kinds_, levels_, width_, cell);
+  occluder.stamped = 1;
   for (int by = occluder.minY / kBlockCells; by <= occluder.maxY / kBlockCells; ++by) {
     for (int bx = occluder.minX / kBlockCells; bx <= occluder.maxX / kBlockCells; ++bx) {
       Block(bx, by).push_back(&occluder);
@@ -171,8 +184,19 @@ void eVisibilityHeightmap::Stamp(Visibility::eOccluder& occluder) {
 }
 
 void eVisibilityHeightmap::Unstamp(Visibility::eOccluder& occluder) {
-  if (Scene::GetState() == Scene::StateDestroying) return;
-  if (occluder.cells.empty() || levels_.empty()) return;
+  if (!occluder.stamped) return;
+  occluder.stamped = 0;
+  if (Scene::GetState() == Scene::StateDestroying) {
+    // The grid goes with the scene: its cells stay as they are, but the
+    // lists must not keep an occluder that is about to be freed.
+    for (int by = occluder.minY / kBlockCells; by <= occluder.maxY / kBlockCells; ++by) {
+      for (int bx = occluder.minX / kBlockCells; bx <= occluder.maxX / kBlockCells; ++bx) {
+        std::vector<Visibility::eOccluder*>& list = Block(bx, by);
+        list.erase(std::remove(list.begin(), list.end(), &occluder), list.end());
+      }
+    }
+    return;
+  }
   for (int by = occluder.minY / kBlockCells; by <= occluder.maxY / kBlockCells; ++by) {
     for (int bx = occluder.minX / kBlockCells; bx <= occluder.maxX / kBlockCells; ++bx) {
       std::vector<Visibility::eOccluder*>& list = Block(bx, by);

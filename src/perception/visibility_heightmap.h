@@ -73,10 +73,12 @@ class eVisibilityHeightmap {
   // occluders over it again. An area that does not overlap the grid is
   // refused with a warning naming the entity and changes nothing.
   void Patch(const eGameEntity* entity, const Box2& area);
-  // Raises the occluder's cells and lists it in its blocks.
+  // Raises the occluder's cells and lists it in its blocks; nothing without
+  // a grid, for a patch with a cell off the grid, or for one stamped already.
   void Stamp(Visibility::eOccluder& occluder);
   // Takes the occluder's cells out, keeping the others stamped over and
-  // under it exact; nothing while the scene is being destroyed.
+  // under it exact; nothing for a patch that is not in this grid, and while
+  // the scene is being destroyed only its block lists forget it.
   void Unstamp(Visibility::eOccluder& occluder);
   // Clamps the cell into the grid in place.
   tPoint2<int>& ClampCell(tPoint2<int>& cell) const;
@@ -114,6 +116,9 @@ class eVisibilityHeightmap {
   }
 
  private:
+  // Marks every listed occluder as no longer in the grid (before its lists
+  // go).
+  void ForgetStamps();
   std::vector<Visibility::eOccluder*>& Block(int bx, int by) { return blocks_[static_cast<size_t>(by * blocksX_ + bx)]; }
   // The cells of the occluder inside block (bx, by), stamped in order or
   // unstamped in reverse.

@@ -129,6 +129,31 @@ TEST_F(Stamping, WhileTheSceneIsDestroyedNothingIsUnstamped) {
   wall.Remove();
   Scene::Record().state = state;
   EXPECT_TRUE(Snapshot() == stamped);
+  // The lists forget it, so nothing freed with the scene is left in them.
+  EXPECT_TRUE(Visibility::GetHeightmap().GetBlock(0, 0).empty());
+}
+
+TEST_F(Stamping, APatchThatIsNotInTheGridIsNeverUnstampedFromIt) {
+  // Applied while no grid exists: the grid built later keeps its ground.
+  Visibility::eOccluder early = Occluder({{4, 4}}, 200, 1);
+  early.Apply();
+  MakeTerrain(40, 40, [](int x, int y) { return (x + y) % 30; });
+  const eGridSnapshot built = Snapshot();
+  early.Remove();
+  EXPECT_TRUE(Snapshot() == built);
+  // Stamped, then the grid is built again: its removal leaves the new grid
+  // alone.
+  Visibility::eOccluder wall = Occluder({{6, 6}}, 250, 1);
+  wall.Apply();
+  Visibility::GetHeightmap().Build();
+  EXPECT_TRUE(Snapshot() == built);
+  wall.Remove();
+  EXPECT_TRUE(Snapshot() == built);
+  // A patch reaching off the grid is not stamped at all.
+  Visibility::eOccluder beyond = Occluder({{56, 3}, {57, 3}}, 250, 1);
+  beyond.Apply();
+  EXPECT_TRUE(Snapshot() == built);
+  beyond.Remove();
 }
 
 // --- Land patches -----------------------------------------------------------------------------
