@@ -223,8 +223,9 @@ struct eVisibilityCalls : Core::eServiceGroup {
   Core::tService<void(eGameEntity* entity, const Box3& box)> coverChanged{*this, "Cover::eGrid::OnEntityChanged",
                                                                           "no cover grid is kept"};
   // The visibility grid recomputes the rectangle (world units) from the
-  // ground and the patches as they are now.
-  Core::tService<void(const Box2& area)> updateGridArea{*this, "Visibility::eGrid::UpdateArea",
+  // ground and the patches as they are now; the entity whose land changed
+  // names a refused area in the warning.
+  Core::tService<void(eGameEntity* entity, const Box2& area)> updateGridArea{*this, "Visibility::eGrid::UpdateArea",
                                                         "the visibility grid keeps the ground it was built on"};
 };
 eVisibilityCalls& VisibilityCalls();

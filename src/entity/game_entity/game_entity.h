@@ -282,6 +282,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   Visibility::eOccluder* CreateOccluder();
   // Whether it has an occluder (a visible volume): its model may hide others.
   bool HasOccluder() const { return occluder_ != nullptr; }
+  Visibility::eOccluder* GetOccluder() const { return occluder_; }
   Entity::eExtenders& GetExtenders() const { return *extenders_; }
   Entity::eExtender* FindExtender(const eTag& kind) const { return extenders_->Find(kind); }
   // The attached extender of the kind, made and attached when missing; an

@@ -268,7 +268,7 @@ void eLandPatchExtender::Remove() {
   eLandExtender::Remove();
   if (visibilityRegistered_) {
     visibilityRegistered_ = false;
-    VisibilityCalls().updateGridArea(box_);
+    VisibilityCalls().updateGridArea(GetOwner(), box_);
   }
 }
 
@@ -385,7 +385,7 @@ bool eLandPatchExtender::Modify(const Rect* rect) {
       box_ = Box2(Vec2(bounds.min.x, bounds.min.y), Vec2(bounds.max.x, bounds.max.y));
     }
     visibilityRegistered_ = true;
-    VisibilityCalls().updateGridArea(box_);
+    VisibilityCalls().updateGridArea(GetOwner(), box_);
   }
   return hasLand;
 }

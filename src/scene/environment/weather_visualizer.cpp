@@ -74,10 +74,14 @@ float WaterLevel() {
 }
 
 // The ground as the weather sees it: the visibility system's coarse height
-// grid, or the heightmap while that grid is not there.
+// grid, or the heightmap where that grid is not there (it answers below
+// -1e37 off the grid or without one).
 float CoarseGroundHeight(const Vec3& point) {
   ePerceptionCalls& perception = PerceptionCalls();
-  if (perception.getCoarseHeight.IsBound()) return perception.getCoarseHeight(point.x, point.y);
+  if (perception.getCoarseHeight.IsBound()) {
+    const float height = perception.getCoarseHeight(point.x, point.y);
+    if (height >= -1e37f) return height;
+  }
   return GetTerrainHeight(point);
 }
 

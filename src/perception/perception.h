@@ -1,0 +1,18 @@
+// Perception: what units can see. It owns the one visibility grid of the
+// scene (cells of 7 world units, each an 8-bit height level and a 2-bit
+// kind), its build from the terrain when the scene is set up, its re-sampling
+// where a land patch changes the ground, the per-block lists through which
+// overlapping occluders are stamped into it and taken out again in any order,
+// the shared view cone with its cell test, the sight-line walker and the
+// clearance query that the sensors, the fog of war and the cover searches
+// ask, and the grid's diagnostic drawing. It calls the scene, the entities,
+// the actors, the pathfinding and the chassis directly and binds the
+// visibility entries the scene, the views, the entities and the editors
+// declare; humans and weapons above it are reached through services.h.
+//
+// Units: world units (20 to the metre), angles in radians; heights are world
+// units unless called levels (0..255 between the grid's base and top).
+//
+// Everything here runs on the quant thread and during scene loading; the
+// view cone is one shared object, so its queries are never entered twice.
+#pragma once

@@ -1,0 +1,25 @@
+#include "perception/services.h"
+
+namespace Perception {
+
+eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for perception)") {}
+
+eHumanCalls& HumanCalls() {
+  static eHumanCalls group;
+  return group;
+}
+
+eAimCalls::eAimCalls() : eServiceGroup("Weapons (for perception)") {}
+
+eAimCalls& AimCalls() {
+  static eAimCalls group;
+  return group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedPerceptionGroups{&HumanCalls(), &AimCalls()};
+
+}  // namespace
+
+}  // namespace Perception
