@@ -54,8 +54,11 @@ void eSightLine::Advance() {
   } else {
     cellY += signY;
   }
+  // The minor step comes once the error reaches n: with "exceeds" a walk
+  // from an error of 0 ended one cell short on the minor axis, and a
+  // diagonal target was judged from its neighbour instead of its own cell.
   error += minor;
-  if (error > steps) {
+  if (error >= steps) {
     error -= steps;
     if (major == 0) {
       cellY += signY;

@@ -1,7 +1,7 @@
 // The sight queries against a brute-force reference in double on random
 // seeded grids: the reference finds each step's cell by its closed form
-// (the major axis k steps on, the minor one ceil(k x minor / n) - 1 steps
-// on), the line's level exactly, the cone by the angle and the lowest
+// (the major axis k steps on, the minor one floor(k x minor / n) steps on,
+// so the last step is the target's cell), the line's level exactly, the cone by the angle and the lowest
 // visible level as the largest of the lines through every cell met. Cases
 // include lines along cell edges and rows, through corners (diagonals),
 // zero length and both directions; cases whose answer turns on a
@@ -64,7 +64,7 @@ std::vector<eRefCell> WalkCells(eRefCell a, eRefCell b) {
   const bool alongY = std::abs(dy) >= std::abs(dx);
   std::vector<eRefCell> cells;
   for (int k = 1; k <= n; ++k) {
-    const int moved = k * minor == 0 ? 0 : (k * minor + n - 1) / n - 1;
+    const int moved = k * minor / n;
     const int sx = dx < 0 ? -1 : 1;
     const int sy = dy < 0 ? -1 : 1;
     cells.push_back(alongY ? eRefCell{a.x + sx * moved, a.y + sy * k} : eRefCell{a.x + sx * k, a.y + sy * moved});
