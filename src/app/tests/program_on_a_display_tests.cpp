@@ -950,8 +950,8 @@ TEST_F(ProgramOnADisplayTwice, TheConsoleHistorySurvivesAQuitAndASecondStart) {
   std::this_thread::sleep_for(1s);
   const size_t mark = ReadBytes(Log()).size();
   Console("Up");
-  // The history keeps its lines in lower case, as the console's names are
-  // kept: the recalled line is echoed so.
+  // The recalled line is echoed as the history keeps it (in lower case: it
+  // is a list of interned names).
   EXPECT_TRUE(program.WaitForFileText(Log().string(), "> dbg_pnetcheck", mark))
       << "Up and Return did not bring the command of the first run back\n"
       << ReadBytes(Log()).substr(mark);
