@@ -267,11 +267,13 @@ void LoadDesktop() {
 
 void SaveDesktop() {
   if (!g_loaded) return;
-  Root().Notify(2);
   const std::string name = DesktopFileName();
   bool saved = false;
   try {
     const Error::eQuietScope quiet;
+    // A node that fails to take its state is a failed save, not the end
+    // of the page's closing.
+    Root().Notify(2);
     // The new file replaces the old one only once it is complete.
     IO::eFileStream file(IO::Repository::GetDiskPath(eResourceName(name)),
                          IO::eStream::ModeWrite | IO::eStream::ModeCreate | IO::eStream::NoBackup);

@@ -8,6 +8,7 @@
 #include "device/key_code.h"
 #include "editor/complex_editor_bar.h"
 #include "editor/control/scene_view.h"
+#include "editor/desktop_state.h"
 #include "editor/history.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
@@ -72,6 +73,11 @@ void eEditorPageStandIn::Create() {
   }
   SetEditorState(1, -1);
   UpdateSimulateButton();
+  // How the designer left the editor comes back once the page's own windows
+  // exist: only over the editor's scene manager, not over a played game.
+  if (const Scene::eManager* manager = Scene::GetManager(); manager && manager->GetModeName() == "editor") {
+    State::LoadDesktop();
+  }
 }
 
 void eEditorPageStandIn::OnActivated() {
@@ -215,6 +221,8 @@ void eEditorPageStandIn::UpdateSimulateButton() {
 }
 
 void eEditorPageStandIn::Detach() {
+  // Before anything of the page goes: the open windows are noted as open.
+  State::SaveDesktop();
   for (eComplexEditorBar* bar : {GetMapBar(), GetMissionBar()}) {
     if (bar) bar->Show(false);
   }

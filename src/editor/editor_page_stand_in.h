@@ -12,7 +12,11 @@
 // shown editor (event 1064) shows the editor and mode that can apply it. The
 // page refreshes both bars' titles whenever the undo history changes (event
 // 1066). The user's quit from outside the editor (the main window closed,
-// q on the terminal) goes through the same quit request as Alt+X.
+// q on the terminal) goes through the same quit request as Alt+X. Made over
+// the editor's scene manager, the page reads the editor desktop from the
+// profile (the windows, the console history, the changed console
+// variables), and writes it back when it closes; neither a damaged nor an
+// unwritable desktop file keeps the page from opening or closing.
 //
 // Main thread only.
 #pragma once
@@ -48,8 +52,10 @@ class eEditorPageStandIn : public eDialogPage {
   // A page as large as the desktop, over a scene view of its own made
   // beneath it; the two bars, the simulate button and the keys; the map
   // editor shown (state 1). The level loaded before counts as unchanged.
+  // Over the editor's scene manager the editor desktop is read last.
   void Create() override;
-  // The bars hidden, the scene view gone, the undo history cleared.
+  // The editor desktop written first (when it was read), then the bars
+  // hidden, the scene view gone, the undo history cleared.
   void Detach() override;
   // Shown: the shown shell again, now that it can take its editing layer.
   void OnActivated() override;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -877,6 +878,165 @@ TEST_F(ProgramOnADisplay, TheConsolesNetworkDumpShowsBothHutsInTheTanksNetwork) 
   }
   EXPECT_GT(nodes, 4) << dump.substr(0, 400);
   for (const eHut& hut : huts) EXPECT_GT(hut.costly, 0) << "no node of the hut at " << hut.x << ", " << hut.y;
+}
+
+// --- The editor desktop across runs -----------------------------------------------------------
+
+// The editor desktop file the quit wrote into the profile's folder (empty
+// when there is none).
+fs::path DesktopFile(const fs::path& documents) {
+  for (const auto& entry : fs::recursive_directory_iterator(documents)) {
+    if (entry.path().filename() == "editor_desktop.set") return entry.path();
+  }
+  return {};
+}
+
+class ProgramOnADisplayTwice : public ProgramOnADisplay {
+ protected:
+  // Alt+X, and the program ended.
+  void Quit(eProgram& program) {
+    Press("keydown Alt_L");
+    std::this_thread::sleep_for(300ms);
+    Press("key x");
+    std::this_thread::sleep_for(300ms);
+    Press("keyup Alt_L");
+    int status = -1;
+    const bool ended = program.WaitForExit(status);
+    if (!ended) program.Type("q\n");
+    EXPECT_TRUE(ended) << "Alt+X did not end the program";
+  }
+  // The console opened, a line typed or recalled, Return, the console shut.
+  void Console(const std::string& keys) {
+    Press("key grave");
+    std::this_thread::sleep_for(500ms);
+    if (keys == "Up") {
+      Press("key Up");
+    } else {
+      TypeKeys("'" + keys + "'");
+    }
+    std::this_thread::sleep_for(200ms);
+    Press("key Return");
+    std::this_thread::sleep_for(300ms);
+    Press("key grave");
+  }
+};
+
+// A command typed on the console is still in its history after Alt+X and a
+// second start: Up brings it back and Return enters it again. The quit
+// wrote the editor desktop into the profile's folder.
+TEST_F(ProgramOnADisplayTwice, TheConsoleHistorySurvivesAQuitAndASecondStart) {
+  const fs::path data = run_ / "history_data";
+  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
+  {
+    const std::unique_ptr<eProgram> started = Start(data, "history_output");
+    eProgram& program = *started;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+    std::this_thread::sleep_for(1s);
+    const size_t mark = ReadBytes(Log()).size();
+    Console("dbg_pnetCheck");
+    EXPECT_TRUE(program.WaitForFileText(Log().string(), "network 1 ok", mark)) << ReadBytes(Log());
+    Quit(program);
+  }
+  const fs::path desktop = DesktopFile(Documents());
+  ASSERT_FALSE(desktop.empty()) << "no editor_desktop.set below " << Documents();
+  std::string text = ReadBytes(desktop);
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(text.find("dbg_pnetcheck"), std::string::npos) << text;
+
+  const std::unique_ptr<eProgram> started = Start(data, "history_again_output");
+  eProgram& program = *started;
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+  std::this_thread::sleep_for(1s);
+  const size_t mark = ReadBytes(Log()).size();
+  Console("Up");
+  // The recalled line is echoed as the history keeps it (in lower case: it
+  // is a list of interned names).
+  EXPECT_TRUE(program.WaitForFileText(Log().string(), "> dbg_pnetcheck", mark))
+      << "Up and Return did not bring the command of the first run back\n"
+      << ReadBytes(Log()).substr(mark);
+  Quit(program);
+  EXPECT_EQ(ReadBytes(Log()).find("is corrupted"), std::string::npos) << ReadBytes(Log());
+}
+
+// The pathfinding areas' outlines, which only the console variable
+// v_gridArea draws, kept in the editor desktop's console variables: the
+// second start, with "{v_gridarea 1}" in the desktop's "set" block, draws
+// the huts' outlines (pure red, green or blue lines about their footprints)
+// that the first start, without it, does not.
+TEST_F(ProgramOnADisplayTwice, TheGridAreaKeptInTheDesktopOutlinesTheHuts) {
+  const fs::path data = run_ / "grid_data";
+  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
+  const auto shoot = [&](const std::string& run, ePicture& picture) {
+    const std::unique_ptr<eProgram> started = Start(data, run);
+    eProgram& program = *started;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+    std::this_thread::sleep_for(2s);  // some frames of the level
+    Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
+    ASSERT_TRUE(Screenshot(picture)) << "Print Screen wrote no screenshot\n" << program.Output();
+    Quit(program);
+  };
+  ePicture plain;
+  shoot("grid_off_output", plain);
+  if (HasFatalFailure()) return;
+  const fs::path desktop = DesktopFile(Documents());
+  ASSERT_FALSE(desktop.empty()) << "no editor_desktop.set below " << Documents();
+  std::string text = ReadBytes(desktop);
+  const size_t head = text.find("editor_desktop");
+  ASSERT_NE(head, std::string::npos) << text;
+  text.insert(head + std::string("editor_desktop").size(), " {set {v_gridarea 1}}");
+  {
+    std::FILE* file = std::fopen(desktop.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  ForgetScreenshots();
+  ePicture outlined;
+  shoot("grid_on_output", outlined);
+  if (HasFatalFailure()) return;
+  KeepScreenshots({&plain, &outlined});
+
+  // The huts, 60 x 40 about (600, 610) and (700, 720), on ground 10 to 15
+  // up, have their areas' outlines about 50 beyond the footprints: walking
+  // out of a hut's middle across each side, the second picture meets a
+  // line the first does not show (the JPEG smears a thin line's colour into
+  // the meadow's, so the line is found as a change from the first picture;
+  // the hut itself, where the walk starts, is the same in both).
+  const std::array<double, 3> target{640.0, 640.0, 4.0};
+  const std::array<double, 3> eye{640.0, -448.0, 644.0};
+  const double fieldOfView = 32.0 * 3.14159265358979 / 180.0;
+  const auto changed = [&](int x, int y) {
+    const std::array<int, 3> a = plain.Pixel(x, y);
+    const std::array<int, 3> b = outlined.Pixel(x, y);
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 80;
+  };
+  const auto changeOnTheWay = [&](const std::array<double, 2>& hut, const std::array<double, 2>& side, double from,
+                                  double to) {
+    for (double t = from; t <= to; t += 0.02) {
+      const ePoint p = Pinhole(eye, target, fieldOfView, kScreenWidth, kScreenHeight,
+                               {hut[0] + side[0] * t, hut[1] + side[1] * t, 12});
+      for (int y = std::max(0, p.y - 1); y <= std::min(kScreenHeight - 1, p.y + 1); ++y) {
+        for (int x = std::max(0, p.x - 1); x <= std::min(kScreenWidth - 1, p.x + 1); ++x) {
+          if (changed(x, y)) return true;
+        }
+      }
+    }
+    return false;
+  };
+  for (const std::array<double, 2>& hut : {std::array<double, 2>{600, 610}, {700, 720}}) {
+    for (const std::array<double, 2>& side : {std::array<double, 2>{-80, 0}, {80, 0}, {0, -70}, {0, 70}}) {
+      SCOPED_TRACE(testing::Message() << "the hut at " << hut[0] << ", " << hut[1] << ", across the side at "
+                                      << side[0] << ", " << side[1]);
+      EXPECT_FALSE(changeOnTheWay(hut, side, 0.0, 0.25)) << "the hut itself changed";
+      EXPECT_TRUE(changeOnTheWay(hut, side, 0.4, 1.6)) << "no outline with v_gridArea 1 in the desktop";
+    }
+  }
+  std::string after = ReadBytes(desktop);
+  std::transform(after.begin(), after.end(), after.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(after.find("v_gridarea"), std::string::npos) << "kept by the second quit: " << after;
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 // edited level back as it was, with its unsaved marks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "core/console.h"
+#include "editor/desktop_state.h"
 #include "editor/editor_page_stand_in.h"
+#include "editor/services.h"
+#include "editor/set_serialize.h"
 #include "editor/map_editor.h"
 #include "editor/mission_editor.h"
 #include "editor/tests/shell_fixture.h"
@@ -33,6 +38,10 @@ class EditorPage : public ShellTest {
     if (HasFatalFailure()) return;
     // The simulation's backup files in the level's folder tree.
     Scene::ManagerCalls().profilePath.Bind([](const std::string& name) { return "/map/profile_" + name; });
+    // The editor desktop too.
+    SceneEditor::Services::Menus().profileFilePath.Bind([](const std::string& name) { return "/map/profile_" + name; });
+    SceneEditor::State::ResetLoadedForTests();
+    SceneEditor::State::SetNode().ResetForTests();
     Load("test:m1");
     page_ = new eEditorPageStandIn();
     page_->SetParent(desktop_);
@@ -40,9 +49,13 @@ class EditorPage : public ShellTest {
     page_->Activate();
   }
   void TearDown() override {
-    if (Scene::IsPlayRunning()) page_->Simulate();
-    page_->Destroy();
+    if (page_ && Scene::IsPlayRunning()) page_->Simulate();
+    if (page_) page_->Destroy();
     Scene::ManagerCalls().profilePath.Unbind();
+    SceneEditor::Services::Menus().profileFilePath.Unbind();
+    SceneEditor::State::ResetLoadedForTests();
+    SceneEditor::State::SetNode().ResetForTests();
+    if (Core::eConsoleVariable* grid = Core::FindVariable("v_gridArea")) grid->SetBool(false);
     ShellTest::TearDown();
   }
   // The map and the mission as a save writes them now.
@@ -198,6 +211,92 @@ TEST_F(EditorPage, TheUsersQuitAsksAboutChangedDocumentsAndLosesNothingWhereNoth
   EXPECT_EQ(LastBox<eConfirmBox>(), nullptr);
   EXPECT_EQ(warnings.Count("Mission \"m1\" changed: not quitting"), 1u) << testing::PrintToString(warnings.Lines());
   EXPECT_FALSE(SceneEditor::History::IsClean(2));
+}
+
+// --- The editor desktop ---------------------------------------------------------------------
+
+// The page made again over the test level, with a desktop file of that
+// text in the profile (none for an empty text).
+class EditorPageDesktop : public EditorPage {
+ protected:
+  void Reopen(const std::string& desktop) {
+    if (page_) page_->Destroy();
+    page_ = nullptr;
+    (void)std::filesystem::remove(DesktopPath());
+    if (!desktop.empty()) (void)Put("map/profile_editor_desktop.set", desktop);
+    SceneEditor::State::ResetLoadedForTests();
+    SceneEditor::State::SetNode().ResetForTests();
+    page_ = new eEditorPageStandIn();
+    page_->SetParent(desktop_);
+    page_->Create();
+    page_->Activate();
+  }
+  void Close() {
+    page_->Destroy();
+    page_ = nullptr;
+  }
+  std::string DesktopPath() const { return Disk("map/profile_editor_desktop.set"); }
+  std::string DesktopText() const { return folder_.Read("resource/map/profile_editor_desktop.set"); }
+  static Core::eConsoleVariable& Grid() { return *Core::FindVariable("v_gridArea"); }
+};
+
+// A console variable the designer changed is read back when the page is
+// made and written when it closes, so that the next page has it again.
+TEST_F(EditorPageDesktop, TheDesktopIsReadWhenThePageIsMadeAndWrittenWhenItCloses) {
+  Reopen("{editor_desktop {set {v_gridarea 1}}}");
+  EXPECT_TRUE(SceneEditor::State::IsLoaded());
+  EXPECT_TRUE(Grid().GetBool()) << "read when the page was made";
+  (void)std::filesystem::remove(DesktopPath());
+  Close();
+  const std::string written = DesktopText();
+  EXPECT_NE(written.find("v_gridarea"), std::string::npos) << "written when the page closed: " << written;
+
+  Grid().SetBool(false);
+  Reopen(written);
+  EXPECT_TRUE(Grid().GetBool()) << written;
+}
+
+// Neither a file that does not read nor one that cannot be written costs
+// more than a warning: the page opens with its bars and closes, and a
+// damaged file changes no setting.
+TEST_F(EditorPageDesktop, ADamagedOrUnwritableDesktopFileWarnsAndThePageStillOpensAndCloses) {
+  struct eCase {
+    const char* what;
+    const char* desktop;
+    bool blocked;  // a folder where the file is written
+    const char* warning;
+  } const cases[] = {
+      {"another identifier", "{other {set {v_gridarea 1}}}", false,
+       "desktop settings file (/map/profile_editor_desktop.set) is corrupted"},
+      {"not a block", "v_gridarea 1", false, "desktop settings file (/map/profile_editor_desktop.set) is corrupted"},
+      {"a folder in the file's place", "", true, "can't save desktop settings file (/map/profile_editor_desktop.set)"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CoreTests::eWarnings warnings;
+    if (c.blocked) {
+      page_->Destroy();
+      (void)std::filesystem::remove(DesktopPath());
+      std::filesystem::create_directories(DesktopPath());
+      SceneEditor::State::ResetLoadedForTests();
+      page_ = new eEditorPageStandIn();
+      page_->SetParent(desktop_);
+      page_->Create();
+      page_->Activate();
+    } else {
+      Reopen(c.desktop);
+    }
+    EXPECT_NE(page_->GetMapBar(), nullptr);
+    EXPECT_NE(page_->GetMissionBar(), nullptr);
+    EXPECT_FALSE(Grid().GetBool()) << "no setting from a damaged file";
+    Close();
+    EXPECT_EQ(warnings.Count(c.warning), 1u) << testing::PrintToString(warnings.Lines());
+    if (c.blocked) {
+      EXPECT_TRUE(std::filesystem::is_directory(DesktopPath()));
+      std::filesystem::remove_all(DesktopPath());
+    }
+    Reopen("");
+  }
 }
 
 }  // namespace ShellTests
