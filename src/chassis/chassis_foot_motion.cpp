@@ -20,6 +20,7 @@
 #include "math/math_constants.h"
 #include "pather/collision_tracks.h"
 #include "pather/path_buffer.h"
+#include "pather/pather.h"
 #include "pather/straight_path.h"
 #include "pather/trajectory.h"
 #include "pather/unit.h"
