@@ -5,6 +5,7 @@
 
 #include "pather/pather.h"
 #include "pather/straight_path.h"
+#include "pather/two_point_candidates.h"
 #include "pather/trajectory.h"
 
 namespace Actor {
@@ -36,31 +37,6 @@ bool FitSamePoint(const Vec2& a, const Vec2& b) {
 }
 
 float FitAngle(const Vec2& centre, const Vec2& point) { return std::atan2(point.y - centre.y, point.x - centre.x); }
-
-// The unit normals n with d·n = -k (the lines at signed distance k from a
-// circle's centre offset by d, as the two-point manoeuvres find their
-// tangents): one component a root of a quadratic, the other from the linear
-// condition, dividing by the larger component of d. False when d has no
-// length or no such line exists.
-bool FitTangentNormals(const Vec2& d, float k, Vec2& first, Vec2& second) {
-  if (std::fabs(d.x) <= kFitSamePoint && std::fabs(d.y) <= kFitSamePoint) return false;
-  const float f = d.x * d.x + d.y * d.y;
-  const bool xFirst = std::fabs(d.x) <= std::fabs(d.y);
-  const float p = xFirst ? d.x : d.y;
-  const float q = xFirst ? d.y : d.x;
-  const float b = 2.0f * k * p;
-  const float c = k * k - q * q;
-  const float discriminant = b * b - 4.0f * f * c;
-  if (discriminant < 0.0f) return false;
-  const float root = std::sqrt(discriminant);
-  const float firstRoot = (-b - root) / (2.0f * f);
-  const float secondRoot = (-b + root) / (2.0f * f);
-  const float firstOther = -(k + p * firstRoot) / q;
-  const float secondOther = -(k + p * secondRoot) / q;
-  first = xFirst ? Vec2(firstRoot, firstOther) : Vec2(firstOther, firstRoot);
-  second = xFirst ? Vec2(secondRoot, secondOther) : Vec2(secondOther, secondRoot);
-  return true;
-}
 
 // The sweep from the entry to the exit about the centre in the turning
 // sense, up to a whole turn.
@@ -186,7 +162,7 @@ bool eTrajectoryFitter::SolvePass() {
     const float k = outer ? c.radius - d.radius : c.radius + d.radius;
     Vec2 first;
     Vec2 second;
-    if (!FitTangentNormals(Vec2(c.centre.x - d.centre.x, c.centre.y - d.centre.y), k, first, second)) {
+    if (!Locomotion::FindTangentNormals(Vec2(c.centre.x - d.centre.x, c.centre.y - d.centre.y), k, first, second)) {
       c.exit = c.corner;
       d.entry = d.corner;
       continue;

@@ -34,30 +34,35 @@ ePath TwoPointCandidate(const Vec2& start, const Vec2& target, const Vec2& centr
 
 }  // namespace
 
-bool FindTangentPoints(const Vec2& centre, float radius, bool counterClockwise, const Vec2& target, const Vec2& start,
-                       Vec2& towards, Vec2& away) {
-  towards = start;
-  away = start;
-  const Vec2 d(centre.x - target.x, centre.y - target.y);
+bool FindTangentNormals(const Vec2& d, float k, Vec2& first, Vec2& second) {
   if (std::fabs(d.x) <= kTangentCentreSlack && std::fabs(d.y) <= kTangentCentreSlack) return false;
-  const float r = radius;
   const float f = d.x * d.x + d.y * d.y;
-  // The unit normals n with d.n = -r: one component a root of a quadratic,
-  // the other from the linear condition, dividing by the larger component.
   const bool xFirst = std::fabs(d.x) <= std::fabs(d.y);
   const float p = xFirst ? d.x : d.y;
   const float q = xFirst ? d.y : d.x;
-  const float b = 2.0f * r * p;
-  const float c = r * r - q * q;
+  const float b = 2.0f * k * p;
+  const float c = k * k - q * q;
   const float discriminant = b * b - 4.0f * f * c;
   if (discriminant < 0.0f) return false;
   const float root = std::sqrt(discriminant);
   const float firstRoot = (-b - root) / (2.0f * f);
   const float secondRoot = (-b + root) / (2.0f * f);
-  const float firstOther = -(r + p * firstRoot) / q;
-  const float secondOther = -(r + p * secondRoot) / q;
-  const Vec2 nA = xFirst ? Vec2(firstRoot, firstOther) : Vec2(firstOther, firstRoot);
-  const Vec2 nB = xFirst ? Vec2(secondRoot, secondOther) : Vec2(secondOther, secondRoot);
+  const float firstOther = -(k + p * firstRoot) / q;
+  const float secondOther = -(k + p * secondRoot) / q;
+  first = xFirst ? Vec2(firstRoot, firstOther) : Vec2(firstOther, firstRoot);
+  second = xFirst ? Vec2(secondRoot, secondOther) : Vec2(secondOther, secondRoot);
+  return true;
+}
+
+bool FindTangentPoints(const Vec2& centre, float radius, bool counterClockwise, const Vec2& target, const Vec2& start,
+                       Vec2& towards, Vec2& away) {
+  towards = start;
+  away = start;
+  const float r = radius;
+  // The unit normals n with d.n = -r.
+  Vec2 nA;
+  Vec2 nB;
+  if (!FindTangentNormals(Vec2(centre.x - target.x, centre.y - target.y), r, nA, nB)) return false;
   const Vec2 travel = counterClockwise ? Vec2(-nA.y, nA.x) : Vec2(nA.y, -nA.x);
   const Vec2 a(centre.x + r * nA.x, centre.y + r * nA.y);
   const Vec2 bPoint(centre.x + r * nB.x, centre.y + r * nB.y);

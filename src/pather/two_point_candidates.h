@@ -21,6 +21,13 @@ namespace Locomotion {
 void BuildTwoPointCandidates(const Vec2& start, const Vec2& target, const Vec2& heading, float radius,
                              std::vector<ePath>& candidates);
 
+// The unit normals n with d·n = -k (the lines at signed distance k from a
+// circle's centre offset by d): one component a root of a quadratic, the
+// other from the linear condition, dividing by the larger component of d.
+// False when d has no length or no such line exists. The tangent points
+// below and the trajectory fitter's common tangents are found with it.
+bool FindTangentNormals(const Vec2& d, float k, Vec2& first, Vec2& second);
+
 // The two tangent points of the circle for the target: at the first,
 // driving on along the circle the given way points at the target; at the
 // second it points away. False, both the start, when the target lies inside
