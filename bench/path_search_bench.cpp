@@ -49,6 +49,7 @@
 #include "scene/terrain/terrain_types.h"
 #include "scene/terrain/territory.h"
 #include "scene/tests/terrain_test_support.h"
+#include "pather_tables.h"
 #include "side_by_side.h"
 #include "testsupport/io/text_data.h"
 
@@ -73,20 +74,7 @@ struct eWorld {
 
   eWorld() {
     Scene::InitBuiltInTerrainTypes();
-    IoTests::eTextReader reader(kProfiles);
-    reader->ExpectBlockStart();
-    (void)reader->GetIdent();
-    Pather::ReadProfiles(*reader);
-    reader->ExpectBlockEnd();
-    reader->Close();
-    IoTests::eTextReader kinds(kObstacles);
-    kinds->ExpectBlockStart();
-    (void)kinds->GetIdent();
-    eRegistry::eNode root;
-    root.Load(*kinds);
-    kinds->ExpectBlockEnd();
-    kinds->Close();
-    Pather::ReadObstacleKinds(root.FindChild("obstacles"));
+    PatherBench::LoadPatherTables(kProfiles, kObstacles);
     const float side = kMapCells * kCell;
     Scene::Clippers().Common().world = Box2(Vec2(0, 0), Vec2(side, side));
     Scene::CreateTerritory();
