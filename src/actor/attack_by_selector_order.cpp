@@ -93,6 +93,11 @@ int32_t eAttackBySelector::Step(int32_t phase) {
     intervalCentre_ = stuff ? stuff->GetParams().rechargeTime : 0.0f;
     intervalSpread_ = 0.0f;
   }
+  if (loadedActive_) {
+    loadedActive_ = false;
+    SetFlag(FlagActive, true);
+    if (brain) brain->SetStatus(Actor::eBrain::StatusAttackingBySelector, true);
+  }
   if (loadedFire_) SetChild(std::move(loadedFire_));
   if (eOrder* child = GetChild()) {
     if (child->Update() == Running) return Running;
@@ -132,8 +137,13 @@ void eAttackBySelector::Load(eSDLReader& reader) {
   Core::LoadDeadline(&next_, reader);
   Core::LoadDeadline(&end_, reader);
   burst_ = reader.GetInt();
-  // Older files end here: their fire, if any, is decided again.
-  if (reader.PeekKind() != eSDLToken::BlockEnd && reader.GetInt() != 0) loadedFire_ = eWeaponFire::LoadRunning(reader);
+  // Older files end here: their fire, if any, is decided again. Then 0 for
+  // an order that has fired and fires no more, 1 and the fire under way.
+  loadedActive_ = false;
+  if (reader.PeekKind() != eSDLToken::BlockEnd) {
+    loadedActive_ = true;
+    if (reader.GetInt() != 0) loadedFire_ = eWeaponFire::LoadRunning(reader);
+  }
 }
 
 void eAttackBySelector::Save(eSDLWriter& writer) const {
@@ -153,7 +163,12 @@ void eAttackBySelector::Save(eSDLWriter& writer) const {
   // before), so that a loaded game watches the same burst instead of
   // deciding (and drawing) again.
   const eWeaponFire* fire = loadedFire_ ? loadedFire_.Get() : dynamic_cast<const eWeaponFire*>(GetChild());
-  if (!fire) return;
+  if (!fire) {
+    // Between fires only the brain's mark and the active flag say that it
+    // has fired.
+    if (loadedActive_ || HasFlag(FlagActive)) writer.Stream().WriteInt(0);
+    return;
+  }
   writer.Stream().WriteInt(1);
   fire->SaveRunning(writer);
 }

@@ -246,6 +246,9 @@ class eAttackBySelector : public eSingleOrder {
   // The fire under way as a saved game held it, made the child at the
   // first step (when the order has its owner).
   tRef<eWeaponFire> loadedFire_;
+  // A saved game's order that had fired: active, and the brain attacking,
+  // again at the first step.
+  bool loadedActive_ = false;
 };
 
 // Suppressing fire on a circle: the weapon with the tags made current, the

@@ -86,6 +86,19 @@ void eValueTraits<std::vector<eStringKey>>::Write(eSDLWriter& writer, const std:
   for (const eStringKey& key : field) writer.WriteString(key.GetText()) << eSDLWriter::NewLine;
 }
 
+void eValueTraits<std::vector<std::string>>::Read(eSDLReader& reader, std::vector<std::string>& field,
+                                                  const eParamHints&) {
+  field.clear();
+  while (reader.Peek(eSDLToken::String)) field.emplace_back(reader.GetString());
+}
+
+void eValueTraits<std::vector<std::string>>::Write(eSDLWriter& writer, const std::vector<std::string>& field,
+                                                   const eParamHints&) {
+  if (field.empty()) return;
+  writer << eSDLWriter::NewLine;
+  for (const std::string& text : field) writer.WriteString(text) << eSDLWriter::NewLine;
+}
+
 void GetInt(int value) { Parameter<int>::Get(value); }
 void SetInt(int& value) { Parameter<int>::Set(value); }
 void SetBool(bool& value) { Parameter<bool>::Set(value); }

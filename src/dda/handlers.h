@@ -22,6 +22,7 @@
 //   eResourceName            its text                  always quoted                  the text
 //   eServer*                 the pointer               the nested object's blocks     its summary
 //   std::vector<eStringKey>  count and texts (blob)    one quoted text per line       texts joined by blanks
+//   std::vector<std::string> the same, case kept       one quoted text per line       texts joined by blanks
 //
 // Each full handler returns true exactly when a set assigned the field, so
 // that the caller can react to the change. Around every transfer a fresh
@@ -203,6 +204,20 @@ struct eValueTraits<std::vector<eStringKey>> {
   static void Write(eSDLWriter& writer, const std::vector<eStringKey>& field, const eParamHints&);
   static void Text(const std::vector<eStringKey>& field, SharedBuffer* slot, const eParamHints&) {
     StringKeysToText(field, slot);
+  }
+};
+
+// A list of texts kept exactly as written (interned keys are lower-cased):
+// the same blob layout and file form as std::vector<eStringKey>, under its
+// own type.
+template <>
+struct eValueTraits<std::vector<std::string>> {
+  static void Store(eValue& value, const std::vector<std::string>& field) { PackTexts(field, value); }
+  static void Take(const eValue& value, std::vector<std::string>& field) { UnpackTexts(value, field); }
+  static void Read(eSDLReader& reader, std::vector<std::string>& field, const eParamHints&);
+  static void Write(eSDLWriter& writer, const std::vector<std::string>& field, const eParamHints&);
+  static void Text(const std::vector<std::string>& field, SharedBuffer* slot, const eParamHints&) {
+    TextsToText(field, slot);
   }
 };
 

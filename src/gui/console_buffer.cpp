@@ -337,10 +337,7 @@ void eATCompletter::Complete(int32_t mode, const std::string& text, std::vector<
 namespace {
 
 // The list the history node handled, as the history when it was read.
-void TakeHistory(const std::vector<std::string>& history, const std::vector<eStringKey>& keys) {
-  std::vector<std::string> after;
-  after.reserve(keys.size());
-  for (const eStringKey& key : keys) after.push_back(key.GetText());
+void TakeHistory(const std::vector<std::string>& history, std::vector<std::string> after) {
   const std::lock_guard lock(BufferMutex());
   eConsoleBuffer& buffer = Buffer();
   if (after != history) {
@@ -358,15 +355,14 @@ void eCommandsSerializer::DDA_Handle() {
   eDesktop* desktop = GetDesktop();
   if (!desktop || !desktop->FindByPath("console")) return;
   const std::vector<std::string> history = ConsoleHistory();
-  std::vector<eStringKey> keys;
-  keys.reserve(history.size());
-  for (const std::string& entry : history) keys.emplace_back(eTag(entry));
+  // Plain texts, not interned keys: a command comes back as it was typed.
+  std::vector<std::string> keys = history;
   // The first entry alone, empty: nothing was typed.
   const bool typed = history.size() > 1 || (history.size() == 1 && !history.front().empty());
   const DDA::eParamHints hints(DDA::eParamHints::FlagWrite, typed);
   // Whatever a damaged node gave before its damage is kept.
   try {
-    DDA::Parameter<std::vector<eStringKey>>("history", &keys, &hints);
+    DDA::Parameter<std::vector<std::string>>("history", &keys, &hints);
   } catch (...) {
     TakeHistory(history, keys);
     throw;

@@ -104,6 +104,9 @@ void eSingleOrder::SetStatusCell(eOrderStatus* cell) {
 
 void eSingleOrder::OnOwnerSet() {
   if (owner_ != nullptr && owner_->GetActor() == nullptr) owner_ = nullptr;
+  // A child given before the owner (an order read back from a saved game
+  // restores its child first) must not go on without one.
+  if (child_) child_->SetOwner(owner_);
 }
 
 void eSingleOrder::Dump(std::string& text, int indent) const {

@@ -54,7 +54,7 @@ class eSingleOrder : public eOrder {
   bool Query(eOrderQuery& query) override;
   // Binds the cell and writes the current result into it.
   void SetStatusCell(eOrderStatus* cell) override;
-  // Keeps the owner only when it is an actor.
+  // Keeps the owner only when it is an actor, and gives the child the same.
   void OnOwnerSet() override;
   // The line, then the child's at indent + 1.
   void Dump(std::string& text, int indent) const override;

@@ -286,6 +286,17 @@ void eScene::Init() {
   });
 
   Scene::MissionCalls().updateModifierFiles();
+  // The bone states a file carries (a turret's turn, a running animation)
+  // go back on the spawned models; left unapplied, a loaded game would aim,
+  // draw and play on from the definitions' rest poses.
+  SceneStep("eSkeleton::ApplySavedStates", [this] {
+    for (const tRef<eGameEntity>& entity : std::vector<tRef<eGameEntity>>(entities_)) {
+      eSkeleton* skeleton = entity->GetSkeleton();
+      if (skeleton && (!skeleton->GetSavedStates().empty() || !skeleton->GetWorkingViews().IsEmpty())) {
+        skeleton->ApplySavedStates(true);
+      }
+    }
+  });
   SceneStep("eParticleManager::RestoreLoaded", [] {
     if (eParticleManager* manager = eParticleManager::Current()) manager->RestoreLoaded();
   });

@@ -1024,7 +1024,8 @@ TEST_F(SampleLevel, AGameSavedInPlayResumesQuantByQuantAsTheGameThatWasNotSaved)
   // when its first burst of three has fired one shell: the loaded gun aims
   // on at the same target with its burst, its trigger and its aim history,
   // and a save straight after the load writes them as they were read.
-  // Saved at 15 s, when the fire has ended, the game resumes quant by quant.
+  // Saved at 15 s, when the fire has ended, and at each of the others, the
+  // game resumes quant by quant.
   for (const int32_t saveAt : {40, 73, 300}) {
     SCOPED_TRACE(testing::Message() << "saved at quant " << saveAt);
     manager = play();
@@ -1062,20 +1063,12 @@ TEST_F(SampleLevel, AGameSavedInPlayResumesQuantByQuantAsTheGameThatWasNotSaved)
       manager->SaveGame("/save/valley/");
       EXPECT_EQ(savedWeaponry(), written);
       // The attack goes on watching the burst it started instead of
-      // choosing (and drawing) again: the first quant draws as the game
-      // that was not saved. (Later quanta still part: the aimer's follow
-      // state is not saved yet.)
+      // choosing (and drawing) again, the turret stands where it was
+      // saved, and the aim's settle time, its motion history and the
+      // burst's next shot keep their times: the game goes on quant by
+      // quant as the one that was not saved.
       manager->LoadGame();
       manager->StartPlay();
-      const eQuantRecord resumed = step();
-      const auto expected = std::find_if(straight.begin(), straight.end(),
-                                         [&](const eQuantRecord& record) { return record.quant == resumed.quant; });
-      ASSERT_NE(expected, straight.end());
-      if (saveAt == 40) {
-        EXPECT_EQ(resumed.count, expected->count) << "quant " << resumed.quant;
-      }
-      manager->Unload();
-      continue;
     }
     while (Core::GetTime() < kEnd * kQuantMs) {
       const eQuantRecord resumed = step();

@@ -392,13 +392,15 @@ TEST_F(ConsoleWindow, TheHistoryNodeWritesTypedCommandsOnlyAndReadsThemBack) {
   EXPECT_EQ(SavedHistory(), "") << "nothing typed: no history";
   GUI::AddHistory("map01");
   GUI::AddHistory("say \"hi\"");
+  GUI::AddHistory("v_hmapMode 1");
   const std::string text = SavedHistory();
   EXPECT_NE(text.find("history"), std::string::npos) << text;
 
   GUI::ResetConsoleBuffer();
   LoadHistory(text);
-  EXPECT_EQ(GUI::ConsoleHistory(), (std::vector<std::string>{"", "map01", "say \"hi\""}));
-  EXPECT_EQ(GUI::ConsoleHistoryPosition(), 3);
+  EXPECT_EQ(GUI::ConsoleHistory(), (std::vector<std::string>{"", "map01", "say \"hi\"", "v_hmapMode 1"}))
+      << "each command comes back as it was typed, its case too";
+  EXPECT_EQ(GUI::ConsoleHistoryPosition(), 4);
   EXPECT_EQ(SavedHistory(), text) << "a second write is the first";
 
   CoreTests::eWarnings warnings;

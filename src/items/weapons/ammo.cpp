@@ -244,8 +244,16 @@ void eAmmo::Update() {
   }
   if (flags_ & PendingLoad) {
     SetFlag(PendingLoad, false);
-    const eStuffObject pending = loading_;
-    StartLoading(pending.stuff, pending.amount, true);
+    if (deadline_ != 0) {
+      // A saved game's reload goes on with the time it had left, without
+      // beginning again (no second sound, no second notice).
+      SetFlag(UnloadReached | ReloadReached, false);
+      SetFlag(Loading | ItemInUse, true);
+      Notify();
+    } else {
+      const eStuffObject pending = loading_;
+      StartLoading(pending.stuff, pending.amount, true);
+    }
   }
   const bool passed = deadline_ != 0 && Left(deadline_) <= 0;
   if (flags_ & Unloading) {

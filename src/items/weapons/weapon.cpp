@@ -65,6 +65,10 @@ void WriteLiveVector(eSDLWriter::eWriteStream& out, const Vec3& v) {
 }  // namespace
 
 struct eWeapon::eSavedLive {
+  // The game time the state was read at, the time of the save: its
+  // deadlines and ages are counted from it, and the first update comes a
+  // quant later.
+  int32_t readAt = Core::GetTime();
   int16_t slot = -1;
   bool prepared = false;
   bool hasShooter = false;
@@ -478,8 +482,22 @@ void eWeapon::PutBackLive() {
     slot_ = static_cast<int16_t>(weaponry->TakeFireSlotAt(saved->slot));
   }
   if (saved->prepared && weaponry) weaponry->RestorePrepared(this);
-  if (saved->hasShooter && shooter_) shooter_->SetLive(saved->shooter);
-  if (saved->hasAimer && aimer_) aimer_->SetLive(saved->aimer);
+  // Counted from now, the times read stand where the save left them.
+  const uint32_t elapsed = static_cast<uint32_t>(Core::GetTime()) - static_cast<uint32_t>(saved->readAt);
+  const auto earlier = [elapsed](int32_t in) {
+    return static_cast<int32_t>(static_cast<uint32_t>(in) - elapsed);
+  };
+  if (saved->hasShooter && shooter_) {
+    saved->shooter.burstIn = earlier(saved->shooter.burstIn);
+    shooter_->SetLive(saved->shooter);
+  }
+  if (saved->hasAimer && aimer_) {
+    saved->aimer.settleIn = earlier(saved->aimer.settleIn);
+    for (Weapon::eAimerLive::eSample& sample : saved->aimer.history) {
+      sample.age = static_cast<int32_t>(static_cast<uint32_t>(sample.age) + elapsed);
+    }
+    aimer_->SetLive(saved->aimer);
+  }
 }
 
 }  // namespace Actor

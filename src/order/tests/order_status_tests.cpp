@@ -129,6 +129,16 @@ TEST_F(OrderStatus, ASingleOrderKeepsOnlyAnActorAsItsOwnerAndAComplexOneHandsItO
   const tRef<eScriptedStep> late = Scripted({0});
   complex->Push(late, 0);
   EXPECT_EQ(late->GetOwner(), &actor);
+
+  // A single order's child given before its owner gets the owner too.
+  const tRef<eScriptedStep> parent = Scripted({0});
+  const tRef<eScriptedStep> early = Scripted({0});
+  parent->SetChild(early);
+  parent->SetOwner(&actor);
+  EXPECT_EQ(early->GetOwner(), &actor);
+  parent->SetOwner(&notAnActor);
+  EXPECT_EQ(early->GetOwner(), nullptr);
+  parent->SetChild(nullptr);
 }
 
 }  // namespace
