@@ -27,8 +27,8 @@ namespace {
 
 constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 
-std::string FixtureText(const char* name) {
-  std::ifstream file(std::string(KESTRAND_TEST_DATA) + "/" + name, std::ios::binary);
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -57,7 +57,7 @@ class Visions : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
     IoTests::GameFolderTest::SetUp();
-    Write("set/vision/vision.set", FixtureText("vision.set"));
+    Write("set/vision/vision.set", FileText(std::string(KESTRAND_TEST_DATA) + "/vision.set"));
     IO::MountResources("", -1);
     Actor::LoadVisions();
     Perception::HumanCalls().pose.Bind([this](const eGameEntity*) { return pose_; });
@@ -124,6 +124,19 @@ TEST_F(Visions, TheFileFillsTheNamedProfilesInDegreesAndMetres) {
 
   // Every profile has its own serial.
   EXPECT_NE(eyes.GetSerial(), twice.GetSerial());
+}
+
+// The sample game folder's profiles, which its units and cover searches name.
+TEST_F(Visions, TheShippedProfilesReadWithTheAllRoundCoverDetector) {
+  Write("set/vision/vision.set",
+        FileText(std::string(KESTRAND_SAMPLE_DATA) + "/resource/set/vision/vision.set"));
+  Actor::LoadVisions();
+  ASSERT_EQ(Actor::GetVisions().size(), 2u);
+  EXPECT_FLOAT_EQ(Named("cover-detector").hFov, 360.0f * kDegree);
+  EXPECT_FLOAT_EQ(Named("eyes").range, 3000.0f);
+  const tRef<eGameEntity> human = Target("vision_test_human", "", false);
+  pose_ = 2;
+  EXPECT_FLOAT_EQ(Named("cover-detector").GetRangeFor(human.Get()), 800.0f);
 }
 
 TEST_F(Visions, AProfileHeldElsewhereOutlivesTheReloadAndARuleLessProfileSeesOneMetre) {
