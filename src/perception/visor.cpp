@@ -22,6 +22,15 @@ constexpr const char* kVisorSource = "eActorVisor";
 // A profile whose horizontal field of view is below this sees nothing.
 constexpr float kLeastFov = 0.00001f;
 
+// A shared profile: listed now, or named (one of an earlier list).
+bool IsSharedVision(const eVision& vision) {
+  if (!vision.name.IsEmpty()) return true;
+  for (const tRef<eVision>& named : GetVisions()) {
+    if (named.Get() == &vision) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 eVisor::~eVisor() { SetVision(nullptr, false); }
@@ -98,7 +107,7 @@ void eVisor::Read(eSDLReader& reader) {
     } else if (keyword == "vision") {
       if (!vision_) {
         vision_ = tRef<eVision>(new eVision(), kAdoptRef);
-      } else if (!vision_->name.IsEmpty()) {
+      } else if (IsSharedVision(*vision_)) {
         Error::Report(kVisorSource, __LINE__, "Cannot overload predefined vision");
       }
       vision_->Read(reader);

@@ -18,6 +18,8 @@
 #include "entity/tests/placement_test_support.h"
 #include "math/mat34.h"
 #include "perception/services.h"
+#include "perception/tests/grid_world.h"
+#include "perception/view_cone.h"
 #include "perception/vision.h"
 #include "perception/visor.h"
 #include "testsupport/core/raised_errors.h"
@@ -30,7 +32,8 @@ constexpr float kVisorDegree = std::numbers::pi_v<float> / 180.0f;
 // The named profiles of the visor tests.
 constexpr const char* kVisorVisions = R"({visions
   {"eyes" {h_fov 120} {v_fov 90} {human 40}}
-  {"blind" {v_fov 90} {human 40}}})";
+  {"blind" {v_fov 90} {human 40}}
+  {"" {h_fov 10}}})";
 
 void ReadVisorVisions() {
   IoTests::eTextReader reader(kVisorVisions);
@@ -105,6 +108,7 @@ TEST_F(Visors, BadVisorBlocksAreFatal) {
   const eCase cases[] = {
       {R"({vision "nothing"})", "Vision \"nothing\" not found"},
       {R"({vision "eyes"} {vision {h_fov 30}})", "Cannot overload predefined vision"},
+      {R"({vision ""} {vision {h_fov 30}})", "Cannot overload predefined vision"},
       {R"({sight 3})", "unexpected token"},
       {R"({vision {h_fov 30} {range 4}})", "unexpected token"},
   };
@@ -121,7 +125,7 @@ TEST_F(Visors, APrivateProfileIsFilledInTurnAndReplacedByASharedOne) {
   const tRef<Actor::eVision> own(visor.GetVision());
   ASSERT_TRUE(own);
   EXPECT_TRUE(own->name.IsEmpty());
-  EXPECT_EQ(Actor::FindVision(eTag()), nullptr);
+  EXPECT_NE(Actor::FindVision(eTag()), own.Get());
   EXPECT_FLOAT_EQ(own->hFov, 30.0f * kVisorDegree);
   EXPECT_FLOAT_EQ(own->vFov, 20.0f * kVisorDegree);
   // The second block read the rules afresh.
@@ -309,6 +313,46 @@ TEST_F(Visors, AGunnerBoardingAndLeavingTurnsHisPlacesVisorOnAndOff) {
   EXPECT_EQ(main->GetCrew(), 0);
   EXPECT_EQ(main->GetVision(), nullptr);
   EXPECT_FALSE(main->IsActive());
+}
+
+}  // namespace
+
+namespace {
+
+class VisorCone : public PerceptionTests::eGridTest {};
+
+// The eye a visor gives is what the view cone is set up from: the bone's
+// world position and look, the profile's field of view.
+TEST_F(VisorCone, AVisorsEyeSetsTheConeUpAtItsBoneWithItsProfile) {
+  MakeFlat();
+  ReadVisorVisions();
+  tRef<eActor> actor(new eActor(), kAdoptRef);
+  eSkeleton& skeleton = actor->GetOrCreateSkeleton();
+  Mat34 at = Mat34::Identity;
+  at.T = Vec3(100.0f, 100.0f, 0.0f);
+  skeleton.SetLocalMatrix(at);
+  tRef<eBone> head(new eBone(), kAdoptRef);
+  head->SetTag(eTag("head"));
+  Mat34 up = Mat34::Identity;
+  up.T = Vec3(0.0f, 0.0f, 15.0f);
+  head->SetLocalMatrix(up);
+  head->AttachTo(&skeleton);
+  {
+    Actor::eVisor visor;
+    ReadVisor(visor, R"({bone "head"} {vision "eyes"})");
+    visor.ResolveBone(actor.Get());
+    ASSERT_TRUE(visor.IsActive());
+    Visibility::BeginCone(visor.GetEye(), visor.GetVision()->range, nullptr);
+    const Visibility::eViewCone& cone = Visibility::GetViewCone();
+    EXPECT_EQ(cone.visor, &visor);
+    EXPECT_FLOAT_EQ(cone.halfFov, 60.0f * kVisorDegree);
+    EXPECT_FLOAT_EQ(cone.eyeZ, 15.0f);
+    EXPECT_TRUE(cone.TestPoint(Vec3(200.0f, 110.0f, 0.0f)));
+    EXPECT_FALSE(cone.TestPoint(Vec3(0.0f, 100.0f, 0.0f)));
+    EXPECT_FALSE(cone.TestPoint(Vec3(100.0f, 250.0f, 0.0f)));
+    Visibility::EndCone(nullptr);
+  }
+  Actor::ReleaseVisions();
 }
 
 }  // namespace
