@@ -7,10 +7,13 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actor/actor.h"
 #include "bone/bone.h"
 #include "bone/skeleton.h"
+#include "core/service.h"
 #include "core/tag.h"
 #include "entity/class_registry.h"
 #include "entity/placement/placement_services.h"
@@ -61,7 +64,29 @@ const Entity::eClassRegistration g_visorTestActor("visor_test_actor", &MakeVisor
 bool g_sensorWorks = true;
 bool TestSensorWorks(const eActor&) { return g_sensorWorks; }
 
-class Visors : public EntityTests::PlacementTest {
+// Every entry of the program's groups as it was bound before the fixture:
+// the entities' test services unbind whole groups (the grid's own entries
+// among them) when they go, and this puts the program's bindings back.
+class eKeptBindings {
+ public:
+  eKeptBindings() {
+    for (Core::eServiceGroup* group : Core::ReportedGroups()) {
+      for (const Core::eServiceBase* service : group->Services()) {
+        kept_.emplace_back(const_cast<Core::eServiceBase*>(service), service->BoundHandle());
+      }
+    }
+  }
+  ~eKeptBindings() {
+    for (const auto& [service, handle] : kept_) service->RestoreHandle(handle);
+  }
+  eKeptBindings(const eKeptBindings&) = delete;
+  eKeptBindings& operator=(const eKeptBindings&) = delete;
+
+ private:
+  std::vector<std::pair<Core::eServiceBase*, const void*>> kept_;
+};
+
+class Visors : private eKeptBindings, public EntityTests::PlacementTest {
  protected:
   void SetUp() override {
     EntityTests::PlacementTest::SetUp();
