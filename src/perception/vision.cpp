@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kVisionSource = "eActorVision";
 constexpr float kUnitsPerMetre = 20.0f;
-constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 // The least range of a profile: 1 m.
 constexpr float kLeastRange = 20.0f;
 // At night a target outside every light is seen at this part of its range.
@@ -131,9 +130,9 @@ void eVision::Read(eSDLReader& reader) {
     reader.ExpectBlockStart();
     const std::string keyword = reader.GetIdent(true);
     if (keyword == "h_fov") {
-      hFov = reader.GetFloat() * kRadiansPerDegree;
+      hFov = reader.GetFloat() * std::numbers::pi_v<float> / 180.0f;
     } else if (keyword == "v_fov") {
-      vFov = reader.GetFloat() * kRadiansPerDegree;
+      vFov = reader.GetFloat() * std::numbers::pi_v<float> / 180.0f;
     } else if (keyword == "uncover") {
       uncover = reader.GetFloat() * kUnitsPerMetre;
     } else if (keyword == "wide") {
