@@ -169,7 +169,10 @@ TEST_F(Occluders, ThePatchFollowsTheVolumesShapeAndFlags) {
     EXPECT_EQ(occluder.small, c.small);
     if (!c.cells.empty()) {
       int minX = 1000, maxX = -1;
-      for (const eCell& cell : c.cells) minX = std::min(minX, cell.x), maxX = std::max(maxX, cell.x);
+      for (const eCell& cell : c.cells) {
+        minX = std::min(minX, cell.x);
+        maxX = std::max(maxX, cell.x);
+      }
       EXPECT_EQ(occluder.minX, minX);
       EXPECT_EQ(occluder.maxX, maxX);
     }
