@@ -6,10 +6,19 @@
 //
 // A sight test lifts the observer's and the target's occluders for its
 // duration so that neither hides itself (eLift puts them back on every path).
+//
+// The patch is made from the entity's hit volumes that occlude (Build): a
+// single long thin box gives the line of cells along its top, anything else
+// is sampled with a vertical line at every cell its box covers, and volumes
+// that fall between the samples give one blocking cell at the entity's
+// position. The entity keeps the occluder in the grid while it rests and
+// takes it out while it is hidden (eGameEntity::UpdateOccluder).
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+class eGameEntity;
 
 namespace Visibility {
 
@@ -29,6 +38,25 @@ static_assert(sizeof(ePatchCell) == 24, "a patch cell is 24 bytes");
 
 class eOccluder {
  public:
+  // The hit volume flags the builder reads.
+  static constexpr uint16_t kOccludes = 0x0001;
+  // Either makes the occluder's cells blocking; without, they screen.
+  static constexpr uint16_t kBlocks = 0x0008 | 0x0010;
+  static constexpr uint16_t kInner = 0x0100;
+  // The volume's height is cut by the entity's inner volumes.
+  static constexpr uint16_t kCutByInner = 0x0200;
+
+  eOccluder() = default;
+  // The occluder of the entity (not owned), which Rebuild builds from.
+  explicit eOccluder(eGameEntity* entity) : owner(entity) {}
+
+  // Takes the patch out and makes it again from the entity's occluding hit
+  // volumes over the current grid: its cells, `small` and the bounds. The
+  // patch stays out until the next Apply.
+  void Build(eGameEntity& entity);
+  // Build from the owner, and the patch back in when it was in before (an
+  // entity at rest whose volumes changed stays stamped).
+  void Rebuild();
   // Stamps the patch into the scene's grid (a small occluder only marks
   // itself applied); nothing when it is applied already.
   void Apply();
@@ -49,6 +77,7 @@ class eOccluder {
   bool IsLifted() const { return lifted != 0; }
 
   std::vector<ePatchCell> cells;
+  // The entity's move counter at the last build.
   uint16_t revision = 0;
   uint8_t lifted = 0;
   uint8_t applied = 0;
@@ -61,7 +90,14 @@ class eOccluder {
   // no grid exists, or one whose grid was built or freed since, is not, and
   // is never unstamped from cells it did not raise.
   uint8_t stamped = 0;
+  // The entity the occluder belongs to (null for a bare patch).
+  eGameEntity* owner = nullptr;
 };
+
+// The global hold of every occluder update (the entities' UpdateOccluder
+// does nothing while it is set); off at start.
+bool AreOccludersSuspended();
+void SetOccludersSuspended(bool suspended);
 
 // Lifts an occluder (null: none) while it lives.
 class eLift {

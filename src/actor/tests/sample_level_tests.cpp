@@ -390,10 +390,13 @@ constexpr char kValleyLandDef[] = R"({land
 }
 )";
 // A hut stands in the way of the units that plan on a path network: its
-// obstacle zone of the kind "hut" is the walls' footprint.
+// obstacle zone of the kind "hut" is the walls' footprint. Its hit volume
+// hides what stands behind it up to its roof's ridge (it occludes and blocks
+// sight); bullets and contacts pass it by.
 constexpr char kHutDef[] = R"({game_entity {Skeleton {Bone "hut" {VolumeView "/entity/sample/hut.ply"}}}
 	{ObstacleId "hut"}
-	{Obstacle "footprint" {Box2 {Origin -30 -20} {Destination 30 20}}}}
+	{Obstacle "footprint" {Box2 {Origin -30 -20} {Destination 30 20}}}
+	{Volume "hut" {Bone "hut"} {Position 0 0 24} {Box 60 40 48} {Material "wood"} {able clear {visible} {obstacle}}}}
 )";
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
 // The units: actors with the plain brain, which carries out the orders they
@@ -540,8 +543,9 @@ constexpr char kValleyMission[] = R"({mission
 
 // The hit volumes' materials: the tank's steel.
 constexpr char kMaterials[] =
-    "; The materials of the hit volumes by name: the tank's engine is of steel, a soldier's body of cloth.\n"
-    "{materials\n\t{steel}\n\t{cloth}\n}\n";
+    "; The materials of the hit volumes by name: the tank's engine is of steel, a soldier's body of cloth, a hut of "
+    "wood.\n"
+    "{materials\n\t{steel}\n\t{cloth}\n\t{wood}\n}\n";
 
 // Target selection's tables, read at every scene set-up: the tank's gun
 // engages soldiers, nearest first, with its shells.

@@ -1039,6 +1039,89 @@ TEST_F(ProgramOnADisplayTwice, TheGridAreaKeptInTheDesktopOutlinesTheHuts) {
   EXPECT_NE(after.find("v_gridarea"), std::string::npos) << "kept by the second quit: " << after;
 }
 
+// The visibility grid as a user looks at it, switched on by the console
+// variable v_hmapMode kept in the editor desktop (a console line sets no
+// variable: the editor keeps them): the second start, with
+// "{v_hmapmode 1}" in the desktop's "set" block, draws the grid's lines over
+// the level, each cell's lines coloured by how far the cell stands above its
+// ground: the meadow's in the ground's blue (or a slope's magenta), the
+// huts' cells, raised to their ridges by their hit volumes (48 up), in light
+// green. The first start, with v_hmapMode 0, draws none.
+TEST_F(ProgramOnADisplayTwice, TheHeightmapModeKeptInTheDesktopDrawsTheGridWithBothHutsRaised) {
+  const fs::path data = run_ / "hmap_data";
+  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
+  const auto shoot = [&](const std::string& run, ePicture& picture) {
+    const std::unique_ptr<eProgram> started = Start(data, run);
+    eProgram& program = *started;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+    std::this_thread::sleep_for(2s);  // some frames of the level
+    Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
+    ASSERT_TRUE(Screenshot(picture)) << "Print Screen wrote no screenshot\n" << program.Output();
+    Quit(program);
+  };
+  ePicture plain;
+  shoot("hmap_off_output", plain);
+  if (HasFatalFailure()) return;
+  const fs::path desktop = DesktopFile(Documents());
+  ASSERT_FALSE(desktop.empty()) << "no editor_desktop.set below " << Documents();
+  std::string text = ReadBytes(desktop);
+  const size_t head = text.find("editor_desktop");
+  ASSERT_NE(head, std::string::npos) << text;
+  text.insert(head + std::string("editor_desktop").size(), " {set {v_hmapmode 1}}");
+  {
+    std::FILE* file = std::fopen(desktop.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  ForgetScreenshots();
+  ePicture grid;
+  shoot("hmap_on_output", grid);
+  if (HasFatalFailure()) return;
+  KeepScreenshots({&plain, &grid});
+
+  // The start flow's aim, as in the first test.
+  const std::array<double, 3> target{640.0, 640.0, 4.0};
+  const std::array<double, 3> eye{640.0, -448.0, 644.0};
+  const double fieldOfView = 32.0 * 3.14159265358979 / 180.0;
+  // The lines are one pixel wide: single pixels are read, in a square
+  // about a world point that holds a few lines at the grid's spacing there.
+  const auto count = [&](const ePicture& picture, const std::array<double, 3>& world, int half, auto&& colour) {
+    const ePoint p = Pinhole(eye, target, fieldOfView, picture.width, picture.height, world);
+    int found = 0;
+    for (int y = std::max(0, p.y - half); y <= std::min(kScreenHeight - 1, p.y + half); ++y) {
+      for (int x = std::max(0, p.x - half); x <= std::min(kScreenWidth - 1, p.x + half); ++x) {
+        found += colour(picture.Pixel(x, y)) ? 1 : 0;
+      }
+    }
+    return found;
+  };
+  // Within 5 units of the ground 0xff0000ff; a slope's cells 0xffff00ff.
+  const auto ground = [](const std::array<int, 3>& c) {
+    const bool blue = c[2] > 140 && c[2] > c[0] + 70 && c[2] > c[1] + 70;
+    const bool magenta = c[0] > 140 && c[2] > 140 && c[1] + 70 < std::min(c[0], c[2]);
+    return blue || magenta;
+  };
+  // 40 to 60 units above the ground, 0xff7fff7f: greener than grey, and
+  // red and blue alike, unlike the meadow's yellowish green.
+  const auto raised = [](const std::array<int, 3>& c) {
+    return c[1] > 215 && c[0] > 95 && c[2] > 95 && std::abs(c[0] - c[2]) < 50;
+  };
+  // The meadow between the huts and the units, on the valley's floor.
+  const std::array<double, 3> meadow{640, 540, 6};
+  EXPECT_GT(count(grid, meadow, 20, ground), 10) << "no ground line on the meadow";
+  EXPECT_EQ(count(grid, meadow, 20, raised), 0) << "a raised cell on the open meadow";
+  EXPECT_EQ(count(plain, meadow, 20, ground), 0) << "a line with v_hmapMode 0";
+  // The huts at (600, 610) and (700, 720) on ground 10 to 15 up: the lines
+  // over their cells run 2.5 above their ridges.
+  for (const std::array<double, 3>& hut : {std::array<double, 3>{600, 610, 62}, {700, 720, 62}}) {
+    SCOPED_TRACE(testing::Message() << "the hut at " << hut[0] << ", " << hut[1]);
+    EXPECT_GT(count(grid, hut, 16, raised), 4) << "no raised cell over the hut";
+    EXPECT_EQ(count(plain, hut, 16, raised), 0) << "a raised cell with v_hmapMode 0";
+  }
+}
+
 }  // namespace
 
 }  // namespace ProgramOnADisplayTests

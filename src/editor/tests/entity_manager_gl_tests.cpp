@@ -85,6 +85,9 @@ class SampleLevelEntityModeGl : public RenderTests::eGlRenderTest {
     for (eCamera* camera : Cameras()) camera->Assign(eCamera());
     Startup::Rendering().initCameras();
     Device::Services::Render().setViewportSize(kSize, kSize);
+    // The hit volumes' materials, which the mission's data brings: a volume
+    // naming one the table lacks keeps its entity from spawning.
+    Startup::Entities().loadMaterials();
     SceneTests::OpenLevelForEditing("valley:patrol");
     ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
     reads_.mousePosition = [this] { return mouse_; };
@@ -107,6 +110,7 @@ class SampleLevelEntityModeGl : public RenderTests::eGlRenderTest {
     SceneTests::CloseLevel();
     // What the level loaded goes with the rest of the game data.
     Entity::Raw::eDescs::Clear(true);
+    Startup::Entities().clearMaterials();
     Startup::Editor().clearCatalogue();
     Startup::Rendering().clearTextureAliases();
     Startup::Scene().clearEnvironment();

@@ -105,6 +105,9 @@ class LandModeGl : public RenderTests::eGlRenderTest {
     desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
     GUI::SetDesktop(desktop_);
     desktop_->Resize(kSize, kSize);
+    // The hit volumes' materials, which the mission's data brings: a volume
+    // naming one the table lacks keeps its entity from spawning.
+    Startup::Entities().loadMaterials();
     SceneTests::OpenLevelForEditing("valley");
     ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
     // The scene view fills the screen, as the editor page's does.
@@ -134,6 +137,7 @@ class LandModeGl : public RenderTests::eGlRenderTest {
     GUI::SetDeviceReadsForTests(nullptr);
     Device::SetWindowSystem(nullptr);
     Entity::Raw::eDescs::Clear(true);
+    Startup::Entities().clearMaterials();
     // What the level loaded goes with the rest of the game data, the common
     // textures while their device is open.
     Startup::Rendering().clearTextureAliases();
