@@ -76,6 +76,17 @@ bool BeginsWith(const std::string& text, const char* prefix) {
   return true;
 }
 
+// The bone that bears a component: the first whose "id" is the
+// component's name, else the bone of that name.
+eBone* ComponentBone(eBone& bone, const eTag& name) {
+  const char* id = bone.FindParameter(eTag("id"));
+  if ((id && eTag(id) == name) || bone.GetTag() == name) return &bone;
+  for (const tRef<eBone>& child : bone.GetChildren()) {
+    if (eBone* found = ComponentBone(*child, name)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 namespace Actor {
@@ -394,7 +405,7 @@ void eChassisWheel::KnockOver() {
   for (const eComponent& component : owner_->GetComponents()) {
     if (component.IsBroken() || !BeginsWith(component.GetName().GetText(), "wheel")) continue;
     Vec3 under = owner_->GetPosition();
-    if (eBone* bone = skeleton ? skeleton->FindBone(component.GetName()) : nullptr) under = bone->GetWorldMatrix().T;
+    if (eBone* bone = skeleton ? ComponentBone(*skeleton, component.GetName()) : nullptr) under = bone->GetWorldMatrix().T;
     if (Scene::GetCurrentTerritory()) under.z = Scene::GetTerrainHeight(under);
     const float half = 0.5f * momentum;
     body.AddImpulseAtPoint(Vec3(-heading_.x * half, -heading_.y * half, 0.0f), under);
