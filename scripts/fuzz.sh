@@ -203,6 +203,12 @@ seeds_chassis_blocks_fuzz() {
   for item in src/chassis/fuzz/foot_seeds/*; do
     { printf '\000{actor {Chassis "foot" '; cat "$item"; printf '}}'; } >"$1/seed$(ls "$1" | wc -l)"
   done
+  # The wheeled chassis' items, each as a truck's chassis block, and as a
+  # saved game's block of the aircraft's wheels (with running state).
+  for item in src/chassis/fuzz/wheel_seeds/*; do
+    { printf '\000{actor {Chassis "wheel" '; cat "$item"; printf '}}'; } >"$1/seed$(ls "$1" | wc -l)"
+    { printf '\001{Chassis "wheel" '; cat "$item"; printf '}'; } >"$1/seed$(ls "$1" | wc -l)"
+  done
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
