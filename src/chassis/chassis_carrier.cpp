@@ -34,19 +34,19 @@ const Actor::eChassisRegistration g_carrierChassis("human_carrier", [] {
   return tRef<eChassis>(new eChassisHumanCarrier(), kAdoptRef);
 });
 
-float GroundAt(const Vec3& at) { return Scene::GetCurrentTerritory() ? Scene::GetTerrainHeight(at) : 0.0f; }
+float CarrierGround(const Vec3& at) { return Scene::GetCurrentTerritory() ? Scene::GetTerrainHeight(at) : 0.0f; }
 
-Vec3 NormalAt(const Vec3& at) {
+Vec3 CarrierNormal(const Vec3& at) {
   Vec3 normal(0.0f, 0.0f, 1.0f);
   if (Scene::GetCurrentTerritory()) Scene::GetTerrainNormal(normal, at);
   return normal;
 }
 
-float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float CarrierLength(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // The vector turned about the unit axis by the angle of the cosine and
 // sine given.
-Vec3 Rotated(const Vec3& v, const Vec3& axis, float c, float s) {
+Vec3 CarrierRotated(const Vec3& v, const Vec3& axis, float c, float s) {
   Vec3 cross;
   cross.SetCross(axis, v);
   const float along = (axis.x * v.x + axis.y * v.y + axis.z * v.z) * (1.0f - c);
@@ -54,13 +54,13 @@ Vec3 Rotated(const Vec3& v, const Vec3& axis, float c, float s) {
               v.z * c + cross.z * s + axis.z * along);
 }
 
-void ReadNames(eSDLReader& reader, std::vector<eTag>& out) {
+void ReadCarrierNames(eSDLReader& reader, std::vector<eTag>& out) {
   out.clear();
   while (reader.Peek(eSDLToken::String) || reader.Peek(eSDLToken::Ident)) out.emplace_back(reader.GetString());
 }
 
 // The bone of the owner by which the occupant is linked to it.
-eBone* PlaceBoneOf(const eGameEntity& occupant) { return occupant.GetLinker().GetParentBone(); }
+eBone* CarrierPlaceBone(const eGameEntity& occupant) { return occupant.GetLinker().GetParentBone(); }
 
 }  // namespace
 
@@ -98,7 +98,7 @@ void eChassisHumanCarrier::Read(int32_t phase, eSDLReader& reader) {
   int32_t keyword = 0;
   if (reader.Peek(eSDLToken::Keyword)) keyword = reader.GetKeywordId();
   if (keyword == kCarrierPlace || keyword == kCarrierBone) {
-    ReadNames(reader, keyword == kCarrierPlace ? places_ : bones_);
+    ReadCarrierNames(reader, keyword == kCarrierPlace ? places_ : bones_);
     reader.PopKeywordList();
     return;
   }
@@ -139,20 +139,20 @@ void eChassisHumanCarrier::PlaceOnGround(Mat34& transform, const Vec3* position,
   Vec3 forward(heading.x, heading.y, 0.0f);
   Vec3 up(0.0f, 0.0f, 1.0f);
   Vec3 left(-heading.y, heading.x, 0.0f);
-  float height = GroundAt(at);
+  float height = CarrierGround(at);
 
   const std::vector<eCarrier> carriers = CollectCarriers();
-  if (carriers.size() == 2 && owner_ && PlaceBoneOf(*carriers[0].occupant) && PlaceBoneOf(*carriers[1].occupant)) {
+  if (carriers.size() == 2 && owner_ && CarrierPlaceBone(*carriers[0].occupant) && CarrierPlaceBone(*carriers[1].occupant)) {
     const Mat34& present = owner_->GetWorldMatrix();
     Vec3 points[2];
     float reach[2];
     for (int i = 0; i < 2; ++i) {
       Vec3 local;
-      InverseTransformPoint(local, present, PlaceBoneOf(*carriers[i].occupant)->GetWorldMatrix().T);
-      reach[i] = Length(local);
+      InverseTransformPoint(local, present, CarrierPlaceBone(*carriers[i].occupant)->GetWorldMatrix().T);
+      reach[i] = CarrierLength(local);
       points[i] = Vec3(at.x + forward.x * local.x + left.x * local.y, at.y + forward.y * local.x + left.y * local.y,
                        at.z + local.z);
-      points[i].z = GroundAt(points[i]);
+      points[i].z = CarrierGround(points[i]);
     }
     const float h0 = points[0].z;
     const float h1 = points[1].z;
@@ -163,18 +163,18 @@ void eChassisHumanCarrier::PlaceOnGround(Mat34& transform, const Vec3* position,
     // direction: the object tilts about the horizontal across the line only.
     Vec3 full(points[0].x - points[1].x, points[0].y - points[1].y, points[0].z - points[1].z);
     Vec3 flat(full.x, full.y, 0.0f);
-    if (Length(flat) >= kCarrierLeast && Length(full) >= kCarrierLeast) {
+    if (CarrierLength(flat) >= kCarrierLeast && CarrierLength(full) >= kCarrierLeast) {
       flat.ScaleToLength(1.0f);
       full.ScaleToLength(1.0f);
       Vec3 axis;
       axis.SetCross(flat, full);
-      const float sine = Length(axis);
+      const float sine = CarrierLength(axis);
       if (sine >= kCarrierLeast) {
         axis.ScaleToLength(1.0f);
         const float cosine = std::clamp(flat.x * full.x + flat.y * full.y + flat.z * full.z, -1.0f, 1.0f);
-        forward = Rotated(forward, axis, cosine, sine);
-        left = Rotated(left, axis, cosine, sine);
-        up = Rotated(up, axis, cosine, sine);
+        forward = CarrierRotated(forward, axis, cosine, sine);
+        left = CarrierRotated(left, axis, cosine, sine);
+        up = CarrierRotated(up, axis, cosine, sine);
       }
     }
   }
@@ -191,8 +191,8 @@ void eChassisHumanCarrier::UpdateSlope() {
     return;
   }
   const Vec3& at = owner_->GetPosition();
-  const Vec3 a = NormalAt(at);
-  const Vec3 b = NormalAt(Vec3(at.x + heading_.x * kSlopeLookAhead, at.y + heading_.y * kSlopeLookAhead, at.z));
+  const Vec3 a = CarrierNormal(at);
+  const Vec3 b = CarrierNormal(Vec3(at.x + heading_.x * kSlopeLookAhead, at.y + heading_.y * kSlopeLookAhead, at.z));
   Vec3 n(a.x + b.x, a.y + b.y, a.z + b.z);
   if (!(n.x * n.x + n.y * n.y + n.z * n.z > 1e-10f)) {
     n = Vec3(0.0f, 0.0f, 1.0f);
@@ -220,7 +220,7 @@ void eChassisHumanCarrier::PlaceCarriers() {
   const Mat34& world = owner_->GetWorldMatrix();
   const Vec2 h = heading_;
   for (const eCarrier& carrier : CollectCarriers()) {
-    eBone* placeBone = PlaceBoneOf(*carrier.occupant);
+    eBone* placeBone = CarrierPlaceBone(*carrier.occupant);
     if (!placeBone) continue;
     const Vec3 bone = carrier.bone->GetWorldMatrix().T;
     Vec3 placeLocal;

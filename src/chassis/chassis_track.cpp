@@ -49,29 +49,29 @@ float TrackSign(float value) {
 }
 
 // The signed angle from one direction to another in (-pi, pi].
-float SignedAngle(const Vec2& from, const Vec2& to) {
+float TrackSignedAngle(const Vec2& from, const Vec2& to) {
   float angle = std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
   if (angle <= -kTrackPi) angle += 2.0f * kTrackPi;
   return angle;
 }
 
 // An angular speed moved toward 0 by the step, never past it.
-float TowardZero(float speed, float step) {
+float TrackTowardZero(float speed, float step) {
   if (speed > step) return speed - step;
   if (speed < -step) return speed + step;
   return 0.0f;
 }
 
-float Distance(const Vec3& a, const Vec3& b) {
+float TrackDistance(const Vec3& a, const Vec3& b) {
   const float dx = a.x - b.x;
   const float dy = a.y - b.y;
   const float dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool Same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameTowPoint(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-bool HasIntactComponent(const eActor& actor, const char* name) {
+bool TrackIntact(const eActor& actor, const char* name) {
   const Actor::eComponent* component = actor.GetComponents().Find(eTag(name));
   return component && !component->IsBroken();
 }
@@ -161,11 +161,11 @@ void eChassisTrack::FollowTow() {
   const Vec3 a = ownBone->GetWorldMatrix().T;
   const Mat34& hook = parentBone->GetWorldMatrix();
   const Vec3 b = hook.T;
-  if (Same(a, towA_) && Same(b, towB_)) return;
+  if (SameTowPoint(a, towA_) && SameTowPoint(b, towB_)) return;
   towA_ = a;
   towB_ = b;
   const Vec3 here = owner_->GetPosition();
-  const float reach = Distance(a, here);
+  const float reach = TrackDistance(a, here);
   Vec3 u(here.x - b.x, here.y - b.y, here.z - b.z);
   if (!(u.Length() >= kTrackLeast)) {
     u = Vec3(0.0f, 0.0f, 1.0f);
@@ -204,7 +204,7 @@ void eChassisTrack::FollowTow() {
   owner_->NotifyTransform();
   if (tracks_) tracks_->Scroll(moved, moved);
   RollWheels(moved);
-  if (parent->HasFlag(eGameEntity::FlagSimulated) && Distance(a, b) >= kTowBreakDistance) linker.Unlink();
+  if (parent->HasFlag(eGameEntity::FlagSimulated) && TrackDistance(a, b) >= kTowBreakDistance) linker.Unlink();
 }
 
 // --- Paths -------------------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ bool eChassisTrack::TurnTowards(const Vec2& direction) {
     currentTurnSpeed_ = 0.0f;
     return true;
   }
-  const float delta = SignedAngle(heading_, direction);
+  const float delta = TrackSignedAngle(heading_, direction);
   if (std::fabs(delta) <= kTrackFacing) {
     currentTurnSpeed_ = 0.0f;
     return true;
@@ -312,7 +312,7 @@ bool eChassisTrack::TurnTowards(const Vec2& direction) {
     const float rate = GetTurnRate();
     omega = std::clamp(omega + TrackSign(-delta) * turnAcceleration_ * q, -rate, rate);
   } else {
-    omega = TowardZero(omega, turnDeceleration_ * q);
+    omega = TrackTowardZero(omega, turnDeceleration_ * q);
   }
   currentTurnSpeed_ = omega;
   const float reach = std::fabs(delta);
@@ -367,7 +367,7 @@ void eChassisTrack::DriveTick() {
   if (IsDirectControl() && CanMove() && turning) {
     omega += side * turnAcceleration_ * q;
   } else {
-    omega = TowardZero(omega, turnDeceleration_ * q);
+    omega = TrackTowardZero(omega, turnDeceleration_ * q);
   }
   const float rate = GetTurnRate();
   omega = std::clamp(omega, -rate, rate);
@@ -384,9 +384,9 @@ void eChassisTrack::CrashDriveStep() {
     crashWord_ &= ~(CrashTurnLeft | CrashTurnRight);
     if (IsBroken()) {
       // Toward the lost track.
-      if (owner_ && !HasIntactComponent(*owner_, "trackleft")) {
+      if (owner_ && !TrackIntact(*owner_, "trackleft")) {
         crashWord_ |= CrashTurnLeft;
-      } else if (owner_ && !HasIntactComponent(*owner_, "trackright")) {
+      } else if (owner_ && !TrackIntact(*owner_, "trackright")) {
         crashWord_ |= CrashTurnRight;
       }
     } else {
