@@ -229,6 +229,8 @@ float Wrap(float angle) {
 // speed, a steer angle and four wheel angles.
 struct ePlain {
   std::vector<float> x, y, z, hx, hy, speed, steer, side;
+  // The fitted frame's forward and left axes (level ground: horizontal).
+  std::vector<float> fx, fy, lx, ly;
   // Each truck's pivots, measured in its own frame as it was placed.
   std::vector<float> wheelbase, pivot;
   std::vector<float> wheels;  // four per vehicle
@@ -258,6 +260,10 @@ struct ePlain {
       z.push_back(0.0f);
       hx.push_back(s.heading.x);
       hy.push_back(s.heading.y);
+      fx.push_back(0.0f);
+      fy.push_back(0.0f);
+      lx.push_back(0.0f);
+      ly.push_back(0.0f);
       speed.push_back(0.0f);
       steer.push_back(0.0f);
       side.push_back(s.left ? 1.0f : -1.0f);
@@ -266,18 +272,29 @@ struct ePlain {
       wheelbase.push_back(wheeled ? wheeled->GetWheelbase() : 0.0f);
       pivot.push_back(wheeled ? wheeled->GetMainPivotOffset() : 0.0f);
       for (int k = 0; k < 4; ++k) wheels.push_back(0.0f);
+      Fit(x.size() - 1);
     }
   }
 
+  // The six points' plane under the vehicle, and its frame facing the
+  // heading.
   void Fit(size_t i) {
-    const float fx = hx[i];
-    const float fy = hy[i];
+    Vec2 f(hx[i], hy[i]);
+    f.ScaleToLength(1.0f);
+    Vec3 forward(f.x, f.y, 0.0f);
+    forward.ScaleToLength(1.0f);
+    Vec3 left(-forward.y, forward.x, 0.0f);
+    left.ScaleToLength(1.0f);
+    fx[i] = forward.x;
+    fy[i] = forward.y;
+    lx[i] = left.x;
+    ly[i] = left.y;
     ePlaneFit fit;
     fit.Reset();
     for (const float along : {rear, 0.0f, front}) {
       for (const float across : {half, -half}) {
-        const float px = x[i] + fx * along + fy * across;
-        const float py = y[i] + fy * along - fx * across;
+        const float px = x[i] + f.x * along + f.y * across;
+        const float py = y[i] + f.y * along - f.x * across;
         fit.Add(px - x[i], py - y[i], Scene::GetTerrainHeight(Vec3(px, py, 0.0f)));
       }
     }
@@ -300,10 +317,8 @@ struct ePlain {
         steer[i] = std::clamp(angle + rate * q, -steerMax, steerMax);
         if (std::fabs(steer[i]) < 0.05f) {
           // Along the forward axis of the fitted frame.
-          Vec3 forward(hx[i], hy[i], 0.0f);
-          forward.ScaleToLength(1.0f);
-          x[i] += forward.x * d;
-          y[i] += forward.y * d;
+          x[i] += fx[i] * d;
+          y[i] += fy[i] * d;
           Vec2 kept(hx[i], hy[i]);
           kept.ScaleToLength(1.0f);
           hx[i] = kept.x;
@@ -322,16 +337,23 @@ struct ePlain {
           hy[i] = turned.y;
         }
       } else {
-        // On the turning circle: about the centre on the side of the key.
-        const float cx = x[i] + (-hy[i]) * (-turnRadius * -side[i]);
-        const float cy = y[i] + hx[i] * (-turnRadius * -side[i]);
-        const float px = x[i] + hx[i] * d - cx;
-        const float py = y[i] + hy[i] * d - cy;
-        const float length = std::sqrt(px * px + py * py);
-        x[i] = cx + px / length * turnRadius;
-        y[i] = cy + py / length * turnRadius;
-        hx[i] = -side[i] * py / length;
-        hy[i] = -side[i] * -px / length;
+        // On the turning circle: about the centre on the side of the key,
+        // the step along the forward axis brought back onto the circle.
+        const float px = x[i] + fx[i] * d;
+        const float py = y[i] + fy[i] * d;
+        Vec2 across(lx[i], ly[i]);
+        across.ScaleToLength(1.0f);
+        const float offset = -turnRadius * side[i];
+        const float cx = x[i] + across.x * offset;
+        const float cy = y[i] + across.y * offset;
+        Vec2 u(px - cx, py - cy);
+        u.ScaleToLength(1.0f);
+        x[i] = cx + u.x * turnRadius;
+        y[i] = cy + u.y * turnRadius;
+        Vec2 kept(side[i] * u.y, -side[i] * u.x);
+        kept.ScaleToLength(1.0f);
+        hx[i] = kept.x;
+        hy[i] = kept.y;
       }
       Fit(i);
       for (int k = 0; k < 4; ++k) {
