@@ -9,8 +9,9 @@
 // arrays of floats (the speed step of a single forward gear on level
 // ground, the steering, the arc, the same six height queries and plane fit,
 // the wheel angles). Before timing both run 200 quants and must leave every
-// vehicle at the same place (within 1e-4). Each side reports its time per
-// vehicle and quant.
+// vehicle at the same place (within 1e-6 of its coordinates, a few float
+// steps at 1,000 units; the largest difference is printed). Each side
+// reports its time per vehicle and quant.
 //
 //   taskset -c 5 build/bench/vehicle_chassis_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
