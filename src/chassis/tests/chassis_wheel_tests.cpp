@@ -375,6 +375,7 @@ TEST_F(WheelWorld, ASavedSteerAngleDrivesOnAsTheUnsavedOne) {
   eChassisWheel& loaded = Vehicle("car", items, true, first->GetPosition());
   ReadInto(loaded, saved);
   EXPECT_EQ(loaded.GetSteerAngle(), kept.GetSteerAngle());
+  EXPECT_EQ(Written(loaded, nullptr, Entity::eSceneCalls::kSaveInstanceState), saved);
   loaded.SetHeading(kept.GetHeading());
   actor_->WorldMatrix() = first->GetWorldMatrix();
   // Both steer back from the same angle.
