@@ -205,6 +205,16 @@ seeds_chassis_blocks_fuzz() {
   for item in src/chassis/fuzz/foot_seeds/*; do
     { printf '\000{actor {Chassis "foot" '; cat "$item"; printf '}}'; } >"$1/seed$(ls "$1" | wc -l)"
   done
+  # The wheeled chassis' items, each as a truck's chassis block, and as a
+  # saved game's block of the aircraft's wheels (with running state).
+  for item in src/chassis/fuzz/wheel_seeds/*; do
+    { printf '\000{actor {Chassis "wheel" '; cat "$item"; printf '}}'; } >"$1/seed$(ls "$1" | wc -l)"
+    { printf '\001{Chassis "wheel" '; cat "$item"; printf '}'; } >"$1/seed$(ls "$1" | wc -l)"
+  done
+  # A tank (four supports, a roller on its joint, fuel) and a carried
+  # object, each with running state.
+  printf '\000{actor {Skeleton {Bone "hull" {Bone "basis" {Parameters "wheelradius = 0.3"}} {Bone "support1" {Position 30 15 0}} {Bone "support2" {Position 30 -15 0}} {Bone "support3" {Position -30 15 0}} {Bone "support4" {Position -30 -15 0}} {Bone revolute "roller_joint" {Position -40 0 10} {Limits -20 20} {Bone "roller" {Parameters "radius = 0.4"}}}}} {Chassis "track" {Locomotion {MaxSpeed 40} {TurnStart 1.5} {TurnStop 0.5}} {FuelBag {Fuel "diesel"} {Volume 300} {Remain 120}} {CurrentSpeed 0.05} {CurrentGear 2} {CurrentGearDir 1} {CurrentTurnSpeed 0.0003}}}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\000{actor {Skeleton {Bone "frame" {Bone "hold_l" {Position 0 10 5}} {Bone "hold_r" {Position 0 -10 5}}}} {Placer {Place "left"} {Place "right"}} {Chassis "human_carrier" {CarrierPlace "left" "right"} {CarrierBone "hold_l" "hold_r"} {CurrentSpeed 0.01} {CurrentGearDir 0} {CurrentTurnSpeed -0.0002}}}' >"$1/seed$(ls "$1" | wc -l)"
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

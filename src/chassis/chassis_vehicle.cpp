@@ -691,7 +691,10 @@ void eChassisVehicle::UpdateSlope() {
     slopeHeading_ = 0.0f;
     return;
   }
-  const Vec3 up = GetUpAxis();
+  SetSlopeFromUp(GetUpAxis());
+}
+
+void eChassisVehicle::SetSlopeFromUp(const Vec3& up) {
   slopeAngle_ = std::acos(ClampUnit(up.z));
   // k: the horizontal axis the up axis tilted about (vertical x up), the
   // vertical itself on level ground.
@@ -706,7 +709,7 @@ void eChassisVehicle::UpdateSlope() {
   kxu.SetCross(k, up);
   const float ku = k.x * up.x + k.y * up.y + k.z * up.z;
   const Vec3 h(-kxu.x + k.x * ku, -kxu.y + k.y * ku, -kxu.z + k.z * ku);
-  Vec3 forward = owner_->GetWorldMatrix().R0;
+  Vec3 forward = owner_ ? owner_->GetWorldMatrix().R0 : Vec3(heading_.x, heading_.y, 0.0f);
   if (forward.Length() >= kVehicleLeast) forward.ScaleToLength(1.0f);
   slopeHeading_ = std::acos(ClampUnit(forward.x * h.x + forward.y * h.y + forward.z * h.z));
 }

@@ -278,6 +278,9 @@ class eChassisVehicle : public eChassis {
   void FitGround(Mat34& transform, const Vec3& position, const Vec2& heading) const;
   // Rolls each wheel by its side's share of an in-place turn.
   void RollWheelsInPlace(float angle);
+  // The slope angle and heading of an up axis (a unit vector): its tilt
+  // from the vertical and the forward axis' angle to the uphill direction.
+  void SetSlopeFromUp(const Vec3& up);
 
   eFuelBag fuel_;
   float maxSpeed_ = 25.0f / 180.0f;
