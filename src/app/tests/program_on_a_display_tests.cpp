@@ -940,9 +940,8 @@ TEST_F(ProgramOnADisplayTwice, TheConsoleHistorySurvivesAQuitAndASecondStart) {
   }
   const fs::path desktop = DesktopFile(Documents());
   ASSERT_FALSE(desktop.empty()) << "no editor_desktop.set below " << Documents();
-  std::string text = ReadBytes(desktop);
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  EXPECT_NE(text.find("dbg_pnetcheck"), std::string::npos) << text;
+  const std::string text = ReadBytes(desktop);
+  EXPECT_NE(text.find("dbg_pnetCheck"), std::string::npos) << text;
 
   const std::unique_ptr<eProgram> started = Start(data, "history_again_output");
   eProgram& program = *started;
@@ -951,10 +950,12 @@ TEST_F(ProgramOnADisplayTwice, TheConsoleHistorySurvivesAQuitAndASecondStart) {
   std::this_thread::sleep_for(1s);
   const size_t mark = ReadBytes(Log()).size();
   Console("Up");
-  // The recalled line is echoed as the history keeps it (in lower case: it
-  // is a list of interned names).
-  EXPECT_TRUE(program.WaitForFileText(Log().string(), "> dbg_pnetcheck", mark))
+  // The recalled line is echoed as it was typed, and runs again.
+  EXPECT_TRUE(program.WaitForFileText(Log().string(), "> dbg_pnetCheck", mark))
       << "Up and Return did not bring the command of the first run back\n"
+      << ReadBytes(Log()).substr(mark);
+  EXPECT_TRUE(program.WaitForFileText(Log().string(), "network 1 ok", mark))
+      << "the recalled command did not run\n"
       << ReadBytes(Log()).substr(mark);
   Quit(program);
   EXPECT_EQ(ReadBytes(Log()).find("is corrupted"), std::string::npos) << ReadBytes(Log());
