@@ -118,6 +118,8 @@ targets=(
   # The chassis: an actor's chassis items and the chassis manager's block.
   "chassis chassis_blocks_fuzz src/io/fuzz/sdl_reader.dict"
   "chassis chassis_foot_fuzz src/io/fuzz/sdl_reader.dict"
+  # Perception: the sensors' readers (the unmasking file).
+  "perception sensor_readers_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -477,6 +479,8 @@ seeds_pnet_outline_fuzz() {
   printf '\001\100\000\100\000\200\000\100\000\200\000\200\000\100\000\200\000\000\007\201' >"$1/square"
 }
 seeds_obstacle_kinds_fuzz() { copy_seeds "$1" src/pather/tests/data/obstacles.reg data/resource/set/registry.reg; }
+# The unmasking profiles: the tests' fixture and the sample folder's.
+seeds_sensor_readers_fuzz() { copy_seeds "$1" src/perception/tests/data/unmasking.set data/resource/set/unmasking.set; }
 
 # Foot chassis blocks: every triple, strafe motions of every code with
 # periods, phases and names, a seventh strafe item, sub-items out of place,

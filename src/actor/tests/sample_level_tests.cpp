@@ -557,6 +557,18 @@ constexpr char kAmmoTable[] = R"(; The ammunition table: which ammunition suits 
     {"shell"}}}
 )";
 
+// The unmasking profiles, which the world's set-up of the program reads.
+constexpr char kUnmaskingProfiles[] = R"(; The unmasking profiles: how soon an observer sees through a unit that
+; wears another side's colours. A sentry does within 1 m in a second and at
+; 5 m in five; a unit running faster than 10 km/h gives itself away as well
+; up to 10 m off, in half a second at 1 m and in two and a half at 10 m (the
+; rates of both rules add).
+{unmasking
+  {Profile "sentry"
+    {Rule {True}}
+    {Rule {Speed 10} {Range 1 10} {Time 0.5 2.5}}}}
+)";
+
 std::filesystem::path SampleRoot() { return std::filesystem::path(KESTRAND_SAMPLE_DATA) / "resource"; }
 
 // The mission's squad "patrol": the two soldiers, the first its commander.
@@ -684,6 +696,7 @@ const char* const kSampleFiles[] = {
     "set/stuff/dummy_checker",
     "set/stuff/tank_gun",
     "set/stuff/tank_shell",
+    "set/unmasking.set",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -718,6 +731,7 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("set/stuff/dummy_checker", "{item\n}\n");
   Write("set/stuff/tank_gun", kTankGun);
   Write("set/stuff/tank_shell", kTankShell);
+  Write("set/unmasking.set", kUnmaskingProfiles);
   Write("map/valley/map.net", GroundHeightmap());
   Write("map/valley/map.ply", GroundMesh());
   Write("entity/sample/tuft.def", kTuftDef);

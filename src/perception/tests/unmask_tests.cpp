@@ -4,6 +4,9 @@
 // commands bind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +25,6 @@
 #include "scene/services.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace UnmaskTests {
 
@@ -271,6 +271,25 @@ TEST_F(UnmaskRules, TermsNestedTooDeeplyAreRefused) {
 TEST(UnmaskBindings, TheRevealTimesAreConsoleVariables) {
   EXPECT_EQ(Actor::Unmask::g_revealTimeHuman.GetFloat(), 2.0f);
   EXPECT_EQ(Actor::Unmask::g_revealTimeVehicle.GetFloat(), 5.0f);
+}
+
+}  // namespace
+
+}  // namespace UnmaskTests
+
+namespace UnmaskTests {
+
+namespace {
+
+TEST(UnmaskBindings, TheStandInReportNamesNeitherTheRulesNorTheStores) {
+  std::string report;
+  for (const Core::eServiceGroup* group : Core::ReportedGroups()) report += Core::DescribeStandIns(*group) + "\n";
+  for (const char* name : {"Actor::Unmask::LoadRules", "Actor::Unmask::ReleaseRules", "Visibility::InitStore",
+                           "Visibility::ReleaseStore", "Visibility::GetPlayerRecord",
+                           "Visibility::GetUnmaskProfileNames", "Unmasking::GetProfileNames",
+                           "Unmasking::FindProfile"}) {
+    EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
+  }
 }
 
 }  // namespace
