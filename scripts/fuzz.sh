@@ -118,6 +118,8 @@ targets=(
   # The chassis: an actor's chassis items and the chassis manager's block.
   "chassis chassis_blocks_fuzz src/io/fuzz/sdl_reader.dict"
   "chassis chassis_foot_fuzz src/io/fuzz/sdl_reader.dict"
+  # Perception: the visions file and a visor block.
+  "perception vision_readers_fuzz src/io/fuzz/sdl_reader.dict"
   # Perception: the sensors' readers (the unmasking file).
   "perception sensor_readers_fuzz src/io/fuzz/sdl_reader.dict"
 )
@@ -486,6 +488,15 @@ seeds_sensor_readers_fuzz() { copy_seeds "$1" src/perception/tests/data/unmaskin
 # periods, phases and names, a seventh strafe item, sub-items out of place,
 # odd values beside the base's items, and a cut block.
 seeds_chassis_foot_fuzz() { copy_seeds "$1" src/chassis/fuzz/foot_seeds/*; }
+
+# The visions fixtures and the shipped file, bad powers, words and keywords
+# and a name read twice (byte 0); visor blocks with shared, private and
+# replaced profiles, an overload, an unknown profile and keyword (byte 1).
+seeds_vision_readers_fuzz() {
+  selector_seeds "$1" 000 src/perception/tests/data/vision.set data/resource/set/vision/vision.set \
+    src/perception/fuzz/seeds/visions_*
+  selector_seeds "$1" 001 src/perception/fuzz/seeds/visor_*
+}
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -10,6 +10,13 @@
 // visibility entries the scene, the views, the entities and the editors
 // declare; humans and weapons above it are reached through services.h.
 //
+// It also owns how units see: the vision profiles read from
+// "/set/vision/vision.set" when a mission starts (fields of view, curved
+// cones, uncover range, and the rules that give each kind of target its
+// range), and the visors that put a profile on a bone of a unit's skeleton
+// or on a weapon's aiming record and make the eye a view cone is set up
+// from; the start-up's and the entity placer's visor entries are bound here.
+//
 // Units: world units (20 to the metre), angles in radians; heights are world
 // units unless called levels (0..255 between the grid's base and top).
 //

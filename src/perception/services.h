@@ -13,17 +13,34 @@
 // and `Examine` terms never hold.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/service.h"
+#include "math/vec3.h"
 
 class eGameEntity;
+
+namespace Actor {
+class eVisor;
+}  // namespace Actor
+
+namespace Weapon {
+// A weapon's aiming record: where a telescopic sight is and where it looks.
+class eAimRecord;
+}  // namespace Weapon
 
 namespace Perception {
 
 // Subsystem 24: humans. The vision profiles add their entries here.
 struct eHumanCalls : Core::eServiceGroup {
   eHumanCalls();
+
+  // --- Vision rules -------------------------------------------------------------------
+  // The human's pose: 0 standing, 1 lying, 2 squatting, 3 crawling.
+  Core::tService<int32_t(const eGameEntity* human)> pose{*this, "eHuman::GetPose", "every human stands"};
+  // Whether the human is sneaking (its stealth flag).
+  Core::tService<bool(const eGameEntity* human)> isStealthy{*this, "eHuman::IsStealthy", "no human sneaks"};
 
   // --- Unmasking rules ----------------------------------------------------------------
   // The name of the entity description the human's skin shows ("": none).
@@ -36,6 +53,18 @@ eHumanCalls& HumanCalls();
 // here.
 struct eAimCalls : Core::eServiceGroup {
   eAimCalls();
+
+  // --- Visors -------------------------------------------------------------------------
+  // A fresh aiming record owned by the visor (null: none).
+  Core::tService<Weapon::eAimRecord*(Actor::eVisor* visor)> createAim{
+      *this, "Weapon::eAimRecord::eAimRecord", "telescopes look from their bones"};
+  Core::tService<void(Weapon::eAimRecord* aim)> releaseAim{*this, "Weapon::eAimRecord::~eAimRecord"};
+  Core::tService<bool(const Weapon::eAimRecord* aim)> isAimReady{*this, "Weapon::eAimRecord::IsReady"};
+  Core::tService<Vec3(const Weapon::eAimRecord* aim)> aimPosition{*this, "Weapon::eAimRecord::GetPosition"};
+  Core::tService<Vec3(const Weapon::eAimRecord* aim)> aimAxis{*this, "Weapon::eAimRecord::GetAxis"};
+  // The record follows the entity the visor sits on.
+  Core::tService<void(Weapon::eAimRecord* aim, eGameEntity* owner)> followOwner{*this,
+                                                                                 "Weapon::eAimRecord::SetOwner"};
 };
 eAimCalls& AimCalls();
 

@@ -569,6 +569,21 @@ constexpr char kUnmaskingProfiles[] = R"(; The unmasking profiles: how soon an o
     {Rule {Speed 10} {Range 1 10} {Time 0.5 2.5}}}}
 )";
 
+// The vision profiles, read at every mission start: a soldier's eyes, and
+// the all-round eye with which cover searches judge a spot.
+constexpr char kVisions[] = R"(; The vision profiles: fields of view in degrees, ranges in metres. A
+; soldier sees a standing man at 60 m, a squatting one at 40 and a lying one
+; at 20, any vehicle at 150 (at night 13 % of these, unless a light shows
+; the target); screening cover hides nothing within 5 m.
+{visions
+  {"eyes" {h_fov 120} {v_fov 90} {uncover 5}
+    {human 60 {squat 40} {crawl 20}}
+    {actor 150}}
+  {"cover-detector" {h_fov 360} {v_fov 180} {uncover 5}
+    {human 60 {squat 40} {crawl 20}}
+    {actor 150}}}
+)";
+
 std::filesystem::path SampleRoot() { return std::filesystem::path(KESTRAND_SAMPLE_DATA) / "resource"; }
 
 // The mission's squad "patrol": the two soldiers, the first its commander.
@@ -696,6 +711,7 @@ const char* const kSampleFiles[] = {
     "set/stuff/dummy_checker",
     "set/stuff/tank_gun",
     "set/stuff/tank_shell",
+    "set/vision/vision.set",
     "set/unmasking.set",
 };
 
@@ -731,6 +747,7 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("set/stuff/dummy_checker", "{item\n}\n");
   Write("set/stuff/tank_gun", kTankGun);
   Write("set/stuff/tank_shell", kTankShell);
+  Write("set/vision/vision.set", kVisions);
   Write("set/unmasking.set", kUnmaskingProfiles);
   Write("map/valley/map.net", GroundHeightmap());
   Write("map/valley/map.ply", GroundMesh());
