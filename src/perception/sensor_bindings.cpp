@@ -1,0 +1,111 @@
+// The sensor's entries in the actors, the scene, the scene files, the
+// placer and the mission commands: an actor's sensor is made for its
+// description's block, read, copied for each actor, attached, woken, reset
+// and switched off; it names its unmasking profile; the scene files read and
+// write its block; the placer finds its visors and switches it off; and the
+// visors work only while it does.
+#include <cstdint>
+#include <string>
+
+#include "actor/actor.h"
+#include "actor/services.h"
+#include "core/service.h"
+#include "entity/placement/placement_services.h"
+#include "io/sdl_reader.h"
+#include "mission/commands/services.h"
+#include "perception/sensor.h"
+#include "perception/unmask.h"
+#include "perception/visor.h"
+#include "scene/actor_services.h"
+#include "scene/files/scene_file.h"
+
+namespace {
+
+using Actor::AsSensor;
+using Actor::eSensor;
+
+eSensor* SensorOf(const eActor* actor) { return actor ? AsSensor(actor->GetSensor()) : nullptr; }
+
+bool SensorWorks(const eActor& actor) {
+  const eSensor* sensor = SensorOf(&actor);
+  return sensor && sensor->IsWorking();
+}
+
+const Perception::eSensorWorkingTest g_previousWorkingTest = Perception::SetSensorWorkingTest(&SensorWorks);
+
+// --- The actors --------------------------------------------------------------------------------
+
+Actor::eSensorCalls& Calls() { return Actor::SensorCalls(); }
+
+const Core::tBinding g_create(Calls().create,
+                              [](eActor*) { return tRef<eResource>(new eSensor(), kAdoptRef); });
+const Core::tBinding g_read(Calls().read, [](eResource* resource, eSDLReader& reader) {
+  if (eSensor* sensor = AsSensor(resource)) {
+    sensor->Load(reader);
+  } else {
+    reader.SkipBlock(true);
+  }
+});
+const Core::tBinding g_instance(Calls().instance, [](eResource* resource, eActor*) {
+  return resource ? resource->Instance(eResource::CopyFlag) : tRef<eResource>();
+});
+const Core::tBinding g_attach(Calls().attach, [](eResource* resource, eActor* owner) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->Attach(owner);
+});
+const Core::tBinding g_rebind(Calls().rebind, [](eResource* resource) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->AttachVisors();
+});
+const Core::tBinding g_reset(Calls().reset, [](eResource* resource) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->Reset();
+});
+const Core::tBinding g_onReset(Calls().onReset, [](eResource* resource) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->Reset();
+});
+const Core::tBinding g_wake(Calls().wake, [](eResource* resource) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->SetCalm(false);
+});
+const Core::tBinding g_setSenseless(Calls().setSenseless, [](eResource* resource, bool on) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->SetDisabled(on);
+});
+const Core::tBinding g_getUnmaskProfile(Calls().getUnmaskProfile, [](const eResource* resource) {
+  const eSensor* sensor = AsSensor(resource);
+  const Unmasking::eProfile* profile = sensor ? sensor->GetUnmaskProfile() : nullptr;
+  return profile ? profile->name : std::string();
+});
+const Core::tBinding g_setUnmaskProfile(Calls().setUnmaskProfile, [](eResource* resource, const std::string& name) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->SetUnmaskProfile(Actor::Unmask::FindProfile(name));
+});
+
+// --- The scene and its files ------------------------------------------------------------------
+
+const Core::tBinding g_resetSensor(Scene::ActorCalls().resetSensor, [](eActor* actor) {
+  if (eSensor* sensor = SensorOf(actor)) sensor->Reset();
+});
+const Core::tBinding g_readSensor(Scene::SceneFileCalls().readSensor, [](eActor* actor, eSDLReader& reader) {
+  if (eSensor* sensor = SensorOf(actor)) {
+    sensor->LoadBlocks(reader);
+  } else {
+    reader.SkipBlock(true);
+  }
+});
+const Core::tBinding g_writeSensor(Scene::SceneFileCalls().writeSensor, [](eSDLWriter& writer, eActor* actor) {
+  if (eSensor* sensor = SensorOf(actor)) sensor->Write(writer, 0);
+});
+
+// --- The placer ---------------------------------------------------------------------------------
+
+const Core::tBinding g_findVisor(Entity::CrewCalls().findVisor, [](eGameEntity* holder, const eTag& name) {
+  const eSensor* sensor = SensorOf(Actor::FromEntity(holder));
+  return sensor ? sensor->FindVisor(name) : nullptr;
+});
+const Core::tBinding g_setSensorMode(Entity::CrewCalls().setSensorMode, [](eGameEntity* entity, int32_t mode) {
+  if (eSensor* sensor = SensorOf(Actor::FromEntity(entity))) sensor->SetMode(mode);
+});
+
+// --- The mission commands -------------------------------------------------------------------
+
+const Core::tBinding g_setProfile(Helper::PerceptionCalls().setProfile, [](eActor* actor, Unmasking::eProfile* profile) {
+  if (eSensor* sensor = SensorOf(actor)) sensor->SetUnmaskProfile(profile);
+});
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The sensor's block, its copy for each actor, its unmasking profile by
+// name, its switches and schedule, and the entries the actors, the scene,
+// its files, the placer and the mission commands bind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actor/actor.h"
+#include "actor/services.h"
+#include "core/game_time.h"
+#include "core/quant_control.h"
+#include "core/random.h"
+#include "core/service.h"
+#include "entity/entity.h"
+#include "entity/placement/placement_services.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "mission/commands/services.h"
+#include "perception/sensor.h"
+#include "perception/unmask.h"
+#include "perception/visor.h"
+#include "platform/counted_ref.h"
+#include "scene/actor_services.h"
+#include "scene/files/scene_file.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
+#include "testsupport/io/text_data.h"
+
+namespace SensorTests {
+
+namespace {
+
+using Actor::eSensor;
+
+// Two profiles of the unmasking file, as the world's set-up reads them.
+void LoadProfiles() {
+  IoTests::eTextReader reader(R"({unmasking {Profile "sentry" {Rule {True}}} {Profile "scout" {Rule {True}}}})");
+  reader->ExpectBlockStart();
+  (void)reader->GetIdent();
+  Actor::Unmask::Read(*reader);
+  reader->ExpectBlockEnd();
+  reader->Close();
+}
+
+class Sensor : public testing::Test {
+ protected:
+  void SetUp() override {
+    Core::GetQuantControl().SetTime(5000);
+    LoadProfiles();
+    owner_ = tRef<eActor>(new eActor(), kAdoptRef);
+    owner_->SetState(eEntity::StatePrototype, false);
+  }
+  void TearDown() override { Actor::Unmask::Clear(); }
+
+  // A sensor that read the blocks, as an actor description's sensor block
+  // gives them.
+  static tRef<eSensor> Read(const std::string& blocks) {
+    tRef<eSensor> sensor(new eSensor(), kAdoptRef);
+    IoTests::eTextReader reader(blocks);
+    sensor->Load(*reader);
+    reader->Close();
+    return sensor;
+  }
+  static std::string Written(eSensor& sensor) {
+    return IoTests::Written([&](eSDLWriter& writer) { sensor.Write(writer, 0); });
+  }
+
+  const CoreTests::eQuantControlState time_;
+  tRef<eActor> owner_;
+};
+
+TEST_F(Sensor, TheBlockSetsTheParametersInTheirUnits) {
+  struct eCase {
+    const char* blocks;
+    float recognize;
+    float remember;
+    float threat;
+    float attack;
+    float inform;
+    bool operatable;
+  };
+  const eCase cases[] = {
+      {"", 2.0f, 120.0f, 300.0f, 100.0f, 400.0f, true},
+      {"{RecognizeTime 1.5} {RememberTime 30}", 1.5f, 30.0f, 300.0f, 100.0f, 400.0f, true},
+      {"{ThreatZone 10} {AttackZone 2} {InformRange 50}", 2.0f, 120.0f, 200.0f, 40.0f, 1000.0f, true},
+      {"{OperatableRequired 0}", 2.0f, 120.0f, 300.0f, 100.0f, 400.0f, false},
+      {"{OperatableRequired 0} {OperatableRequired}", 2.0f, 120.0f, 300.0f, 100.0f, 400.0f, true},
+      {"{OperatableRequired 3}", 2.0f, 120.0f, 300.0f, 100.0f, 400.0f, true},
+  };
+  for (const eCase& c : cases) {
+    const tRef<eSensor> sensor = Read(c.blocks);
+    EXPECT_EQ(sensor->GetRecognizeTime(), c.recognize) << c.blocks;
+    EXPECT_EQ(sensor->GetRememberTime(), c.remember) << c.blocks;
+    EXPECT_EQ(sensor->GetThreatZone(), c.threat) << c.blocks;
+    EXPECT_EQ(sensor->GetAttackZone(), c.attack) << c.blocks;
+    EXPECT_EQ(sensor->GetInformRange(), c.inform) << c.blocks;
+    EXPECT_EQ(sensor->IsOperatableRequired(), c.operatable) << c.blocks;
+  }
+}
+
+TEST_F(Sensor, VisorsAreUniqueByTheirLowerCaseName) {
+  const tRef<eSensor> sensor = Read(R"({visor "Eyes" {bone "head"}} {visor "eyes" {bone "neck"}} {visor "" {bone "x"}})");
+  ASSERT_EQ(sensor->GetVisors().size(), 2u);
+  EXPECT_EQ(sensor->GetVisors()[0]->GetName().GetText(), "eyes");
+  EXPECT_EQ(sensor->GetVisors()[0]->GetBoneName().GetText(), "neck");
+  // Without an owner no visor is found; the empty name never is.
+  EXPECT_EQ(sensor->FindVisor(eTag("eyes")), nullptr);
+  sensor->Attach(owner_.Get());
+  EXPECT_EQ(sensor->FindVisor(eTag("EYES")), sensor->GetVisors()[0].get());
+  EXPECT_EQ(sensor->FindVisor(eTag("")), nullptr);
+  EXPECT_EQ(sensor->FindVisor(eTag("ears")), nullptr);
+}
+
+TEST_F(Sensor, ABadBlockIsTheReadersFatalError) {
+  for (const char* blocks : {"{Hearing 3}", "{RememberTime \"long\"}", "{visor {bone \"head\"}}"}) {
+    const std::string message = CoreTests::FatalMessage([&] { (void)Read(blocks); });
+    EXPECT_FALSE(message.empty()) << blocks;
+  }
+}
+
+TEST_F(Sensor, TheProfileIsKeptByNameAndWrittenAlone) {
+  const tRef<eSensor> sensor =
+      Read(R"({UnmaskProfile "scout"} {RememberTime 30} {ThreatZone 10} {visor "eyes" {bone "head"}})");
+  EXPECT_EQ(sensor->GetUnmaskProfile(), Actor::Unmask::FindProfile("scout"));
+  // Only the profile is the sensor's own: the rest is the description's.
+  EXPECT_EQ(Written(*sensor), "{UnmaskProfile \"scout\"}");
+  // The scene releases its profiles: none is read, and none is written.
+  Actor::Unmask::Clear();
+  EXPECT_EQ(sensor->GetUnmaskProfile(), nullptr);
+  EXPECT_EQ(Written(*sensor), "");
+  LoadProfiles();
+  EXPECT_EQ(sensor->GetUnmaskProfile(), Actor::Unmask::FindProfile("scout"));
+  // A name no profile has gives none.
+  EXPECT_EQ(Read(R"({UnmaskProfile "nobody"})")->GetUnmaskProfile(), nullptr);
+  sensor->SetUnmaskProfile(nullptr);
+  EXPECT_EQ(Written(*sensor), "");
+}
+
+TEST_F(Sensor, ASavedGamesSubjectsAreReadOverAndAWrittenBlockReadsBack) {
+  const tRef<eSensor> sensor = Read(R"({Subject 268435458 3 0 -1 1 2 3 40 0 100 0 0 ""} {External 7}
+      {UnmaskProfile "sentry"})");
+  EXPECT_EQ(sensor->GetUnmaskProfile(), Actor::Unmask::FindProfile("sentry"));
+  const std::string written = Written(*sensor);
+  const tRef<eSensor> again = Read(written);
+  EXPECT_EQ(Written(*again), written);
+}
+
+TEST_F(Sensor, ACopyHasNoProfileAndRemembersForAVariedTime) {
+  const CoreTests::eRandomState saved;
+  const tRef<eSensor> description =
+      Read(R"({UnmaskProfile "sentry"} {RememberTime 100} {RecognizeTime 3} {ThreatZone 10} {AttackZone 2}
+      {InformRange 50} {OperatableRequired 0} {visor "eyes" {bone "head"}})");
+  eRandom generator(77, 0);
+  eRandom expected = generator;
+  const Core::eRandomScope scope(generator);
+  const tRef<eResource> copy = description->Instance(eResource::CopyFlag);
+  ASSERT_NE(copy.Get(), description.Get());
+  const eSensor& sensor = *Actor::AsSensor(copy.Get());
+  EXPECT_EQ(generator.GetCount(), 1u);
+  const float r = static_cast<float>(expected.Next()) * (1.0f / 16777216.0f);
+  EXPECT_FLOAT_EQ(sensor.GetRememberTime(), 100.0f * (0.8f + 0.4f * r));
+  EXPECT_EQ(sensor.GetUnmaskProfile(), nullptr);
+  EXPECT_EQ(sensor.GetOwner(), nullptr);
+  EXPECT_EQ(sensor.GetRecognizeTime(), 3.0f);
+  EXPECT_EQ(sensor.GetThreatZone(), 200.0f);
+  EXPECT_EQ(sensor.GetAttackZone(), 40.0f);
+  EXPECT_EQ(sensor.GetInformRange(), 1000.0f);
+  EXPECT_FALSE(sensor.IsOperatableRequired());
+  ASSERT_EQ(sensor.GetVisors().size(), 1u);
+  EXPECT_EQ(sensor.GetVisors()[0]->GetName().GetText(), "eyes");
+}
+
+TEST_F(Sensor, ItWorksWithAnOperatableOwnerUnlessSwitchedOff) {
+  const tRef<eSensor> sensor = Read("");
+  EXPECT_FALSE(sensor->IsWorking()) << "no owner";
+  sensor->Attach(owner_.Get());
+  owner_->SetActorState(eActor::StateOperatable, false);
+  EXPECT_FALSE(sensor->IsWorking());
+  owner_->SetActorState(eActor::StateOperatable, true);
+  EXPECT_TRUE(sensor->IsWorking());
+  sensor->SetMode(1);
+  EXPECT_FALSE(sensor->IsWorking());
+  sensor->SetMode(0);
+  EXPECT_TRUE(sensor->IsWorking());
+  sensor->SetDisabled(true);
+  EXPECT_FALSE(sensor->IsWorking());
+  const tRef<eSensor> free = Read("{OperatableRequired 0}");
+  free->Attach(owner_.Get());
+  owner_->SetActorState(eActor::StateOperatable, false);
+  EXPECT_TRUE(free->IsWorking());
+}
+
+TEST_F(Sensor, WakingBringsTheLooksForwardAndCalmsAgainAfterThreeSeconds) {
+  const tRef<eSensor> sensor = Read("");
+  sensor->Attach(owner_.Get());
+  EXPECT_FALSE(sensor->IsCalm());
+  EXPECT_EQ(sensor->GetNextLookTime(), 5100);
+  EXPECT_EQ(sensor->GetNextInformTime(), 5100);
+  sensor->SetCalm(true);
+  EXPECT_EQ(sensor->GetCalmAt(), 0);
+  Core::GetQuantControl().SetTime(9000);
+  sensor->SetCalm(false);
+  EXPECT_EQ(sensor->GetNextLookTime(), 9100);
+  EXPECT_EQ(sensor->GetNextInformTime(), 9100);
+  EXPECT_EQ(sensor->GetCalmAt(), 12000);
+  // Not calm already: the looks keep their times.
+  Core::GetQuantControl().SetTime(9050);
+  sensor->SetCalm(false);
+  EXPECT_EQ(sensor->GetNextLookTime(), 9100);
+  EXPECT_EQ(sensor->GetCalmAt(), 12050);
+}
+
+TEST_F(Sensor, TheActorsEntriesMakeReadCopyAndNameTheProfile) {
+  Actor::eSensorCalls& calls = Actor::SensorCalls();
+  const tRef<eResource> made = calls.create(owner_.Get());
+  ASSERT_NE(Actor::AsSensor(made.Get()), nullptr);
+  {
+    IoTests::eTextReader reader(R"({visor "eyes" {bone "head"}} {OperatableRequired 0})");
+    calls.read(made.Get(), *reader);
+    reader->Close();
+  }
+  const tRef<eResource> copy = calls.instance(made.Get(), owner_.Get());
+  eSensor& sensor = *Actor::AsSensor(copy.Get());
+  calls.attach(copy.Get(), owner_.Get());
+  EXPECT_EQ(sensor.GetOwner(), owner_.Get());
+  EXPECT_TRUE(sensor.IsWorking());
+  calls.setSenseless(copy.Get(), true);
+  EXPECT_TRUE(sensor.IsDisabled());
+  calls.setSenseless(copy.Get(), false);
+
+  calls.setUnmaskProfile(copy.Get(), "scout");
+  EXPECT_EQ(calls.getUnmaskProfile(copy.Get()), "scout");
+  calls.setUnmaskProfile(copy.Get(), "nobody");
+  EXPECT_EQ(calls.getUnmaskProfile(copy.Get()), "");
+  // The mission command sets the profile it found.
+  owner_->SetSensor(copy);
+  Helper::PerceptionCalls().setProfile(owner_.Get(), Helper::PerceptionCalls().findProfile("sentry"));
+  EXPECT_EQ(calls.getUnmaskProfile(copy.Get()), "sentry");
+  Helper::PerceptionCalls().setProfile(owner_.Get(), nullptr);
+  EXPECT_EQ(sensor.GetUnmaskProfile(), nullptr);
+
+  // The placer finds the visors and switches the sensor off.
+  Entity::eCrewCalls& crew = Entity::CrewCalls();
+  EXPECT_EQ(crew.findVisor(owner_.Get(), eTag("eyes")), sensor.GetVisors()[0].get());
+  crew.setSensorMode(owner_.Get(), 1);
+  EXPECT_TRUE(sensor.IsDisabled());
+  crew.setSensorMode(owner_.Get(), 0);
+  EXPECT_FALSE(sensor.IsDisabled());
+  // The visors work while the sensor does.
+  EXPECT_TRUE(Perception::IsSensorWorking(*owner_));
+  sensor.SetDisabled(true);
+  EXPECT_FALSE(Perception::IsSensorWorking(*owner_));
+  owner_->SetSensor(tRef<eResource>());
+}
+
+TEST_F(Sensor, TheSceneFilesReadAndWriteTheBlock) {
+  owner_->SetSensor(tRef<eResource>(new eSensor(), kAdoptRef));
+  eSensor& sensor = *Actor::AsSensor(owner_->GetSensor());
+  sensor.SetUnmaskProfile(Actor::Unmask::FindProfile("scout"));
+  const std::string written =
+      IoTests::Written([&](eSDLWriter& writer) { Scene::SceneFileCalls().writeSensor(writer, owner_.Get()); });
+  EXPECT_EQ(written, "{UnmaskProfile \"scout\"}");
+  sensor.SetUnmaskProfile(nullptr);
+  {
+    IoTests::eTextReader reader(written + "}");
+    Scene::SceneFileCalls().readSensor(owner_.Get(), *reader);
+    reader->ExpectBlockEnd();
+    reader->Close();
+  }
+  EXPECT_EQ(sensor.GetUnmaskProfile(), Actor::Unmask::FindProfile("scout"));
+  // An actor without a sensor passes the block over.
+  const tRef<eActor> bare(new eActor(), kAdoptRef);
+  IoTests::eTextReader reader(written + "}");
+  Scene::SceneFileCalls().readSensor(bare.Get(), *reader);
+  reader->ExpectBlockEnd();
+  reader->Close();
+  owner_->SetSensor(tRef<eResource>());
+}
+
+TEST(SensorBindings, TheStandInReportNamesNoEntryTheSensorBinds) {
+  std::string report;
+  for (const Core::eServiceGroup* group : Core::ReportedGroups()) report += Core::DescribeStandIns(*group) + "\n";
+  for (const char* name :
+       {"Actor::eSensor::Create", "Actor::eSensor::Read", "Actor::eSensor::Instance", "Actor::eSensor::Attach",
+        "Actor::eSensor::Rebind", "Actor::eSensor::Reset", "Actor::eSensor::OnReset", "Actor::eSensor::SetResting",
+        "Actor::eSensor::SetSenseless", "Actor::eSensor::GetUnmaskProfile", "Actor::eSensor::SetUnmaskProfile",
+        "Actor::eSensor::SetUnmasking", "Actor::eSensor::FindVisor", "Actor::eSensor::SetMode",
+        "eActor::ResetSensor", "Actor::eSensor::Write"}) {
+    EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
+  }
+}
+
+}  // namespace
+
+}  // namespace SensorTests
