@@ -1,10 +1,15 @@
-// libFuzzer target: arbitrary bytes read as the unmasking file
-// ("{unmasking {Profile ...} ...}"), then every profile checked: found again
-// by its name (or an earlier profile of the same name), every rule with a
-// term, and every term asked about a fixed observer and unit, with every
-// rule's rate at its ranges. Every input must end normally or with a
-// fatal error (Error::eError: the reader's format errors); a crash, a hang,
-// a leak or a sanitizer report is a finding.
+// libFuzzer target of the sensors' readers; the first byte chooses one.
+// - Even: the rest read as the unmasking file ("{unmasking {Profile ...}
+//   ...}"), then every profile checked: found again by its name (or an
+//   earlier profile of the same name), every rule with a term, and every
+//   term asked about a fixed observer and unit, with every rule's rate at
+//   its ranges.
+// - Odd: the rest read as a sensor block's items ("{visor ...} {Subject
+//   ...} ..." over two fixed profiles), the sensor copied and written, and
+//   what it wrote read into a new sensor, which must write the same.
+// Every input must end normally or with a fatal error (Error::eError: the
+// readers' format errors); a crash, a hang, a leak or a sanitizer report is
+// a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,8 +19,11 @@
 #include "entity/entity.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "perception/sensor.h"
 #include "perception/unmask.h"
 #include "platform/counted_ref.h"
+#include "testsupport/io/text_data.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {
@@ -43,6 +51,40 @@ void CheckProfiles() {
   }
 }
 
+void ReadUnmaskingFile(std::string bytes) {
+  IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+  eSDLReader reader(stream);
+  reader.ExpectBlockStart();
+  (void)reader.GetIdent();
+  Actor::Unmask::Read(reader);
+  reader.ExpectBlockEnd();
+  reader.Close();
+}
+
+std::string Written(Actor::eSensor& sensor) {
+  return IoTests::Written([&](eSDLWriter& writer) { sensor.Write(writer, 0); });
+}
+
+tRef<Actor::eSensor> ReadSensor(std::string bytes) {
+  tRef<Actor::eSensor> sensor(new Actor::eSensor(), kAdoptRef);
+  IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+  eSDLReader reader(stream);
+  sensor->Load(reader);
+  reader.Close();
+  return sensor;
+}
+
+void ReadSensorBlock(const std::string& bytes) {
+  ReadUnmaskingFile(R"({unmasking {Profile "sentry" {Rule {True}}} {Profile "scout"}})");
+  const tRef<Actor::eSensor> sensor = ReadSensor(bytes);
+  const tRef<eResource> copy = sensor->Instance(eResource::CopyFlag);
+  Actor::eSensor& instance = *Actor::AsSensor(copy.Get());
+  if (instance.GetUnmaskProfile() || instance.GetVisors().size() != sensor->GetVisors().size()) __builtin_trap();
+  instance.Attach(g_observer.Get());
+  const std::string written = Written(*sensor);
+  if (Written(*ReadSensor(written)) != written) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -55,16 +97,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
   try {
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    eSDLReader reader(stream);
-    reader.ExpectBlockStart();
-    (void)reader.GetIdent();
-    Actor::Unmask::Read(reader);
-    reader.ExpectBlockEnd();
-    reader.Close();
-    CheckProfiles();
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] % 2 == 0) {
+      ReadUnmaskingFile(bytes);
+      CheckProfiles();
+    } else {
+      ReadSensorBlock(bytes);
+    }
   } catch (const Error::eError&) {
     // Fatal errors: the clean way for bad input to end.
   }
