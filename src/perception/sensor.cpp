@@ -1,11 +1,19 @@
 #include "perception/sensor.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "actor/actor.h"
 #include "core/game_time.h"
 #include "core/random.h"
 #include "core/service.h"
+#include "core/tags.h"
+#include "entity/entity.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/services.h"
+#include "items/stuff.h"
+#include "perception/sighting_store.h"
+#include "scene/id_registries.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -46,20 +54,34 @@ const eSDLKeyword g_kwSubject(g_sensorKeywords, "Subject", kSubject);
 const eSDLKeyword g_kwExternal(g_sensorKeywords, "External", kExternal);
 const eSDLKeyword g_kwUnmaskProfile(g_sensorKeywords, "UnmaskProfile", kUnmaskProfile);
 
-// A saved memory record: two words, two ids, the position with its
-// uncertainty, four times and the weapon's tags. Read so that the block
-// reads on; the memory it describes is not kept yet.
-void PassOverSubject(eSDLReader& reader) {
-  for (int i = 0; i < 4; ++i) (void)reader.GetInt();
-  for (int i = 0; i < 4; ++i) (void)reader.GetFloat();
-  for (int i = 0; i < 4; ++i) (void)reader.GetInt();
-  (void)reader.GetString();
-  Core::NoteStandIn("Perception: sensors keep no memory yet: saved subjects are passed over");
+// The delivery bits a sensor hears of a remembered unit: it changed, and
+// it is being destroyed.
+constexpr uint32_t kSubscribed = 1u | 4u;
+// Bits of a saved entry that belong to this run only: the reference count
+// and the sighting store's; of the classification, the per-player count.
+constexpr uint32_t kUnsavedState = Sensor::eMemoryEntry::RefMask | Sensor::eMemoryEntry::InStore |
+                                   Sensor::eMemoryEntry::StoreLost;
+constexpr uint32_t kUnsavedClassification = Sensor::eMemoryEntry::CountedSeeing;
+
+bool SavesGameState() {
+  return (Entity::SceneCalls().getSaveOptions() & Entity::eSceneCalls::kSaveInstanceState) != 0;
+}
+
+// The entity of a saved id (remapped), or null.
+eGameEntity* SavedEntity(int32_t id) {
+  if (id < 0 || id > 0xFFFF) return nullptr;
+  auto remapped = static_cast<uint16_t>(id);
+  Scene::RemapEntityId(remapped);
+  return Scene::FindEntity(remapped);
 }
 
 }  // namespace
 
 eSensor::eSensor() = default;
+
+eSensor::eUnitKey eSensor::KeyOf(const eGameEntity* unit) {
+  return {unit->GetId(), reinterpret_cast<uintptr_t>(unit)};
+}
 
 eSensor::~eSensor() {
   Visors::Clear(visors_);
@@ -106,11 +128,10 @@ void eSensor::ReadItem(int32_t keyword, eSDLReader& reader) {
       operatableRequired_ = reader.Peek(eSDLToken::Int) ? (reader.GetInt() != 0 ? 1 : 0) : 1;
       break;
     case kSubject:
-      PassOverSubject(reader);
+      ReadSubject(reader);
       break;
     case kExternal:
-      // The unit of that id is not remembered: no external entry.
-      (void)reader.GetInt();
+      ReadExternal(reader);
       break;
     case kUnmaskProfile:
       // Kept by name: a name no profile has gives none.
@@ -135,11 +156,94 @@ void eSensor::ReadVisor(eSDLReader& reader) {
   reader.PushKeywordList(g_sensorKeywords);
 }
 
+// State word, classification word, actor id, entity id, position and
+// uncertainty, four times and the weapon's tags.
+void eSensor::ReadSubject(eSDLReader& reader) {
+  const auto state = static_cast<uint32_t>(reader.GetInt()) & ~kUnsavedState;
+  const auto classification = static_cast<uint32_t>(reader.GetInt()) & ~kUnsavedClassification;
+  auto actorId = static_cast<uint16_t>(reader.GetInt());
+  Scene::RemapActorId(actorId);
+  eGameEntity* unit = SavedEntity(reader.GetInt());
+  Vec3 position;
+  position.x = reader.GetFloat();
+  position.y = reader.GetFloat();
+  position.z = reader.GetFloat();
+  const float uncertainty = reader.GetFloat();
+  const int32_t visibilityChangeTime = reader.GetInt();
+  const int32_t positionTime = reader.GetInt();
+  const int32_t threatTime = reader.GetInt();
+  const int32_t lastAttackTime = reader.GetInt();
+  eTags weaponTags;
+  weaponTags.FromString(reader.GetString(), ' ');
+  // A unit remembered twice keeps its first record.
+  if (unit && FindEntry(unit)) return;
+
+  eEntry* entry = Sensor::NewEntry();
+  entry->state = state & ~eEntry::RefMask;
+  entry->classification = classification;
+  entry->position = position;
+  entry->uncertainty = uncertainty;
+  entry->visibilityChangeTime = visibilityChangeTime;
+  entry->positionTime = positionTime;
+  entry->threatTime = threatTime;
+  entry->lastAttackTime = lastAttackTime;
+  entry->weaponStuff = weaponTags.IsEmpty() ? nullptr : Stuff::Find(weaponTags);
+  if (unit) {
+    entry->unit = unit;
+    entry->actor = Actor::FromEntity(unit);
+    unitMap_.emplace(KeyOf(unit), entry);
+    Entity::Delivery::SenderOf(unit).Subscribe(kSubscribed, this);
+  }
+  const int list = entry->GetCategory();
+  entry->SetList(list);
+  lists_[static_cast<size_t>(list)].push_back(entry);
+  Sensor::AddReference(*entry);
+}
+
+void eSensor::ReadExternal(eSDLReader& reader) {
+  const eGameEntity* unit = SavedEntity(reader.GetInt());
+  eEntry* entry = unit ? FindEntry(unit) : nullptr;
+  if (!entry || entry == externalEntry_) return;
+  ReleaseExternal();
+  externalEntry_ = entry;
+  Sensor::AddReference(*entry);
+}
+
+void eSensor::WriteSubject(eSDLWriter& writer, const eEntry& entry) const {
+  eSDLWriter::eWriteStream& stream = writer.Stream();
+  writer.OpenBlock(kSubject);
+  stream.WriteInt(static_cast<int32_t>(entry.state & ~kUnsavedState));
+  stream.WriteInt(static_cast<int32_t>(entry.classification & ~kUnsavedClassification));
+  stream.WriteInt(entry.actor ? entry.actor->GetMid() : 0);
+  stream.WriteInt(entry.unit ? static_cast<int32_t>(entry.unit->GetId()) : -1);
+  stream.WriteFloat(entry.position.x);
+  stream.WriteFloat(entry.position.y);
+  stream.WriteFloat(entry.position.z);
+  stream.WriteFloat(entry.uncertainty);
+  stream.WriteInt(entry.visibilityChangeTime);
+  stream.WriteInt(entry.positionTime);
+  stream.WriteInt(entry.threatTime);
+  stream.WriteInt(entry.lastAttackTime);
+  writer.WriteString(entry.weaponStuff ? entry.weaponStuff->GetNames() : std::string());
+  writer << eSDLWriter::EndBlock;
+}
+
 void eSensor::Write(eSDLWriter& writer, uint32_t context) {
   eResource::Write(writer, context);
-  if (!GetUnmaskProfile()) return;
   writer.PushKeywordList(g_sensorKeywords);
-  writer.OpenBlock(kUnmaskProfile).WriteString(unmaskProfile_) << eSDLWriter::EndBlock;
+  if (SavesGameState()) {
+    for (const eEntry* entry : lists_[eEntry::ListEnemy]) {
+      if (entry->Is(eEntry::Hostile) && (entry->Has(eEntry::PositionKnown) || entry == externalEntry_)) {
+        WriteSubject(writer, *entry);
+      }
+    }
+    if (externalEntry_ && externalEntry_->unit) {
+      writer.OpenBlock(kExternal);
+      writer.Stream().WriteInt(externalEntry_->unit->GetId());
+      writer << eSDLWriter::EndBlock;
+    }
+  }
+  if (GetUnmaskProfile()) writer.OpenBlock(kUnmaskProfile).WriteString(unmaskProfile_) << eSDLWriter::EndBlock;
   writer.PopKeywordList();
 }
 
@@ -173,7 +277,96 @@ void eSensor::AttachVisors() {
   if (owner_) Visors::ResolveBones(visors_, owner_);
 }
 
-void eSensor::Reset() { lastInjuryTime_ = 0; }
+void eSensor::Reset() {
+  ReleaseExternal();
+  for (eList& list : lists_) {
+    // The list is emptied before its entries are released, so that nothing
+    // a release sets off finds them in it.
+    const eList entries = std::move(list);
+    list.clear();
+    for (eEntry* entry : entries) ReleaseEntry(entry);
+  }
+  unitMap_.clear();
+  lastInjuryTime_ = 0;
+}
+
+void eSensor::ReleaseExternal() {
+  eEntry* external = externalEntry_;
+  externalEntry_ = nullptr;
+  Sensor::DropReference(external);
+}
+
+eSensor::eEntry* eSensor::FindEntry(const eGameEntity* unit) const {
+  if (!unit) return nullptr;
+  const auto found = unitMap_.find(KeyOf(unit));
+  return found != unitMap_.end() ? found->second : nullptr;
+}
+
+eSensor::eEntry* eSensor::GetEntry(eGameEntity* unit) {
+  eEntry* entry = FindEntry(unit);
+  return entry ? entry : CreateEntry(unit);
+}
+
+eSensor::eEntry* eSensor::CreateEntry(eGameEntity* unit) {
+  eEntry* entry = Sensor::NewEntry();
+  entry->SetList(eEntry::ListEnemy);
+  lists_[eEntry::ListEnemy].push_back(entry);
+  if (unit) {
+    unitMap_.emplace(KeyOf(unit), entry);
+    Entity::Delivery::SenderOf(unit).Subscribe(kSubscribed, this);
+  }
+  entry->unit = unit;
+  entry->actor = Actor::FromEntity(unit);
+  entry->positionTime = Core::GetTime();
+  Sensor::AddReference(*entry);
+  entry->hitPoints[0] = 1.0f;
+  if (unit && unit->HasState(eEntity::StateShutDown)) {
+    DropUnit(*entry);
+    entry->state &= ~eEntry::PositionKnown;
+  }
+  return entry;
+}
+
+void eSensor::DropUnit(eEntry& entry) {
+  if (entry.Has(eEntry::InStore)) {
+    if (eSightingStore* store = SightingStores::Get(owner_)) store->Remove(entry.storeIndex);
+    entry.state &= ~(eEntry::InStore | eEntry::StoreLost);
+    entry.storeIndex = -1;
+  }
+  if (entry.unit) {
+    unitMap_.erase(KeyOf(entry.unit));
+    if (Entity::Delivery::eSender* sender = Entity::Delivery::FindSender(entry.unit)) sender->Unsubscribe(this);
+  }
+  entry.unit = nullptr;
+  entry.actor = nullptr;
+  entry.state &= ~eEntry::Visible;
+}
+
+void eSensor::ReleaseEntry(eEntry* entry) {
+  if (!entry) return;
+  DropUnit(*entry);
+  entry->state |= eEntry::Released;
+  Sensor::DropReference(entry);
+}
+
+void eSensor::OnSenderLost(const Entity::Delivery::eNotification& notification) {
+  eEntry* entry = FindEntry(notification.entity);
+  if (!entry) return;
+  if (entry->Has(eEntry::InStore)) {
+    if (eSightingStore* store = SightingStores::Get(owner_)) store->Remove(entry->storeIndex);
+    entry->state &= ~(eEntry::InStore | eEntry::StoreLost);
+    entry->storeIndex = -1;
+  }
+  if (notification.bits & 4u) {
+    if (entry == externalEntry_) ReleaseExternal();
+    eList& list = lists_[static_cast<size_t>(entry->GetList())];
+    const auto at = std::find(list.begin(), list.end(), entry);
+    if (at != list.end()) list.erase(at);
+    ReleaseEntry(entry);
+  } else if ((notification.bits & 1u) && entry == externalEntry_) {
+    ReleaseExternal();
+  }
+}
 
 bool eSensor::IsWorking() const {
   if (!owner_ || disabled_) return false;

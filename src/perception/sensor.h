@@ -7,23 +7,34 @@
 // each actor, attached once the actor is loaded, reset when the actor's
 // player changes and when the scene goes.
 //
-// The memory of the units it saw, with its looks and signals, is not part
-// of this class yet: a saved game's `Subject` and `External` blocks are read
-// and passed over.
+// Its memory is one entry per unit it knows of (sensor_entry.h), kept in a
+// map ordered by the unit's entity id (then its address) so that walking it
+// repeats from run to run, and in four lists by category: neutral, enemy or
+// unknown, friend, object. It subscribes to every unit it remembers and
+// forgets the unit when it goes. A saved game keeps the hostile entries
+// with a known position (`Subject`) and the unit designated from outside
+// (`External`). Looking, hearing and informing allies are not built yet.
 //
 // Units: world units (20 to the metre), game time in ms; the block gives
 // metres and seconds. Quant thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/tag.h"
 #include "io/resource.h"
+#include "items/delivery.h"
+#include "perception/sensor_entry.h"
 #include "perception/visor.h"
 #include "platform/counted_ref.h"
 
 class eActor;
+class eGameEntity;
 class eSDLReader;
 class eSDLWriter;
 
@@ -33,8 +44,12 @@ class eProfile;
 
 namespace Actor {
 
-class eSensor : public eResource {
+class eSensor : public eResource, public Entity::Delivery::eReceiver {
  public:
+  using eEntry = Sensor::eMemoryEntry;
+  using eList = std::vector<eEntry*>;
+  static constexpr int kLists = 4;
+
   // Bit 0x100 of the actor flags: the actor can act on its own side.
   static constexpr uint32_t kOperatableFlag = 0x100;
 
@@ -59,8 +74,31 @@ class eSensor : public eResource {
   void Attach(eActor* owner);
   // The visors find their bones again (the owner's skeleton changed).
   void AttachVisors();
-  // Forgets what the sensor gathered (today: when its owner was hurt).
+  // Forgets everything: the external entry goes, every entry of the lists
+  // is released, the threat and injury times are cleared.
   void Reset();
+
+  // --- The memory --------------------------------------------------------------------------
+  // The entry of the unit, or null.
+  eEntry* FindEntry(const eGameEntity* unit) const;
+  // The entry of the unit, made when there is none (Create Entry).
+  eEntry* GetEntry(eGameEntity* unit);
+  // A new entry of the unit (null: a noise without a source), not yet
+  // classified, at the end of the enemy list with one reference. A unit
+  // being shut down is let go again at once: the entry stays without it and
+  // without a known position, to be forgotten at the next look.
+  eEntry* CreateEntry(eGameEntity* unit);
+  // Forgets the entry: out of the sighting store, its unit let go, marked
+  // released, and the list's reference given back. The caller takes it out
+  // of its list.
+  void ReleaseEntry(eEntry* entry);
+  const std::array<eList, kLists>& GetLists() const { return lists_; }
+  eEntry* GetExternalEntry() const { return externalEntry_; }
+  void ReleaseExternal();
+  // A remembered unit went away (bit 4: forgotten at once, the other
+  // entries keeping their order) or changed (bit 1: no longer the external
+  // unit).
+  void OnSenderLost(const Entity::Delivery::eNotification& notification) override;
 
   // --- Queries and switches ----------------------------------------------------------------
   eActor* GetOwner() const { return owner_; }
@@ -98,7 +136,15 @@ class eSensor : public eResource {
   void SetUnmaskProfileName(const std::string& name) { unmaskProfile_ = name; }
 
  private:
+  using eUnitKey = std::pair<uint32_t, uintptr_t>;
+  static eUnitKey KeyOf(const eGameEntity* unit);
+
   void ReadItem(int32_t keyword, eSDLReader& reader);
+  void ReadSubject(eSDLReader& reader);
+  void ReadExternal(eSDLReader& reader);
+  void WriteSubject(eSDLWriter& writer, const eEntry& entry) const;
+  // The unit's link: out of the store and the map, unsubscribed, cleared.
+  void DropUnit(eEntry& entry);
   void ReadVisor(eSDLReader& reader);
   void BringLooksForward();
 
@@ -107,7 +153,10 @@ class eSensor : public eResource {
   uint8_t calm_ = 0;
   int32_t nextLookTime_ = 0;
   eActor* owner_ = nullptr;
+  std::map<eUnitKey, eEntry*> unitMap_;
+  std::array<eList, kLists> lists_;
   eVisorList visors_;
+  eEntry* externalEntry_ = nullptr;
   int32_t lastInjuryTime_ = 0;
   float recognizeTime_ = 2.0f;  // s
   float rememberTime_ = 120.0f;  // s

@@ -67,6 +67,18 @@ const Core::tBinding g_wake(Calls().wake, [](eResource* resource) {
 const Core::tBinding g_setSenseless(Calls().setSenseless, [](eResource* resource, bool on) {
   if (eSensor* sensor = AsSensor(resource)) sensor->SetDisabled(on);
 });
+const Core::tBinding g_releaseExternal(Calls().releaseExternalTarget, [](eResource* resource) {
+  if (eSensor* sensor = AsSensor(resource)) sensor->ReleaseExternal();
+});
+const Core::tBinding g_hasExternal(Calls().hasExternalTarget, [](const eResource* resource) {
+  const eSensor* sensor = AsSensor(resource);
+  return sensor && sensor->GetExternalEntry();
+});
+const Core::tBinding g_hasVisibleRecord(Calls().hasVisibleRecordOf, [](const eResource* resource, const eActor* unit) {
+  const eSensor* sensor = AsSensor(resource);
+  const eSensor::eEntry* entry = sensor ? sensor->FindEntry(unit) : nullptr;
+  return entry && entry->Has(eSensor::eEntry::Visible);
+});
 const Core::tBinding g_getUnmaskProfile(Calls().getUnmaskProfile, [](const eResource* resource) {
   const eSensor* sensor = AsSensor(resource);
   const Unmasking::eProfile* profile = sensor ? sensor->GetUnmaskProfile() : nullptr;

@@ -30,7 +30,7 @@ constexpr const char* kFuzzVisions = R"({visions
 
 // Reads the text's one block: its first name, then the reader's body.
 template <class Body>
-void ReadBlock(const std::string& text, Body body) {
+void ReadBlock(std::string text, Body body) {
   IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
   eSDLReader reader(stream);
   reader.ExpectBlockStart();

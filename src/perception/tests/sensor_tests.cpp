@@ -14,15 +14,19 @@
 #include "core/service.h"
 #include "entity/entity.h"
 #include "entity/placement/placement_services.h"
+#include "entity/services.h"
+#include "items/delivery.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/commands/services.h"
 #include "perception/sensor.h"
+#include "perception/sensor_entry.h"
 #include "perception/unmask.h"
 #include "perception/visor.h"
 #include "platform/counted_ref.h"
 #include "scene/actor_services.h"
 #include "scene/files/scene_file.h"
+#include "scene/id_registries.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/text_data.h"
@@ -289,6 +293,173 @@ TEST(SensorBindings, TheStandInReportNamesNoEntryTheSensorBinds) {
         "eActor::ResetSensor", "Actor::eSensor::Write"}) {
     EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
   }
+}
+
+}  // namespace
+
+}  // namespace SensorTests
+
+namespace SensorTests {
+
+namespace {
+
+using Actor::Sensor::eMemoryEntry;
+
+// A sensor with units registered in the scene's identifier table.
+class SensorMemory : public Sensor {
+ protected:
+  void SetUp() override {
+    Sensor::SetUp();
+    sensor_ = tRef<eSensor>(new eSensor(), kAdoptRef);
+    sensor_->Attach(owner_.Get());
+    liveBefore_ = Actor::Sensor::GetLiveEntries();
+  }
+  void TearDown() override {
+    sensor_ = tRef<eSensor>();
+    for (const tRef<eActor>& unit : units_) Scene::RegisterEntity(unit.Get(), false);
+    units_.clear();
+    Entity::SceneCalls().getSaveOptions.Unbind();
+    Sensor::TearDown();
+  }
+  // A unit registered under an identifier of its own (no world is set up,
+  // so the identifier is taken as it is).
+  eActor& Unit() {
+    tRef<eActor> unit(new eActor(), kAdoptRef);
+    unit->SetState(eEntity::StatePrototype, false);
+    unit->SetId(static_cast<uint16_t>(100 + units_.size()));
+    Scene::RegisterEntity(unit.Get(), true);
+    units_.push_back(unit);
+    return *unit;
+  }
+  std::vector<eGameEntity*> List(int list) const {
+    std::vector<eGameEntity*> units;
+    for (const eMemoryEntry* entry : sensor_->GetLists()[static_cast<size_t>(list)]) units.push_back(entry->unit);
+    return units;
+  }
+  static void SaveGameState(bool on) {
+    Entity::SceneCalls().getSaveOptions.Bind([on] { return on ? Entity::eSceneCalls::kSaveInstanceState : 0u; });
+  }
+
+  tRef<eSensor> sensor_;
+  std::vector<tRef<eActor>> units_;
+  size_t liveBefore_ = 0;
+};
+
+TEST_F(SensorMemory, ANewEntryIsAnUnclassifiedEnemyUntilTheSensorForgetsIt) {
+  eActor& unit = Unit();
+  eMemoryEntry* entry = sensor_->GetEntry(&unit);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(sensor_->GetEntry(&unit), entry);
+  EXPECT_EQ(sensor_->FindEntry(&unit), entry);
+  EXPECT_EQ(entry->actor, &unit);
+  EXPECT_EQ(entry->GetReferences(), 1);
+  EXPECT_EQ(entry->GetList(), eMemoryEntry::ListEnemy);
+  EXPECT_EQ(entry->positionTime, 5000);
+  EXPECT_EQ(entry->hitPoints[0], 1.0f);
+  EXPECT_EQ(entry->weaponRange, 1.0f);
+  EXPECT_EQ(entry->storeIndex, -1);
+  EXPECT_EQ(List(1), (std::vector<eGameEntity*>{&unit}));
+  EXPECT_EQ(Actor::Sensor::GetLiveEntries(), liveBefore_ + 1);
+  EXPECT_TRUE(Actor::SensorCalls().hasVisibleRecordOf(sensor_.Get(), &unit) == false);
+  entry->state |= eMemoryEntry::Visible;
+  EXPECT_TRUE(Actor::SensorCalls().hasVisibleRecordOf(sensor_.Get(), &unit));
+
+  // A brain keeps the entry past the sensor's reset: it finds it released.
+  Actor::Sensor::AddReference(*entry);
+  Actor::SensorCalls().reset(sensor_.Get());
+  EXPECT_TRUE(List(1).empty());
+  EXPECT_EQ(sensor_->FindEntry(&unit), nullptr);
+  EXPECT_TRUE(entry->Has(eMemoryEntry::Released));
+  EXPECT_EQ(entry->unit, nullptr);
+  EXPECT_EQ(Actor::Sensor::GetLiveEntries(), liveBefore_ + 1);
+  Actor::Sensor::DropReference(entry);
+  EXPECT_EQ(Actor::Sensor::GetLiveEntries(), liveBefore_);
+}
+
+TEST_F(SensorMemory, AUnitBeingShutDownIsLetGoAtOnce) {
+  eActor& unit = Unit();
+  unit.SetState(eEntity::StateShutDown, true);
+  const eMemoryEntry* entry = sensor_->CreateEntry(&unit);
+  EXPECT_EQ(entry->unit, nullptr);
+  EXPECT_EQ(entry->actor, nullptr);
+  EXPECT_FALSE(entry->Has(eMemoryEntry::PositionKnown | eMemoryEntry::Visible));
+  EXPECT_EQ(sensor_->FindEntry(&unit), nullptr);
+  EXPECT_EQ(List(1), (std::vector<eGameEntity*>{nullptr}));
+}
+
+TEST_F(SensorMemory, AUnitThatGoesIsForgottenAndTheOthersKeepTheirOrder) {
+  eActor& first = Unit();
+  eActor& second = Unit();
+  eActor& third = Unit();
+  for (eActor* unit : {&first, &second, &third}) (void)sensor_->CreateEntry(unit);
+  Entity::Delivery::Notify(&second, 1);  // changed: kept
+  EXPECT_EQ(List(1), (std::vector<eGameEntity*>{&first, &second, &third}));
+  Entity::Delivery::Notify(&second, 4);
+  EXPECT_EQ(List(1), (std::vector<eGameEntity*>{&first, &third}));
+  EXPECT_EQ(sensor_->FindEntry(&second), nullptr);
+  EXPECT_EQ(Actor::Sensor::GetLiveEntries(), liveBefore_ + 2);
+}
+
+TEST_F(SensorMemory, AFreedSlotIsReusedAndA256thReferenceIsFatal) {
+  eMemoryEntry* entry = Actor::Sensor::NewEntry();
+  Actor::Sensor::AddReference(*entry);
+  Actor::Sensor::DropReference(entry);
+  EXPECT_EQ(Actor::Sensor::NewEntry(), entry);
+  for (int i = 0; i < 255; ++i) Actor::Sensor::AddReference(*entry);
+  EXPECT_EQ(entry->GetReferences(), 255);
+  EXPECT_EQ(CoreTests::FatalMessage([&] { Actor::Sensor::AddReference(*entry); }), "Reference count overflow");
+  EXPECT_EQ(entry->GetReferences(), 255);
+  EXPECT_EQ(entry->state & ~eMemoryEntry::RefMask, 0u);
+  Actor::Sensor::FreeEntry(entry);
+}
+
+TEST_F(SensorMemory, ASavedGameKeepsTheHostileSubjectsAndTheExternalUnit) {
+  eActor& first = Unit();
+  eActor& second = Unit();
+  const std::string hostileKnown = std::to_string(eMemoryEntry::PositionKnown | eMemoryEntry::InStore | 7u);
+  const std::string blocks =
+      "{Subject " + hostileKnown + " 3 0 " + std::to_string(first.GetId()) + " 1 2 3 40 10 20 30 40 \"\"}" +
+      "{Subject " + hostileKnown + " 67 0 " + std::to_string(second.GetId()) + " 4 5 6 0 0 0 0 0 \"\"}" +
+      "{Subject " + hostileKnown + " 3 0 -1 7 8 9 5 0 0 0 0 \"\"}" +
+      // Not hostile, no position: kept, but not saved again.
+      "{Subject 0 1 0 -1 0 0 0 0 0 0 0 0 \"\"}" +
+      // Unknown units: an entry without a unit, and no external entry.
+      "{Subject " + hostileKnown + " 3 0 4000 0 0 0 0 0 0 0 0 \"\"} {External 4000}" +
+      "{External " + std::to_string(second.GetId()) + "} {UnmaskProfile \"scout\"}";
+  IoTests::eTextReader reader(blocks);
+  sensor_->Load(*reader);
+  reader->Close();
+  EXPECT_EQ(List(1), (std::vector<eGameEntity*>{&first, &second, nullptr, nullptr}));
+  EXPECT_EQ(List(0), (std::vector<eGameEntity*>{nullptr}));
+  const eMemoryEntry& entry = *sensor_->FindEntry(&first);
+  EXPECT_EQ(entry.GetReferences(), 1);
+  EXPECT_FALSE(entry.Has(eMemoryEntry::InStore));
+  EXPECT_EQ(entry.uncertainty, 40.0f);
+  EXPECT_EQ(entry.lastAttackTime, 40);
+  EXPECT_EQ(sensor_->FindEntry(&second)->classification, 3u);  // the per-player count is this run's
+  ASSERT_NE(sensor_->GetExternalEntry(), nullptr);
+  EXPECT_EQ(sensor_->GetExternalEntry()->unit, &second);
+  EXPECT_EQ(sensor_->GetExternalEntry()->GetReferences(), 2);
+  EXPECT_TRUE(Actor::SensorCalls().hasExternalTarget(sensor_.Get()));
+
+  // A mission keeps only the profile; a saved game the four hostile
+  // subjects with a position and the external unit.
+  SaveGameState(false);
+  EXPECT_EQ(Written(*sensor_), "{UnmaskProfile \"scout\"}");
+  SaveGameState(true);
+  const std::string saved = Written(*sensor_);
+  size_t subjects = 0;
+  for (size_t at = saved.find("Subject"); at != std::string::npos; at = saved.find("Subject", at + 1)) ++subjects;
+  EXPECT_EQ(subjects, 4u) << saved;
+  EXPECT_NE(saved.find("{External " + std::to_string(second.GetId()) + "}"), std::string::npos) << saved;
+  const tRef<eSensor> loaded(new eSensor(), kAdoptRef);
+  IoTests::eTextReader again(saved);
+  loaded->Load(*again);
+  again->Close();
+  EXPECT_EQ(Written(*loaded), saved);
+
+  Actor::SensorCalls().releaseExternalTarget(sensor_.Get());
+  EXPECT_FALSE(Actor::SensorCalls().hasExternalTarget(sensor_.Get()));
 }
 
 }  // namespace
