@@ -6,6 +6,7 @@
 // visors work only while it does.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "actor/actor.h"
 #include "actor/services.h"
@@ -13,11 +14,13 @@
 #include "entity/placement/placement_services.h"
 #include "io/sdl_reader.h"
 #include "mission/commands/services.h"
+#include "mission/unit_services.h"
 #include "perception/sensor.h"
 #include "perception/unmask.h"
 #include "perception/visor.h"
 #include "scene/actor_services.h"
 #include "scene/files/scene_file.h"
+#include "scene/play/play_services.h"
 
 namespace {
 
@@ -87,6 +90,58 @@ const Core::tBinding g_getUnmaskProfile(Calls().getUnmaskProfile, [](const eReso
 const Core::tBinding g_setUnmaskProfile(Calls().setUnmaskProfile, [](eResource* resource, const std::string& name) {
   if (eSensor* sensor = AsSensor(resource)) sensor->SetUnmaskProfile(Actor::Unmask::FindProfile(name));
 });
+
+// Every list's entries that name a unit: whether it is seen in this look,
+// and whether it is hostile.
+std::vector<Actor::Sensor::eSeenUnit> SeenLists(const eResource* resource) {
+  std::vector<Actor::Sensor::eSeenUnit> seen;
+  const eSensor* sensor = AsSensor(resource);
+  if (!sensor) return seen;
+  for (const eSensor::eList& list : sensor->GetLists()) {
+    for (const eSensor::eEntry* entry : list) {
+      if (!entry->actor) continue;
+      Actor::Sensor::eSeenUnit unit;
+      unit.current = entry->Has(eSensor::eEntry::Visible);
+      unit.unit = entry->actor;
+      unit.enemy = entry->Is(eSensor::eEntry::Hostile);
+      seen.push_back(unit);
+    }
+  }
+  return seen;
+}
+
+const Core::tBinding g_seenLists(Calls().seenLists, &SeenLists);
+const Core::tBinding g_isDummy(Calls().isDummy, [](const eResource* resource) { return !AsSensor(resource); });
+
+// --- The mission logic and the morale -----------------------------------------------------------
+
+// One list's entries as the mission's sighting terms read them.
+std::vector<Helper::eSensorEntry> MissionMemory(const eGameEntity* entity, int32_t list) {
+  std::vector<Helper::eSensorEntry> entries;
+  const eSensor* sensor = SensorOf(Actor::FromEntity(entity));
+  if (!sensor || list < 0 || list >= eSensor::kLists) return entries;
+  for (const eSensor::eEntry* entry : sensor->GetLists()[static_cast<size_t>(list)]) {
+    Helper::eSensorEntry out;
+    out.unit = entry->actor;
+    if (entry->Has(eSensor::eEntry::Visible)) out.state |= Helper::eSensorCalls::StatePerceived;
+    if (entry->Is(eSensor::eEntry::Hostile)) out.state |= Helper::eSensorCalls::StateEnemy;
+    if (entry->unit) out.flags |= Helper::eSensorCalls::FlagUnit;
+    entries.push_back(out);
+  }
+  return entries;
+}
+
+// The friends' list, in its order.
+std::vector<eActor*> Allies(const eActor* actor) {
+  std::vector<eActor*> allies;
+  const eSensor* sensor = SensorOf(actor);
+  if (!sensor) return allies;
+  for (const eSensor::eEntry* entry : sensor->GetLists()[eSensor::eEntry::ListFriend]) allies.push_back(entry->actor);
+  return allies;
+}
+
+const Core::tBinding g_missionMemory(Helper::SensorCalls().getMemory, &MissionMemory);
+const Core::tBinding g_allies(Scene::MoraleCalls().getAllies, &Allies);
 
 // --- The scene and its files ------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/commands/services.h"
+#include "mission/unit_services.h"
 #include "perception/sensor.h"
 #include "perception/sensor_entry.h"
 #include "perception/unmask.h"
@@ -27,6 +28,7 @@
 #include "scene/actor_services.h"
 #include "scene/files/scene_file.h"
 #include "scene/id_registries.h"
+#include "scene/play/play_services.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/text_data.h"
@@ -290,7 +292,9 @@ TEST(SensorBindings, TheStandInReportNamesNoEntryTheSensorBinds) {
         "Actor::eSensor::Rebind", "Actor::eSensor::Reset", "Actor::eSensor::OnReset", "Actor::eSensor::SetResting",
         "Actor::eSensor::SetSenseless", "Actor::eSensor::GetUnmaskProfile", "Actor::eSensor::SetUnmaskProfile",
         "Actor::eSensor::SetUnmasking", "Actor::eSensor::FindVisor", "Actor::eSensor::SetMode",
-        "eActor::ResetSensor", "Actor::eSensor::Write"}) {
+        "eActor::ResetSensor", "Actor::eSensor::Write", "Actor::eSensor::GetAllies",
+        "Actor::eSensor::ReleaseExternal", "Actor::eSensor::HasExternalTarget", "Actor::eSensor::FindSubject",
+        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy"}) {
     EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
   }
 }
@@ -460,6 +464,43 @@ TEST_F(SensorMemory, ASavedGameKeepsTheHostileSubjectsAndTheExternalUnit) {
 
   Actor::SensorCalls().releaseExternalTarget(sensor_.Get());
   EXPECT_FALSE(Actor::SensorCalls().hasExternalTarget(sensor_.Get()));
+}
+
+TEST_F(SensorMemory, TheMissionTheMoraleAndTheTalkReadTheLists) {
+  eActor& enemy = Unit();
+  eActor& friendA = Unit();
+  eActor& friendB = Unit();
+  const auto subject = [](uint32_t state, uint32_t classification, const eActor& unit) {
+    return "{Subject " + std::to_string(state) + " " + std::to_string(classification) + " 0 " +
+           std::to_string(unit.GetId()) + " 0 0 0 0 0 0 0 0 \"\"}";
+  };
+  const uint32_t visible = eMemoryEntry::Visible | eMemoryEntry::PositionKnown;
+  IoTests::eTextReader reader(subject(visible, eMemoryEntry::Classified | eMemoryEntry::Hostile, enemy) +
+                              subject(0, eMemoryEntry::ApparentFriend, friendB) +
+                              subject(visible, eMemoryEntry::ApparentFriend, friendA));
+  sensor_->Load(*reader);
+  reader->Close();
+  owner_->SetSensor(tRef<eResource>(sensor_.Get()));
+
+  const std::vector<Helper::eSensorEntry> enemies = Helper::SensorCalls().getMemory(owner_.Get(), 1);
+  ASSERT_EQ(enemies.size(), 1u);
+  EXPECT_EQ(enemies[0].unit, &enemy);
+  EXPECT_EQ(enemies[0].state, Helper::eSensorCalls::StatePerceived | Helper::eSensorCalls::StateEnemy);
+  EXPECT_EQ(enemies[0].flags, Helper::eSensorCalls::FlagUnit);
+  const std::vector<Helper::eSensorEntry> friends = Helper::SensorCalls().getMemory(owner_.Get(), 2);
+  ASSERT_EQ(friends.size(), 2u);
+  EXPECT_EQ(friends[0].state, 0u);
+  EXPECT_EQ(friends[1].state, Helper::eSensorCalls::StatePerceived);
+  EXPECT_TRUE(Helper::SensorCalls().getMemory(owner_.Get(), 4).empty());
+  EXPECT_EQ(Scene::MoraleCalls().getAllies(owner_.Get()), (std::vector<eActor*>{&friendB, &friendA}));
+
+  const std::vector<Actor::Sensor::eSeenUnit> seen = Actor::SensorCalls().seenLists(sensor_.Get());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(seen[0].current && seen[0].enemy && seen[0].unit == &enemy);
+  EXPECT_TRUE(!seen[1].current && !seen[1].enemy && seen[1].unit == &friendB);
+  EXPECT_TRUE(seen[2].current && !seen[2].enemy);
+  EXPECT_FALSE(Actor::SensorCalls().isDummy(sensor_.Get()));
+  owner_->SetSensor(tRef<eResource>());
 }
 
 }  // namespace
