@@ -23,7 +23,9 @@
 // It also owns the per-player sighting stores, which share what a player's
 // sensors remember and run the searches for units they lost, and the
 // unmasking rules of "/set/unmasking.set", which decide how soon an observer
-// sees through a unit in another side's colours.
+// sees through a unit in another side's colours; and the actors' sensors,
+// with their visors, parameters and memory of other units (they do not look
+// yet).
 //
 // Everything here runs on the quant thread and during scene loading; the
 // view cone is one shared object, so its queries are never entered twice.

@@ -13,7 +13,8 @@
 // unknown, friend, object. It subscribes to every unit it remembers and
 // forgets the unit when it goes. A saved game keeps the hostile entries
 // with a known position (`Subject`) and the unit designated from outside
-// (`External`). Looking, hearing and informing allies are not built yet.
+// (`External`). Looking, hearing, informing allies and the threat queries
+// are not built yet, so the lists fill only from saved games and callers.
 //
 // Units: world units (20 to the metre), game time in ms; the block gives
 // metres and seconds. Quant thread only.
