@@ -1,9 +1,11 @@
 #include "perception/sensor.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "actor/actor.h"
+#include "core/console.h"
 #include "core/game_time.h"
 #include "core/random.h"
 #include "core/service.h"
@@ -18,6 +20,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "perception/unmask.h"
+#include "perception/vision.h"
 
 namespace Actor {
 
@@ -62,6 +65,24 @@ constexpr uint32_t kSubscribed = 1u | 4u;
 constexpr uint32_t kUnsavedState = Sensor::eMemoryEntry::RefMask | Sensor::eMemoryEntry::InStore |
                                    Sensor::eMemoryEntry::StoreLost;
 constexpr uint32_t kUnsavedClassification = Sensor::eMemoryEntry::CountedSeeing;
+
+int32_t SyncLevel() {
+  static Core::eConsoleVariable* const level = Core::FindVariable("mp_syncLevel");
+  return level ? level->GetInt() : 1;
+}
+
+void PutWord(std::vector<uint8_t>& record, uint32_t word) {
+  for (int shift = 0; shift < 32; shift += 8) record.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+void PutFloat(std::vector<uint8_t>& record, float value) { PutWord(record, std::bit_cast<uint32_t>(value)); }
+
+// The length with its zero byte, then the name with it.
+void PutName(std::vector<uint8_t>& record, const std::string& name) {
+  PutWord(record, static_cast<uint32_t>(name.size() + 1));
+  record.insert(record.end(), name.begin(), name.end());
+  record.push_back(0);
+}
 
 bool SavesGameState() {
   return (Entity::SceneCalls().getSaveOptions() & Entity::eSceneCalls::kSaveInstanceState) != 0;
@@ -347,6 +368,42 @@ void eSensor::ReleaseEntry(eEntry* entry) {
   DropUnit(*entry);
   entry->state |= eEntry::Released;
   Sensor::DropReference(entry);
+}
+
+void eSensor::WriteSyncState(std::vector<uint8_t>& record) const {
+  if (!owner_) return;
+  const int32_t level = SyncLevel();
+  if (level == 1) return;
+  PutWord(record, static_cast<uint32_t>(visors_.size()));
+  for (const eList& list : lists_) PutWord(record, static_cast<uint32_t>(list.size()));
+  PutWord(record, static_cast<uint32_t>(nextInformTime_));
+  PutWord(record, static_cast<uint32_t>(nextLookTime_));
+  if (level == 2) return;
+  for (const std::unique_ptr<eVisor>& visor : visors_) {
+    if (!visor->IsReady()) continue;
+    PutName(record, visor->GetName().GetText());
+    record.push_back('.');
+    const eVision* vision = visor->GetVision();
+    PutName(record, vision ? vision->name.GetText() : std::string());
+    record.push_back(':');
+    const Vec3 position = visor->GetPosition();
+    for (float value : {position.x, position.y, position.z}) PutFloat(record, value);
+    record.push_back(':');
+    const Vec3 direction = visor->GetDirection();
+    for (float value : {direction.x, direction.y, direction.z}) PutFloat(record, value);
+    record.push_back(':');
+    record.push_back(visor->IsActive() ? 1 : 0);
+  }
+  for (const eList& list : lists_) {
+    for (const eEntry* entry : list) {
+      const uint16_t id = entry->actor ? entry->actor->GetMid() : 0;
+      record.push_back(static_cast<uint8_t>(id));
+      record.push_back(static_cast<uint8_t>(id >> 8));
+      record.push_back('.');
+      PutWord(record, entry->state);
+      PutWord(record, entry->classification);
+    }
+  }
 }
 
 void eSensor::OnSenderLost(const Entity::Delivery::eNotification& notification) {

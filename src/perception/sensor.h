@@ -96,6 +96,12 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   const std::array<eList, kLists>& GetLists() const { return lists_; }
   eEntry* GetExternalEntry() const { return externalEntry_; }
   void ReleaseExternal();
+  // The sensor's part of its owner's binary state record, which runs of one
+  // game compare: as much as the console variable mp_syncLevel asks (1
+  // nothing, 2 the counts and times, 0 and 3 or more everything), 32-bit
+  // words little-endian; nothing without an owner.
+  void WriteSyncState(std::vector<uint8_t>& record) const;
+
   // A remembered unit went away (bit 4: forgotten at once, the other
   // entries keeping their order) or changed (bit 1: no longer the external
   // unit).

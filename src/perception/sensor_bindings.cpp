@@ -10,6 +10,7 @@
 
 #include "actor/actor.h"
 #include "actor/services.h"
+#include "core/checksum.h"
 #include "core/service.h"
 #include "entity/placement/placement_services.h"
 #include "io/sdl_reader.h"
@@ -69,6 +70,13 @@ const Core::tBinding g_wake(Calls().wake, [](eResource* resource) {
 });
 const Core::tBinding g_setSenseless(Calls().setSenseless, [](eResource* resource, bool on) {
   if (eSensor* sensor = AsSensor(resource)) sensor->SetDisabled(on);
+});
+const Core::tBinding g_addToChecksum(Calls().addToChecksum, [](const eResource* resource, eChecksum& checksum) {
+  const eSensor* sensor = AsSensor(resource);
+  if (!sensor) return;
+  std::vector<uint8_t> record;
+  sensor->WriteSyncState(record);
+  if (!record.empty()) checksum.Add(record.data(), record.size());
 });
 const Core::tBinding g_releaseExternal(Calls().releaseExternalTarget, [](eResource* resource) {
   if (eSensor* sensor = AsSensor(resource)) sensor->ReleaseExternal();

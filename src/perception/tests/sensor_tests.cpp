@@ -8,6 +8,8 @@
 
 #include "actor/actor.h"
 #include "actor/services.h"
+#include "core/checksum.h"
+#include "core/console.h"
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/random.h"
@@ -294,7 +296,7 @@ TEST(SensorBindings, TheStandInReportNamesNoEntryTheSensorBinds) {
         "Actor::eSensor::SetUnmasking", "Actor::eSensor::FindVisor", "Actor::eSensor::SetMode",
         "eActor::ResetSensor", "Actor::eSensor::Write", "Actor::eSensor::GetAllies",
         "Actor::eSensor::ReleaseExternal", "Actor::eSensor::HasExternalTarget", "Actor::eSensor::FindSubject",
-        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy"}) {
+        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy", "Actor::eSensor::AddToChecksum"}) {
     EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
   }
 }
@@ -501,6 +503,54 @@ TEST_F(SensorMemory, TheMissionTheMoraleAndTheTalkReadTheLists) {
   EXPECT_TRUE(seen[2].current && !seen[2].enemy);
   EXPECT_FALSE(Actor::SensorCalls().isDummy(sensor_.Get()));
   owner_->SetSensor(tRef<eResource>());
+}
+
+TEST_F(SensorMemory, TheSyncRecordHoldsWhatTheSyncLevelAsks) {
+  Core::eConsoleVariable& level = *Core::FindVariable("mp_syncLevel");
+  const CoreTests::eSavedVariable savedLevel(level);
+  {
+    IoTests::eTextReader reader(R"({visor "eyes" {bone "head"}})");  // no profile: not ready, not listed
+    sensor_->Load(*reader);
+    reader->Close();
+  }
+  eActor& unit = Unit();
+  unit.SetMid(7);
+  (void)sensor_->CreateEntry(&unit);
+  (void)sensor_->CreateEntry(nullptr);
+  // Made by hand from the record's layout: the visors, the four lists'
+  // counts, the next inform and look times (5,100 ms).
+  const std::vector<uint8_t> counts = {1, 0, 0, 0, 0,    0,    0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0xEC, 0x13, 0, 0, 0xEC, 0x13, 0, 0};
+  // Each entry: its actor's id (16 bits), '.', the state word (one
+  // reference, list 1) and the classification word.
+  std::vector<uint8_t> everything = counts;
+  for (uint8_t id : {7, 0}) {
+    for (uint8_t byte : {id, uint8_t{0}, uint8_t{'.'}, uint8_t{1}, uint8_t{0}, uint8_t{0x20}, uint8_t{0}, uint8_t{0},
+                         uint8_t{0}, uint8_t{0}, uint8_t{0}}) {
+      everything.push_back(byte);
+    }
+  }
+  struct eCase {
+    int level;
+    std::vector<uint8_t> record;
+  };
+  const eCase cases[] = {{1, {}}, {2, counts}, {0, everything}, {3, everything}};
+  for (const eCase& c : cases) {
+    level.SetInt(c.level);
+    std::vector<uint8_t> record;
+    sensor_->WriteSyncState(record);
+    EXPECT_EQ(record, c.record) << "level " << c.level;
+  }
+  // Without an owner, nothing; the checksum entry folds the record in.
+  const tRef<eSensor> unowned(new eSensor(), kAdoptRef);
+  std::vector<uint8_t> record;
+  unowned->WriteSyncState(record);
+  EXPECT_TRUE(record.empty());
+  eChecksum checksum;
+  eChecksum expected;
+  expected.Add(everything.data(), everything.size());
+  Actor::SensorCalls().addToChecksum(sensor_.Get(), checksum);
+  EXPECT_EQ(checksum.GetValue(), expected.GetValue());
 }
 
 }  // namespace
