@@ -348,6 +348,29 @@ eSensor::eEntry* eSensor::CreateEntry(eGameEntity* unit) {
   return entry;
 }
 
+eSensor::eEntry* eSensor::AddNoise(const Vec3& position, float uncertainty, bool recon) {
+  int32_t sourceless = 0;
+  eEntry* oldest = nullptr;
+  for (eEntry* entry : lists_[eEntry::ListEnemy]) {
+    if (!entry->Has(eEntry::Sourceless)) continue;
+    ++sourceless;
+    if (!oldest || entry->positionTime < oldest->positionTime) oldest = entry;
+  }
+  eEntry* entry = nullptr;
+  if (oldest && sourceless >= maxSourceless_) {
+    entry = oldest;
+    entry->state &= ~eEntry::Quiet;
+  } else {
+    entry = CreateEntry(nullptr);
+  }
+  entry->state = recon ? (entry->state | eEntry::Recon) : (entry->state & ~eEntry::Recon);
+  entry->state |= eEntry::FirstHand | eEntry::Sourceless | eEntry::PositionKnown;
+  entry->position = position;
+  entry->positionTime = Core::GetTime();
+  entry->uncertainty = uncertainty;
+  return entry;
+}
+
 void eSensor::DropUnit(eEntry& entry) {
   if (entry.Has(eEntry::InStore)) {
     if (eSightingStore* store = SightingStores::Get(owner_)) store->Remove(entry.storeIndex);

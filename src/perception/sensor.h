@@ -93,6 +93,10 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   // released, and the list's reference given back. The caller takes it out
   // of its list.
   void ReleaseEntry(eEntry* entry);
+  // A noise heard at the position (or a point to reconnoitre, with the
+  // recon flag): a sourceless enemy entry, known first-hand. Four such
+  // entries are the most: a fifth reuses the one with the oldest position.
+  eEntry* AddNoise(const Vec3& position, float uncertainty, bool recon);
   const std::array<eList, kLists>& GetLists() const { return lists_; }
   eEntry* GetExternalEntry() const { return externalEntry_; }
   void ReleaseExternal();
@@ -170,6 +174,7 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   float threatZone_ = 300.0f;
   float attackZone_ = 100.0f;
   std::string unmaskProfile_;
+  int32_t maxSourceless_ = 4;
   int32_t nextInformTime_ = 0;
   float informRange_ = 400.0f;
   int32_t calmAt_ = 0;

@@ -183,4 +183,9 @@ const Core::tBinding g_setProfile(Helper::PerceptionCalls().setProfile, [](eActo
   if (eSensor* sensor = SensorOf(actor)) sensor->SetUnmaskProfile(profile);
 });
 
+const Core::tBinding g_addNoise(Helper::VisibilityCalls().addNoise,
+                                [](eActor* actor, const Vec3& point, float radius, int32_t flag) {
+                                  if (eSensor* sensor = SensorOf(actor)) (void)sensor->AddNoise(point, radius, flag != 0);
+                                });
+
 }  // namespace

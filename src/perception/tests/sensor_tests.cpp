@@ -296,7 +296,7 @@ TEST(SensorBindings, TheStandInReportNamesNoEntryTheSensorBinds) {
         "Actor::eSensor::SetUnmasking", "Actor::eSensor::FindVisor", "Actor::eSensor::SetMode",
         "eActor::ResetSensor", "Actor::eSensor::Write", "Actor::eSensor::GetAllies",
         "Actor::eSensor::ReleaseExternal", "Actor::eSensor::HasExternalTarget", "Actor::eSensor::FindSubject",
-        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy", "Actor::eSensor::AddToChecksum"}) {
+        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy", "Actor::eSensor::AddToChecksum", "Actor::eSensor::AddNoise"}) {
     EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
   }
 }
@@ -551,6 +551,38 @@ TEST_F(SensorMemory, TheSyncRecordHoldsWhatTheSyncLevelAsks) {
   expected.Add(everything.data(), everything.size());
   Actor::SensorCalls().addToChecksum(sensor_.Get(), checksum);
   EXPECT_EQ(checksum.GetValue(), expected.GetValue());
+}
+
+TEST_F(SensorMemory, AFifthNoiseReusesTheOldestOfFour) {
+  eActor& enemy = Unit();
+  (void)sensor_->CreateEntry(&enemy);  // not a noise: never reused
+  std::vector<eMemoryEntry*> noises;
+  for (int i = 0; i < 4; ++i) {
+    // The third is the oldest.
+    Core::GetQuantControl().SetTime(i == 2 ? 1000 : 2000 + i);
+    noises.push_back(sensor_->AddNoise(Vec3(static_cast<float>(i), 0, 0), 10.0f, false));
+  }
+  noises[2]->state |= eMemoryEntry::Quiet;
+  Core::GetQuantControl().SetTime(9000);
+  // The reconnoitre command's point of interest; nothing for an actor
+  // without a sensor.
+  Helper::VisibilityCalls().addNoise(owner_.Get(), Vec3(50, 60, 0), 30.0f, 1);
+  EXPECT_EQ(noises[2]->positionTime, 1000);
+  owner_->SetSensor(tRef<eResource>(sensor_.Get()));
+  Helper::VisibilityCalls().addNoise(owner_.Get(), Vec3(50, 60, 0), 30.0f, 1);
+  owner_->SetSensor(tRef<eResource>());
+  const std::vector<eMemoryEntry*>& enemies = sensor_->GetLists()[1];
+  ASSERT_EQ(enemies.size(), 5u);
+  EXPECT_EQ(enemies[3], noises[2]);
+  const eMemoryEntry& reused = *noises[2];
+  EXPECT_EQ(reused.position.x, 50.0f);
+  EXPECT_EQ(reused.uncertainty, 30.0f);
+  EXPECT_EQ(reused.positionTime, 9000);
+  const uint32_t expected = eMemoryEntry::Recon | eMemoryEntry::FirstHand | eMemoryEntry::Sourceless |
+                            eMemoryEntry::PositionKnown;
+  EXPECT_EQ(reused.state & (expected | eMemoryEntry::Quiet), expected);
+  EXPECT_EQ(reused.unit, nullptr);
+  EXPECT_FALSE(noises[0]->Has(eMemoryEntry::Recon));
 }
 
 }  // namespace
