@@ -474,7 +474,7 @@ void eSensor::SetCalm(bool calm) {
 float eSensor::GetSecondsSinceInjury() const { return Core::MsToSeconds(Core::GetTime() - lastInjuryTime_); }
 
 Unmasking::eProfile* eSensor::GetUnmaskProfile() const {
-  return unmaskProfile_.empty() ? nullptr : Unmask::FindProfile(unmaskProfile_);
+  return unmaskProfile_.empty() ? nullptr : Actor::Unmask::FindProfile(unmaskProfile_);
 }
 
 void eSensor::SetUnmaskProfile(const Unmasking::eProfile* profile) {

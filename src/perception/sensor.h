@@ -100,6 +100,22 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   const std::array<eList, kLists>& GetLists() const { return lists_; }
   eEntry* GetExternalEntry() const { return externalEntry_; }
   void ReleaseExternal();
+  // --- Unmasking (unmask_sensor.cpp) ------------------------------------------------------------
+  // One look's unmask progress of a disguised entry (apparent and true
+  // friendliness differ): the profile's rate while the unit is visible and
+  // marked to be unmasked, the unit unmasked at 100; without a gain the
+  // progress falls by 3 a second.
+  void AccumulateUnmask(eEntry& entry, float elapsedMs);
+  // Sees through the entry's disguise: from now on the true player counts.
+  // The unit's tags gain "unmasked". Nothing for an entry whose disguise is
+  // seen through or a unit that cannot be unmasked.
+  void Unmask(eEntry& entry);
+  // Shows a noticed unit to the owner's player for a while (2 s a human,
+  // 5 s another actor, the console's g_revealTimeHuman and
+  // g_revealTimeVehicle) while the fog of war is on; a user-controlled
+  // owner marks it spotted by a player's unit.
+  void Reveal(eGameEntity* unit);
+
   // The sensor's part of its owner's binary state record, which runs of one
   // game compare: as much as the console variable mp_syncLevel asks (1
   // nothing, 2 the counts and times, 0 and 3 or more everything), 32-bit
