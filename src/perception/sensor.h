@@ -29,6 +29,7 @@
 
 #include "core/tag.h"
 #include "io/resource.h"
+#include "math/vec2.h"
 #include "items/delivery.h"
 #include "perception/sensor_entry.h"
 #include "perception/visor.h"
@@ -100,6 +101,17 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   const std::array<eList, kLists>& GetLists() const { return lists_; }
   eEntry* GetExternalEntry() const { return externalEntry_; }
   void ReleaseExternal();
+  // --- Threat (sensor_threat.cpp) ------------------------------------------------------------
+  // The threat of the entry at the point, one value per target class: its
+  // attack rates, twice over at its position and falling to nothing at
+  // twice its weapon range (at least 1 unit), faded by the age of its
+  // position over a minute.
+  static Vec2 GetThreatAt(const eEntry& entry, const Vec2& point);
+  // The summed threat at the point of the hostile side (the enemy list's
+  // hostile entries and its unclassified ones with a known position) or,
+  // friendly, of the friends' list and the owner itself.
+  Vec2 GetPower(const Vec2& point, bool friendly) const;
+
   // --- Unmasking (unmask_sensor.cpp) ------------------------------------------------------------
   // One look's unmask progress of a disguised entry (apparent and true
   // friendliness differ): the profile's rate while the unit is visible and
@@ -191,6 +203,8 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   float attackZone_ = 100.0f;
   std::string unmaskProfile_;
   int32_t maxSourceless_ = 4;
+  // The owner's own attack rates (not refreshed from its weapons yet).
+  float attackRates_[2] = {0.0f, 0.0f};
   int32_t nextInformTime_ = 0;
   float informRange_ = 400.0f;
   int32_t calmAt_ = 0;

@@ -90,6 +90,11 @@ const Core::tBinding g_hasVisibleRecord(Calls().hasVisibleRecordOf, [](const eRe
   const eSensor::eEntry* entry = sensor ? sensor->FindEntry(unit) : nullptr;
   return entry && entry->Has(eSensor::eEntry::Visible);
 });
+// The vehicle brain's danger: the hostile side's threat at the point.
+const Core::tBinding g_threatAt(Calls().threatAt, [](const eResource* resource, const Vec3& point) {
+  const eSensor* sensor = AsSensor(resource);
+  return sensor ? sensor->GetPower(Vec2(point.x, point.y), false) : Vec2(0.0f, 0.0f);
+});
 const Core::tBinding g_getUnmaskProfile(Calls().getUnmaskProfile, [](const eResource* resource) {
   const eSensor* sensor = AsSensor(resource);
   const Unmasking::eProfile* profile = sensor ? sensor->GetUnmaskProfile() : nullptr;

@@ -296,7 +296,7 @@ TEST(SensorBindings, TheStandInReportNamesNoEntryTheSensorBinds) {
         "Actor::eSensor::SetUnmasking", "Actor::eSensor::FindVisor", "Actor::eSensor::SetMode",
         "eActor::ResetSensor", "Actor::eSensor::Write", "Actor::eSensor::GetAllies",
         "Actor::eSensor::ReleaseExternal", "Actor::eSensor::HasExternalTarget", "Actor::eSensor::FindSubject",
-        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy", "Actor::eSensor::AddToChecksum", "Actor::eSensor::AddNoise"}) {
+        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy", "Actor::eSensor::AddToChecksum", "Actor::eSensor::AddNoise", "Actor::eSensor::GetThreatAt"}) {
     EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
   }
 }
@@ -583,6 +583,66 @@ TEST_F(SensorMemory, AFifthNoiseReusesTheOldestOfFour) {
   EXPECT_EQ(reused.state & (expected | eMemoryEntry::Quiet), expected);
   EXPECT_EQ(reused.unit, nullptr);
   EXPECT_FALSE(noises[0]->Has(eMemoryEntry::Recon));
+}
+
+TEST_F(SensorMemory, AnEntrysThreatFallsWithDistanceAndAge) {
+  struct eCase {
+    const char* name;
+    float range;
+    int32_t age;  // ms
+    float distance;
+    Vec2 threat;
+  };
+  const eCase cases[] = {
+      {"at the entry: twice its rates", 100.0f, 0, 0.0f, Vec2(20.0f, 8.0f)},
+      {"at its range", 100.0f, 0, 100.0f, Vec2(10.0f, 4.0f)},
+      {"at twice its range", 100.0f, 0, 200.0f, Vec2(0.0f, 0.0f)},
+      {"beyond", 100.0f, 0, 300.0f, Vec2(0.0f, 0.0f)},
+      {"half a minute old", 100.0f, 30000, 0.0f, Vec2(10.0f, 4.0f)},
+      {"a minute old", 100.0f, 60000, 0.0f, Vec2(0.0f, 0.0f)},
+      {"range 0 at its spot", 0.0f, 0, 0.0f, Vec2(20.0f, 8.0f)},
+      {"range 0 half a unit off", 0.0f, 0, 0.5f, Vec2(15.0f, 6.0f)},
+  };
+  for (const eCase& c : cases) {
+    eMemoryEntry entry;
+    entry.position = Vec3(100, 100, 7);
+    entry.attackRates[0] = 10.0f;
+    entry.attackRates[1] = 4.0f;
+    entry.weaponRange = c.range;
+    entry.positionTime = 5000 - c.age;
+    const Vec2 threat = eSensor::GetThreatAt(entry, Vec2(100.0f + c.distance, 100.0f));
+    EXPECT_FLOAT_EQ(threat.x, c.threat.x) << c.name;
+    EXPECT_FLOAT_EQ(threat.y, c.threat.y) << c.name;
+  }
+}
+
+TEST_F(SensorMemory, ThePowerOfEachSideSumsItsEntries) {
+  eActor& enemy = Unit();
+  eActor& friendly = Unit();
+  eActor& unseen = Unit();
+  IoTests::eTextReader reader(
+      "{Subject " + std::to_string(eMemoryEntry::PositionKnown) + " 3 0 " + std::to_string(enemy.GetId()) +
+      " 0 0 0 0 0 5000 0 0 \"\"} {Subject 0 4 0 " + std::to_string(friendly.GetId()) + " 0 0 0 0 0 5000 0 0 \"\"}");
+  sensor_->Load(*reader);
+  reader->Close();
+  eMemoryEntry* noise = sensor_->AddNoise(Vec3(0, 0, 0), 10.0f, false);
+  eMemoryEntry* unknown = sensor_->CreateEntry(&unseen);  // no known position: no threat
+  for (eMemoryEntry* entry : {sensor_->FindEntry(&enemy), sensor_->FindEntry(&friendly), noise, unknown}) {
+    entry->attackRates[0] = 1.0f;
+    entry->attackRates[1] = 2.0f;
+    entry->weaponRange = 100.0f;
+  }
+  const Vec2 hostile = sensor_->GetPower(Vec2(0, 0), false);
+  EXPECT_FLOAT_EQ(hostile.x, 4.0f);  // the enemy's and the noise's, twice over
+  EXPECT_FLOAT_EQ(hostile.y, 8.0f);
+  // The friend, and the owner, whose own rates are not known yet.
+  const Vec2 ours = sensor_->GetPower(Vec2(0, 0), true);
+  EXPECT_FLOAT_EQ(ours.x, 2.0f);
+  EXPECT_FLOAT_EQ(ours.y, 4.0f);
+  // The vehicle brain asks for the hostile side's.
+  const Vec2 asked = Actor::SensorCalls().threatAt(sensor_.Get(), Vec3(0, 0, 50));
+  EXPECT_FLOAT_EQ(asked.x, 4.0f);
+  EXPECT_FLOAT_EQ(asked.y, 8.0f);
 }
 
 }  // namespace
