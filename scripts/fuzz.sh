@@ -120,6 +120,8 @@ targets=(
   "chassis chassis_foot_fuzz src/io/fuzz/sdl_reader.dict"
   # Perception: the visions file and a visor block.
   "perception vision_readers_fuzz src/io/fuzz/sdl_reader.dict"
+  # Perception: the sensors' readers (the unmasking file, a sensor block).
+  "perception sensor_readers_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -489,6 +491,13 @@ seeds_pnet_outline_fuzz() {
   printf '\001\100\000\100\000\200\000\100\000\200\000\200\000\100\000\200\000\000\007\201' >"$1/square"
 }
 seeds_obstacle_kinds_fuzz() { copy_seeds "$1" src/pather/tests/data/obstacles.reg data/resource/set/registry.reg; }
+# The unmasking profiles: the tests' fixture and the sample folder's (byte
+# 0); sensor blocks: a description's, a saved game's with subjects and an
+# external unit, odd values (byte 1).
+seeds_sensor_readers_fuzz() {
+  selector_seeds "$1" 000 src/perception/tests/data/unmasking.set data/resource/set/unmasking.set
+  selector_seeds "$1" 001 src/perception/fuzz/seeds/sensor_*
+}
 
 # Foot chassis blocks: every triple, strafe motions of every code with
 # periods, phases and names, a seventh strafe item, sub-items out of place,

@@ -20,6 +20,13 @@
 // Units: world units (20 to the metre), angles in radians; heights are world
 // units unless called levels (0..255 between the grid's base and top).
 //
+// It also owns the per-player sighting stores, which share what a player's
+// sensors remember and run the searches for units they lost, and the
+// unmasking rules of "/set/unmasking.set", which decide how soon an observer
+// sees through a unit in another side's colours; and the actors' sensors,
+// with their visors, parameters and memory of other units (they do not look
+// yet).
+//
 // Everything here runs on the quant thread and during scene loading; the
 // view cone is one shared object, so its queries are never entered twice.
 #pragma once

@@ -16,9 +16,17 @@ eAimCalls& AimCalls() {
   return group;
 }
 
+eGameControlCalls::eGameControlCalls() : eServiceGroup("Game control (for perception)") {}
+
+eGameControlCalls& GameControlCalls() {
+  static eGameControlCalls group;
+  return group;
+}
+
 namespace {
 
 const Core::eReportedGroups g_reportedPerceptionGroups{&HumanCalls(), &AimCalls()};
+const Core::eReportedGroups g_reportedUnmaskingGroups{&GameControlCalls()};
 
 }  // namespace
 

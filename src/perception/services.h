@@ -6,9 +6,15 @@
 //
 // Unbound: every target stands and is not stealthy, and no aiming record is
 // made.
+//
+// The unmasking rules ask the humans for a human's skin and game control
+// (Perception::GameControlCalls) for the other party of an examination.
+// Unbound: no human has a skin and nobody is examined, so the rules' `Skin`
+// and `Examine` terms never hold.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/service.h"
 #include "math/vec3.h"
@@ -35,6 +41,11 @@ struct eHumanCalls : Core::eServiceGroup {
   Core::tService<int32_t(const eGameEntity* human)> pose{*this, "eHuman::GetPose", "every human stands"};
   // Whether the human is sneaking (its stealth flag).
   Core::tService<bool(const eGameEntity* human)> isStealthy{*this, "eHuman::IsStealthy", "no human sneaks"};
+
+  // --- Unmasking rules ----------------------------------------------------------------
+  // The name of the entity description the human's skin shows ("": none).
+  Core::tService<std::string(const eGameEntity* human)> skinDescription{*this, "eHuman::GetSkinDescription",
+                                                                        "no human has a skin to unmask by"};
 };
 eHumanCalls& HumanCalls();
 
@@ -56,5 +67,16 @@ struct eAimCalls : Core::eServiceGroup {
                                                                                  "Weapon::eAimRecord::SetOwner"};
 };
 eAimCalls& AimCalls();
+
+// Subsystem 26: game control. The unmasking rules add their entry here.
+struct eGameControlCalls : Core::eServiceGroup {
+  eGameControlCalls();
+
+  // The entity on the other side of the examination pair that holds the
+  // entity on either side, or null.
+  Core::tService<eGameEntity*(const eGameEntity* entity)> examinationPartner{*this, "eGameControl::GetExaminationPartner",
+                                                                             "nobody is examined"};
+};
+eGameControlCalls& GameControlCalls();
 
 }  // namespace Perception

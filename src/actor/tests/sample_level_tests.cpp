@@ -561,6 +561,18 @@ constexpr char kAmmoTable[] = R"(; The ammunition table: which ammunition suits 
     {"shell"}}}
 )";
 
+// The unmasking profiles, which the world's set-up of the program reads.
+constexpr char kUnmaskingProfiles[] = R"(; The unmasking profiles: how soon an observer sees through a unit that
+; wears another side's colours. A sentry does within 1 m in a second and at
+; 5 m in five; a unit running faster than 10 km/h gives itself away as well
+; up to 10 m off, in half a second at 1 m and in two and a half at 10 m (the
+; rates of both rules add).
+{unmasking
+  {Profile "sentry"
+    {Rule {True}}
+    {Rule {Speed 10} {Range 1 10} {Time 0.5 2.5}}}}
+)";
+
 // The vision profiles, read at every mission start: a soldier's eyes, and
 // the all-round eye with which cover searches judge a spot.
 constexpr char kVisions[] = R"(; The vision profiles: fields of view in degrees, ranges in metres. A
@@ -704,6 +716,7 @@ const char* const kSampleFiles[] = {
     "set/stuff/tank_gun",
     "set/stuff/tank_shell",
     "set/vision/vision.set",
+    "set/unmasking.set",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -739,6 +752,7 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("set/stuff/tank_gun", kTankGun);
   Write("set/stuff/tank_shell", kTankShell);
   Write("set/vision/vision.set", kVisions);
+  Write("set/unmasking.set", kUnmaskingProfiles);
   Write("map/valley/map.net", GroundHeightmap());
   Write("map/valley/map.ply", GroundMesh());
   Write("entity/sample/tuft.def", kTuftDef);
