@@ -38,8 +38,8 @@ std::string FormatG(double value) {
 void DebugLine(const std::string& text) { Core::eLogMessage(Core::eLogMessage::Debug) << text; }
 
 template <typename T>
-size_t Capacity(const std::vector<T>& v) {
-  return v.capacity();
+size_t Capacity(const T& list) {
+  return list.capacity();
 }
 
 }  // namespace

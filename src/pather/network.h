@@ -27,6 +27,7 @@
 
 #include "math/box2.h"
 #include "math/vec2.h"
+#include "pather/portal_list.h"
 #include "pather/priority_queue.h"
 
 class eBoundingArea;
@@ -109,7 +110,7 @@ struct eNode {
   float G() const { return search.g; }
   uint32_t Generation() const { return state >> kGenerationShift; }
 
-  std::vector<int32_t> portals;
+  ePortalList portals;
   // The cost from the search's start (g) and the heap position, the record
   // the search heap moves; the heap position has its own word, so a
   // network of any size keeps its search state whole.
