@@ -97,7 +97,7 @@ std::string Fingerprint(const Pather::Network::eNetwork& network) {
     digest.Add(node.cellY);
     digest.Add(node.centre);
     digest.Add(node.cost);
-    digest.Add(node.portals.size());
+    digest.Add(static_cast<uint64_t>(node.portals.size()));
     for (int32_t p : node.portals) digest.Add(p);
   }
   for (const auto& portal : network.Portals()) {
@@ -108,7 +108,7 @@ std::string Fingerprint(const Pather::Network::eNetwork& network) {
     digest.Add(portal.extent);
   }
   for (const auto& cell : network.Cells()) {
-    digest.Add(cell.nodes.size());
+    digest.Add(static_cast<uint64_t>(cell.nodes.size()));
     for (int32_t n : cell.nodes) digest.Add(n);
     for (const auto& split : cell.splits) {
       digest.Add(split.normal);
