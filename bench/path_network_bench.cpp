@@ -178,9 +178,12 @@ void BM_ClipLoop(benchmark::State& state) {
 
 struct eBuilt {
   eBuilt() : network(0, MapArea(), nullptr) {
+    // The scene first: it reads the profile and sets the grid size that
+    // BeginBuild takes, whichever benchmark of the run comes first.
+    const eScene& scene = TheScene();
     Core::g_CurrentRandom->SetSeed(1);
     network.BeginBuild();
-    for (const auto& area : TheScene().areas) network.AddObstacle(*area, Pather::kImpassableCost, 1, false);
+    for (const auto& area : scene.areas) network.AddObstacle(*area, Pather::kImpassableCost, 1, false);
     network.FinishBuild();
   }
   Pather::Network::eNetwork network;
