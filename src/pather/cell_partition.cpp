@@ -104,6 +104,8 @@ void SplitEdges(const eSplit& line, const std::vector<eEdge>& edges, size_t skip
 
 size_t ChooseSplitter(const std::vector<eEdge>& edges) {
   const size_t count = edges.size();
+  // A lone edge is its own splitter (fewer than eight draw nothing).
+  if (count == 1) return 0;
   const auto score = [&](size_t candidate) {
     const eSplit line = Geometry::MakeSplit(edges[candidate].start, edges[candidate].extent, 0);
     int32_t negative = 0, positive = 0, crossing = 0;
@@ -237,6 +239,11 @@ void eNetwork::BuildSplitTree(eCell& cell, std::vector<eEdge>& edges, size_t dep
   const size_t chosen = ChooseSplitter(edges);
   const eEdge splitter = edges[chosen];
   InsertSplitter(cell, splitter.start, splitter.extent);
+  if (edges.size() == 1) {
+    // Nothing left on either side of the last edge.
+    edges.clear();
+    return;
+  }
   const eSplit line = Geometry::MakeSplit(splitter.start, splitter.extent, 0);
   // The two sides' lists of this depth: a deque keeps the upper depths'
   // lists in place while a deeper call adds its own.
