@@ -360,6 +360,21 @@ void eNetwork::CollectPieces(const eCell& cell, int32_t record, const Vec2& star
 void eNetwork::PairPieces(std::vector<ePiece>& first, std::vector<ePiece>& second, const Vec2& start,
                           const Vec2& extent) {
   const Vec2 d = Direction(extent);
+  // One piece a side, the usual case: the merge below in one step.
+  if (first.size() == 1 && second.size() == 1) {
+    ePiece& r = first[0];
+    ePiece& p = second[0];
+    r.t0 = DotProduct(r.start - start, d);
+    r.t1 = r.t0 + DotProduct(r.extent, d);
+    p.t0 = DotProduct(p.start - start, d);
+    p.t1 = p.t0 + DotProduct(p.extent, d);
+    if (p.t0 + 0.01f < r.t1 && r.t0 + 0.01f < p.t1) {
+      const float t0 = std::max(r.t0, p.t0);
+      const float t1 = std::min(r.t1, p.t1);
+      NewPortal(r.node, p.node, start + d * t0, d * (t1 - t0));
+    }
+    return;
+  }
   for (std::vector<ePiece>* list : {&first, &second}) {
     for (ePiece& piece : *list) {
       piece.t0 = DotProduct(piece.start - start, d);
