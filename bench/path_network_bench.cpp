@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "side_by_side.h"
@@ -61,6 +64,68 @@ eScene& TheScene() {
 
 Box2 MapArea() { return Box2(Vec2(0, 0), Vec2(kSide - 1, kSide - 1)); }
 
+// A bit-exact digest of the graph (every node, portal and split record in
+// index order), shown as the build's label: a change of the build's speed
+// must leave it as it was.
+class eDigest {
+ public:
+  template <typename T>
+  void Add(const T& value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char b : bytes) hash_ = (hash_ ^ b) * 1099511628211ull;
+  }
+  void Add(const Vec2& v) {
+    Add(v.x);
+    Add(v.y);
+  }
+  std::string Text() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "graph %016llx", static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  uint64_t hash_ = 14695981039346656037ull;
+};
+
+std::string Fingerprint(const Pather::Network::eNetwork& network) {
+  eDigest digest;
+  for (const auto& node : network.Nodes()) {
+    digest.Add(node.region);
+    digest.Add(node.cellX);
+    digest.Add(node.cellY);
+    digest.Add(node.centre);
+    digest.Add(node.cost);
+    digest.Add(static_cast<uint64_t>(node.portals.size()));
+    for (int32_t p : node.portals) digest.Add(p);
+  }
+  for (const auto& portal : network.Portals()) {
+    digest.Add(portal.a);
+    digest.Add(portal.b);
+    digest.Add(portal.cost);
+    digest.Add(portal.start);
+    digest.Add(portal.extent);
+  }
+  for (const auto& cell : network.Cells()) {
+    digest.Add(static_cast<uint64_t>(cell.nodes.size()));
+    for (int32_t n : cell.nodes) digest.Add(n);
+    for (const auto& split : cell.splits) {
+      digest.Add(split.normal);
+      digest.Add(split.offset);
+      digest.Add(split.inner);
+      digest.Add(split.outer);
+      digest.Add(split.parent);
+    }
+    for (const auto& edge : cell.edges) {
+      digest.Add(edge.start);
+      digest.Add(edge.extent);
+      digest.Add(edge.obstacle);
+    }
+  }
+  return digest.Text();
+}
+
 void BM_Build(benchmark::State& state) {
   eScene& scene = TheScene();
   Pather::Network::eNetwork network(0, MapArea(), nullptr);
@@ -73,6 +138,7 @@ void BM_Build(benchmark::State& state) {
     nodes = network.Nodes().size();
   }
   state.counters["nodes"] = static_cast<double>(nodes);
+  state.SetLabel(Fingerprint(network));
   state.counters["per_unit"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCells * kCells,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -112,9 +178,12 @@ void BM_ClipLoop(benchmark::State& state) {
 
 struct eBuilt {
   eBuilt() : network(0, MapArea(), nullptr) {
+    // The scene first: it reads the profile and sets the grid size that
+    // BeginBuild takes, whichever benchmark of the run comes first.
+    const eScene& scene = TheScene();
     Core::g_CurrentRandom->SetSeed(1);
     network.BeginBuild();
-    for (const auto& area : TheScene().areas) network.AddObstacle(*area, Pather::kImpassableCost, 1, false);
+    for (const auto& area : scene.areas) network.AddObstacle(*area, Pather::kImpassableCost, 1, false);
     network.FinishBuild();
   }
   Pather::Network::eNetwork network;
@@ -122,14 +191,13 @@ struct eBuilt {
 
 // One obstacle of cell (31, 31) moving back and forth: its removal, its
 // new place and the queued rebuild of the 3 x 3 cells round it.
-void BM_Rebuild(benchmark::State& state) {
-  eBuilt built;
-  eBoundingBox2 box(Vec2(31 * 64.0f + 10, 31 * 64.0f + 10), Vec2(31 * 64.0f + 40, 31 * 64.0f + 40));
-  int32_t index = built.network.AddObstacle(box, Pather::kImpassableCost, 1, false);
-  built.network.QueueCells(30, 30, 32, 32);
-  built.network.Update();
-  float shift = 4.0f;
-  for (auto _ : state) {
+struct eMoving {
+  eMoving() : box(Vec2(31 * 64.0f + 10, 31 * 64.0f + 10), Vec2(31 * 64.0f + 40, 31 * 64.0f + 40)) {
+    index = built.network.AddObstacle(box, Pather::kImpassableCost, 1, false);
+    built.network.QueueCells(30, 30, 32, 32);
+    built.network.Update();
+  }
+  void Move() {
     built.network.RemoveObstacle(index);
     box.Move2(Vec2(shift, 0.0f));
     shift = -shift;
@@ -137,6 +205,20 @@ void BM_Rebuild(benchmark::State& state) {
     built.network.QueueCells(30, 30, 32, 32);
     built.network.Update();
   }
+  eBuilt built;
+  eBoundingBox2 box;
+  int32_t index = -1;
+  float shift = 4.0f;
+};
+
+void BM_Rebuild(benchmark::State& state) {
+  eMoving moving;
+  for (auto _ : state) moving.Move();
+  // The graph after four moves of a fresh network: the record reuse of the
+  // rebuild must leave it as it was.
+  eMoving fresh;
+  for (int32_t k = 0; k < 4; ++k) fresh.Move();
+  state.SetLabel(Fingerprint(fresh.built.network));
   state.counters["per_unit"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

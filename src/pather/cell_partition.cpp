@@ -104,6 +104,8 @@ void SplitEdges(const eSplit& line, const std::vector<eEdge>& edges, size_t skip
 
 size_t ChooseSplitter(const std::vector<eEdge>& edges) {
   const size_t count = edges.size();
+  // A lone edge is its own splitter (fewer than eight draw nothing).
+  if (count == 1) return 0;
   const auto score = [&](size_t candidate) {
     const eSplit line = Geometry::MakeSplit(edges[candidate].start, edges[candidate].extent, 0);
     int32_t negative = 0, positive = 0, crossing = 0;
@@ -150,6 +152,30 @@ size_t ChooseSplitter(const std::vector<eEdge>& edges) {
   return best;
 }
 
+// The direction the pieces along a segment are measured in.
+Vec2 Direction(const Vec2& extent) {
+  Vec2 d(1.0f, 0.0f);
+  const float lengthSquared = extent.LengthSquared();
+  if (lengthSquared > 0.0f) d = extent * (1.0f / std::sqrt(lengthSquared));
+  return d;
+}
+
+// The one node of a cell that no edge splits (it stands in both slots of
+// the root record), -1 for a partitioned cell.
+int32_t SoleNode(const eCell& cell) {
+  const eSplit& root = cell.splits[0];
+  return !IsRecord(root.inner) && root.inner == root.outer ? root.inner : -1;
+}
+
+// Whether the segment comes out of the cell's split tree as one piece: it
+// crosses no line of the tree (a sole node's root line lies a cell away
+// from the cell's borders, so a border never crosses it).
+bool WholeInSoleNode(const eCell& cell, const Vec2& start, const Vec2& extent) {
+  const eSplit& root = cell.splits[0];
+  float cut = 0.0f;
+  return Classify(root.normal, root.offset, start, extent, cut) != eSide::Crossing;
+}
+
 }  // namespace
 
 int32_t eNetwork::FindLeaf(const eCell& cell, const Vec2& point) const {
@@ -167,13 +193,11 @@ void eNetwork::InsertSplitter(eCell& cell, const Vec2& start, const Vec2& extent
     cell.splits.push_back(Geometry::MakeSplit(start, extent, 0));
     return;
   }
-  struct ePending {
-    int32_t record;
-    Vec2 start, extent;
-  };
-  std::vector<ePending> pending{{0, start, extent}};
+  std::vector<ePendingPiece>& pending = insertPending_;
+  pending.clear();
+  pending.push_back({0, start, extent});
   while (!pending.empty()) {
-    const ePending piece = pending.back();
+    const ePendingPiece piece = pending.back();
     pending.pop_back();
     const eSplit split = cell.splits[static_cast<size_t>(piece.record)];
     float cut = 0.0f;
@@ -210,17 +234,27 @@ void eNetwork::InsertSplitter(eCell& cell, const Vec2& start, const Vec2& extent
   }
 }
 
-void eNetwork::BuildSplitTree(eCell& cell, std::vector<eEdge>& edges) {
+void eNetwork::BuildSplitTree(eCell& cell, std::vector<eEdge>& edges, size_t depth) {
   if (edges.empty()) return;
   const size_t chosen = ChooseSplitter(edges);
   const eEdge splitter = edges[chosen];
   InsertSplitter(cell, splitter.start, splitter.extent);
+  if (edges.size() == 1) {
+    // Nothing left on either side of the last edge.
+    edges.clear();
+    return;
+  }
   const eSplit line = Geometry::MakeSplit(splitter.start, splitter.extent, 0);
-  std::vector<eEdge> negative, positive;
-  SplitEdges(line, edges, chosen, negative, positive);
+  // The two sides' lists of this depth: a deque keeps the upper depths'
+  // lists in place while a deeper call adds its own.
+  if (splitLevels_.size() <= depth) splitLevels_.resize(depth + 1);
+  eSplitLevel& level = splitLevels_[depth];
+  level.negative.clear();
+  level.positive.clear();
+  SplitEdges(line, edges, chosen, level.negative, level.positive);
   edges.clear();
-  BuildSplitTree(cell, negative);
-  BuildSplitTree(cell, positive);
+  BuildSplitTree(cell, level.negative, depth + 1);
+  BuildSplitTree(cell, level.positive, depth + 1);
 }
 
 void eNetwork::BuildCell(int32_t x, int32_t y) {
@@ -244,7 +278,7 @@ void eNetwork::BuildCell(int32_t x, int32_t y) {
   }
   std::erase_if(scratch, IsEmptyEdge);
   cell.splits.clear();
-  BuildSplitTree(cell, scratch);
+  BuildSplitTree(cell, scratch, 0);
 
   if (cell.splits.empty()) {
     cell.splits.push_back(Geometry::MakeSplit(Corner(x - 1, y), Corner(x - 1, y + 1) - Corner(x - 1, y), 0));
@@ -272,49 +306,75 @@ void eNetwork::BuildCell(int32_t x, int32_t y) {
 
 void eNetwork::CollectPieces(const eCell& cell, int32_t record, const Vec2& start, const Vec2& extent,
                              std::vector<ePiece>& list) const {
+  // A depth-first walk whose pieces come out in the order of a plain stack
+  // of pending pieces (the last one pushed taken first). The piece that
+  // stack would take next is kept in hand instead of pushed and taken back,
+  // so a piece that crosses no line walks down without touching the stack.
   std::vector<ePendingPiece>& pending = pendingPieces_;
   pending.clear();
-  pending.push_back({record, start, extent});
-  while (!pending.empty()) {
-    const ePendingPiece piece = pending.back();
-    pending.pop_back();
+  ePendingPiece piece{record, start, extent};
+  for (;;) {
     const eSplit& split = cell.splits[static_cast<size_t>(piece.record)];
-    const auto reach = [&](int32_t child, const Vec2& s, const Vec2& e) {
-      if (IsRecord(child)) {
-        pending.push_back({RecordIndex(child), s, e});
-      } else {
-        list.push_back({s, e, 0.0f, 0.0f, child});
-      }
-    };
     float cut = 0.0f;
+    int32_t child;
+    Vec2 s = piece.start, e = piece.extent;
     switch (Classify(split.normal, split.offset, piece.start, piece.extent, cut)) {
       case eSide::Negative:
-        reach(split.inner, piece.start, piece.extent);
+        child = split.inner;
         break;
       case eSide::Positive:
-        reach(split.outer, piece.start, piece.extent);
+        child = split.outer;
         break;
       case eSide::Crossing: {
         const float h = DotProduct(split.normal, piece.start) + split.offset;
         const Vec2 head = piece.extent * cut;
-        reach(h > 0.0f ? split.outer : split.inner, piece.start, head);
-        reach(h > 0.0f ? split.inner : split.outer, piece.start + head, piece.extent * (1.0f - cut));
+        const int32_t first = h > 0.0f ? split.outer : split.inner;
+        if (IsRecord(first)) {
+          pending.push_back({RecordIndex(first), piece.start, head});
+        } else {
+          list.push_back({piece.start, head, 0.0f, 0.0f, first});
+        }
+        child = h > 0.0f ? split.inner : split.outer;
+        s = piece.start + head;
+        e = piece.extent * (1.0f - cut);
         break;
       }
       case eSide::OnLine:
+      default:
         // A border within a hair of a split line: the inner side, where the
         // line's outline lies, takes it whole, so no crossing is lost.
-        reach(split.inner, piece.start, piece.extent);
+        child = split.inner;
         break;
     }
+    if (IsRecord(child)) {
+      piece = {RecordIndex(child), s, e};
+      continue;
+    }
+    list.push_back({s, e, 0.0f, 0.0f, child});
+    if (pending.empty()) return;
+    piece = pending.back();
+    pending.pop_back();
   }
 }
 
 void eNetwork::PairPieces(std::vector<ePiece>& first, std::vector<ePiece>& second, const Vec2& start,
                           const Vec2& extent) {
-  Vec2 d(1.0f, 0.0f);
-  const float lengthSquared = extent.LengthSquared();
-  if (lengthSquared > 0.0f) d = extent * (1.0f / std::sqrt(lengthSquared));
+  const Vec2 d = Direction(extent);
+  // One piece a side, the usual case: the merge below in one step.
+  if (first.size() == 1 && second.size() == 1) {
+    ePiece& r = first[0];
+    ePiece& p = second[0];
+    r.t0 = DotProduct(r.start - start, d);
+    r.t1 = r.t0 + DotProduct(r.extent, d);
+    p.t0 = DotProduct(p.start - start, d);
+    p.t1 = p.t0 + DotProduct(p.extent, d);
+    if (p.t0 + 0.01f < r.t1 && r.t0 + 0.01f < p.t1) {
+      const float t0 = std::max(r.t0, p.t0);
+      const float t1 = std::min(r.t1, p.t1);
+      NewPortal(r.node, p.node, start + d * t0, d * (t1 - t0));
+    }
+    return;
+  }
   for (std::vector<ePiece>* list : {&first, &second}) {
     for (ePiece& piece : *list) {
       piece.t0 = DotProduct(piece.start - start, d);
@@ -395,13 +455,25 @@ void eNetwork::AddBorderPortals(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (here.splits.empty() || there.splits.empty()) return;
   const Vec2 start = dx ? Corner(x + 1, y) : Corner(x, y + 1);
   const Vec2 end = Corner(x + 1, y + 1);
+  const Vec2 extent = end - start;
+  // Most borders join two cells that no edge splits: each side is one
+  // piece, the whole border, and the pairing below reduces to one portal
+  // over it, measured as PairPieces measures it.
+  const int32_t a = SoleNode(here), b = SoleNode(there);
+  if (a >= 0 && b >= 0 && WholeInSoleNode(here, start, extent) && WholeInSoleNode(there, start, extent)) {
+    const Vec2 d = Direction(extent);
+    const float t0 = DotProduct(start - start, d);
+    const float t1 = t0 + DotProduct(extent, d);
+    if (t0 + 0.01f < t1) NewPortal(a, b, start + d * t0, d * (t1 - t0));
+    return;
+  }
   std::vector<ePiece>& first = piecesA_;
   std::vector<ePiece>& second = piecesB_;
   first.clear();
   second.clear();
-  CollectPieces(here, 0, start, end - start, first);
-  CollectPieces(there, 0, start, end - start, second);
-  PairPieces(first, second, start, end - start);
+  CollectPieces(here, 0, start, extent, first);
+  CollectPieces(there, 0, start, extent, second);
+  PairPieces(first, second, start, extent);
 }
 
 }  // namespace Pather::Network

@@ -38,8 +38,8 @@ std::string FormatG(double value) {
 void DebugLine(const std::string& text) { Core::eLogMessage(Core::eLogMessage::Debug) << text; }
 
 template <typename T>
-size_t Capacity(const std::vector<T>& v) {
-  return v.capacity();
+size_t Capacity(const T& list) {
+  return list.capacity();
 }
 
 }  // namespace
@@ -216,18 +216,29 @@ void eNetwork::BeginBuild() {
 
 void eNetwork::FinishBuild() {
   const int64_t start = Platform::QueryPerformanceCounter();
-  for (int32_t y = 0; y < height_; ++y)
-    for (int32_t x = 0; x < width_; ++x) BuildCell(x, y);
-  for (int32_t y = 0; y < height_; ++y) {
-    for (int32_t x = 0; x < width_; ++x) {
-      AddSplitPortals(x, y);
-      AddBorderPortals(x, y, 1, 0);
-      AddBorderPortals(x, y, 0, 1);
-      ComputeNodes(x, y);
+  // Three sweeps in one, a row apart, so that a row's cells, nodes and
+  // portals are still in the cache when the next step reads them: the
+  // partition of row y, the portals and node centres of row y - 1 (whose
+  // upper border needs row y partitioned) and the portal costs of row
+  // y - 2 (which need the nodes on both sides done). Each step still sees
+  // the cells in the order of its own sweep, so the records, their indices
+  // and the generator's draws are those of three separate sweeps.
+  for (int32_t y = 0; y < height_ + 2; ++y) {
+    if (y < height_) {
+      for (int32_t x = 0; x < width_; ++x) BuildCell(x, y);
+    }
+    if (const int32_t row = y - 1; row >= 0 && row < height_) {
+      for (int32_t x = 0; x < width_; ++x) {
+        AddSplitPortals(x, row);
+        AddBorderPortals(x, row, 1, 0);
+        AddBorderPortals(x, row, 0, 1);
+        ComputeNodes(x, row);
+      }
+    }
+    if (const int32_t row = y - 2; row >= 0) {
+      for (int32_t x = 0; x < width_; ++x) ComputePortalCosts(x, row);
     }
   }
-  for (int32_t y = 0; y < height_; ++y)
-    for (int32_t x = 0; x < width_; ++x) ComputePortalCosts(x, y);
 
   if (!pro_pnetBuild.GetBool()) return;
   size_t cellBytes = cells_.capacity() * 64;

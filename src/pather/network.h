@@ -21,12 +21,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "math/box2.h"
 #include "math/vec2.h"
+#include "pather/portal_list.h"
 #include "pather/priority_queue.h"
 
 class eBoundingArea;
@@ -109,7 +111,7 @@ struct eNode {
   float G() const { return search.g; }
   uint32_t Generation() const { return state >> kGenerationShift; }
 
-  std::vector<int32_t> portals;
+  ePortalList portals;
   // The cost from the search's start (g) and the heap position, the record
   // the search heap moves; the heap position has its own word, so a
   // network of any size keeps its search state whole.
@@ -258,7 +260,7 @@ class eNetwork {
   void ReleasePortal(int32_t index);
   int32_t NewObstacle();
   void PairPieces(std::vector<ePiece>& first, std::vector<ePiece>& second, const Vec2& start, const Vec2& extent);
-  void BuildSplitTree(eCell& cell, std::vector<eEdge>& edges);
+  void BuildSplitTree(eCell& cell, std::vector<eEdge>& edges, size_t depth);
   void InsertSplitter(eCell& cell, const Vec2& start, const Vec2& extent);
   void ComputeNodes(int32_t x, int32_t y);
   void ComputePortalCosts(int32_t x, int32_t y);
@@ -303,8 +305,15 @@ class eNetwork {
     Vec2 start, extent;
   };
   mutable std::vector<ePendingPiece> pendingPieces_;
+  std::vector<ePendingPiece> insertPending_;
   std::vector<ePiece> piecesA_, piecesB_;
-  std::vector<eEdge> scratchEdges_;  // terrain areas made by the running terrain update
+  std::vector<eEdge> scratchEdges_;  // the cell's edges left after the cuts
+  // The edges on either side of a splitter, one pair per depth of the
+  // split tree.
+  struct eSplitLevel {
+    std::vector<eEdge> negative, positive;
+  };
+  std::deque<eSplitLevel> splitLevels_;
 };
 
 }  // namespace Pather::Network

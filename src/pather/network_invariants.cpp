@@ -75,7 +75,7 @@ std::string eNetwork::CheckInvariants() const {
     for (int32_t n : {portal.a, portal.b}) {
       if (n < 0 || static_cast<size_t>(n) >= nodes_.size() || nodes_[static_cast<size_t>(n)].IsReleased())
         return fail("portal " + std::to_string(p) + " joins a dead node");
-      const std::vector<int32_t>& list = nodes_[static_cast<size_t>(n)].portals;
+      const ePortalList& list = nodes_[static_cast<size_t>(n)].portals;
       if (std::count(list.begin(), list.end(), static_cast<int32_t>(p)) != 1)
         return fail("portal " + std::to_string(p) + " missing from node " + std::to_string(n));
     }

@@ -249,7 +249,7 @@ void eNetwork::RemoveCellPortalsInto(int32_t x, int32_t y, int32_t intoX, int32_
   if (!InGrid(x, y)) return;
   for (int32_t n : CellAt(x, y).nodes) {
     eNode& node = nodes_[static_cast<size_t>(n)];
-    std::erase_if(node.portals, [&](int32_t p) {
+    node.portals.EraseIf([&](int32_t p) {
       const ePortal& portal = portals_[static_cast<size_t>(p)];
       if (portal.IsReleased()) return false;
       const eNode& other = nodes_[static_cast<size_t>(portal.a == n ? portal.b : portal.a)];
