@@ -389,6 +389,15 @@ void eChassisAirborne::RollWheels(float distance) {
 void eChassisAirborne::MoveTo(const Vec3& position, const Vec2& heading, float distance) {
   FlightStep(position, heading);
   eChassisWheel::MoveTo(position, heading, distance);
+  // An aircraft has no reverse: it moves along its nose whatever gear its
+  // wheels were left in, and in flight climbs at its vertical speed.
+  if (!owner_) return;
+  const Vec3& forward = owner_->GetWorldMatrix().R0;
+  if (mode_ == ModeFlying) {
+    velocity_ = Vec3(heading_.x * currentSpeed_, heading_.y * currentSpeed_, zSpeed_);
+  } else {
+    velocity_ = Vec3(forward.x * currentSpeed_, forward.y * currentSpeed_, forward.z * currentSpeed_);
+  }
 }
 
 bool eChassisAirborne::TurnTowards(const Vec2& direction) {
@@ -408,11 +417,6 @@ bool eChassisAirborne::TurnTowards(const Vec2& direction) {
   Vec2 turned(heading_.x * c - heading_.y * s, heading_.x * s + heading_.y * c);
   if (turned.LengthSquared() >= kAirLeast * kAirLeast) turned.ScaleToLength(1.0f);
   heading_ = turned;
-  if (owner_) {
-    const Vec3 at = owner_->GetPosition();
-    PlaceOnGround(owner_->GetTransform(), &at, nullptr);
-    owner_->NotifyTransform();
-  }
   return true;
 }
 
