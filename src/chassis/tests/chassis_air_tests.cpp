@@ -26,12 +26,17 @@
 #include "dda/server.h"
 #include "dda/value.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/files/descriptions.h"
 #include "entity/spawn.h"
 #include "geometry/body_simulator.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
 #include "geometry/rigid_body.h"
 #include "interaction/entity_handler.h"
+#include "io/sdl_reader.h"
+#include "mission/commands/actor_state_commands.h"
+#include "mission/commands/command_base.h"
+#include "mission/commands/services.h"
 #include "math/mat34.h"
 #include "pather/path_metrics.h"
 #include "script/tagged_flags.h"
@@ -656,6 +661,62 @@ TEST_F(AirWorld, AwkwardInputsChangeNothingAndMakeNoNaN) {
   }
   EXPECT_EQ(m.T.z, 500.0f);
   EXPECT_EQ(air.GetZSpeed(), 0.0f);
+}
+
+}  // namespace ChassisAirTests
+
+namespace ChassisAirTests {
+
+// --- Through the built command ------------------------------------------------------------------------------------
+
+TEST_F(AirWorld, TheAirStateCommandStartsTheManagerOnceAndSetsTheAltitude) {
+  eActor* lone = Spawn();
+  ASSERT_TRUE(lone);
+  EXPECT_FALSE(Helper::ChassisControlCalls().isManagerRunning(lone)) << "no manager";
+  Helper::ChassisControlCalls().startManager(lone);
+
+  eActor* plane = Spawn("", true);
+  ASSERT_TRUE(plane);
+  Actor::eChassisManager* manager = Actor::GetChassisManager(plane);
+  ASSERT_TRUE(manager);
+  // Spawning sets a manager up; a description's prototype never was.
+  EXPECT_TRUE(manager->IsRunning());
+  auto* prototype = dynamic_cast<eActor*>(Entity::Raw::GetPrototype("plane" + std::to_string(planes_)));
+  ASSERT_TRUE(prototype);
+  ASSERT_TRUE(Actor::GetChassisManager(prototype));
+  EXPECT_FALSE(Helper::ChassisControlCalls().isManagerRunning(prototype));
+  Helper::ChassisControlCalls().startManager(prototype);
+  EXPECT_TRUE(Helper::ChassisControlCalls().isManagerRunning(prototype));
+  Helper::eCmd_air_state command;
+  command.altitude = 30.0f;
+  const Helper::eCommandTarget target{plane, plane};
+  command.ExecuteOnActor(target);
+  EXPECT_TRUE(Helper::ChassisControlCalls().isManagerRunning(plane));
+  eChassisAirborne& air = Air(*plane);
+  EXPECT_EQ(air.GetAltitude(), 30.0f);
+  EXPECT_TRUE(air.IsCheckPending());
+
+  // A second command does not set the manager up again: a current kind
+  // read since stays unapplied.
+  IoTests::eTextReader reader(R"({Current "airborne"})");
+  manager->Load(*reader);
+  reader->Close();
+  command.altitude = 40.0f;
+  command.ExecuteOnActor(target);
+  EXPECT_EQ(eChassis::From(plane->GetChassis())->GetKindTag(), eTag("wheel"));
+  EXPECT_EQ(air.GetAltitude(), 40.0f);
+
+  // Made current, it climbs to the altitude.
+  manager->SetAirborneWanted(true);
+  manager->SwitchAirGround();
+  ASSERT_EQ(plane->GetChassis(), &air);
+  air.SetCurrentSpeed(0.3f);
+  for (int i = 0; i < 800; ++i) {
+    air.Tick();
+    NextQuant();
+  }
+  EXPECT_EQ(air.GetMode(), eChassisAirborne::ModeFlying);
+  EXPECT_EQ(plane->GetPosition().z, 800.0f);
 }
 
 }  // namespace ChassisAirTests
