@@ -203,6 +203,11 @@ seeds_chassis_blocks_fuzz() {
   for item in src/chassis/fuzz/foot_seeds/*; do
     { printf '\000{actor {Chassis "foot" '; cat "$item"; printf '}}'; } >"$1/seed$(ls "$1" | wc -l)"
   done
+  # The airborne chassis: a saved aircraft flying and landing with its
+  # running state, and a description with its flight items.
+  printf '\001{Chassis "airborne" {AirborneMode 1} {ZSpeed 0.05} {Altitude 30} {Slope 0.2}}{Chassis "wheel"}{ChassisManager {Current "airborne"}}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\001{Chassis "airborne" {AirborneMode 3} {Altitude 12.5} {ignitionTime 3}}{Chassis "wheel"}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\000{actor {Chassis "airborne" {sideSlopeSpeed 20} {maxSideSlope 30} {maxElevationSpeed 8} {elevationAcceleration 4} {Turn}} {Chassis "wheel"}}' >"$1/seed$(ls "$1" | wc -l)"
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
