@@ -108,6 +108,8 @@ class AirWorld : public ChassisWorld {
     air.SetMode(eChassisAirborne::ModeFlying);
     air.TargetAltitude(metres);
     actor.GetTransform().T.z = metres * 20.0f;
+    // In the forward gear, as after rolling on its wheels.
+    (void)air.SetGearDirection(false);
     air.SetCurrentSpeed(speed);
     return air;
   }
@@ -717,6 +719,51 @@ TEST_F(AirWorld, TheAirStateCommandStartsTheManagerOnceAndSetsTheAltitude) {
   }
   EXPECT_EQ(air.GetMode(), eChassisAirborne::ModeFlying);
   EXPECT_EQ(plane->GetPosition().z, 800.0f);
+}
+
+}  // namespace ChassisAirTests
+
+namespace ChassisAirTests {
+
+// A move order's path: a line that ends within the second quant's step
+// carries the aircraft past its end by the rest; an arc banks by the turn
+// radius over the arc's radius.
+TEST_F(AirWorld, FollowingAPathFliesPastItsEndAndBanksOnArcs) {
+  eActor* plane = Spawn("{maxSideSlope 30}", false, Vec3(100, 200, 0));
+  ASSERT_TRUE(plane);
+  eChassisAirborne& air = Flying(*plane, 10.0f, 0.0f);
+  air.SetCurrentSpeed(air.GetMaxSpeed());
+  const float step = air.GetMaxSpeed() * 20.0f;  // 22.2 units a quant
+  tRef<eChassis::eMovePath> moving(new eChassis::eMovePath(), kAdoptRef);
+  moving->path.AddLine(0, Vec2(100, 200), Vec2(130, 200));
+  moving->path.Prepare();
+  air.SetMovePath(moving);
+  air.SetDriveState(eChassis::DriveMoving);
+  const tRef<Order::eMove> order = Order::eMove::Create(Actor::eRoute(), 0);
+  EXPECT_EQ(air.OrderMove(*order, eChassis::RequestStart), eChassis::ResultRunning);
+  EXPECT_NEAR(plane->GetPosition().x, 100.0f + step, 1e-3);
+  EXPECT_EQ(air.OrderMove(*order, eChassis::RequestContinue), eChassis::ResultDone);
+  EXPECT_NEAR(plane->GetPosition().x, 100.0f + 2.0f * step, 1e-3) << "past the end by the rest of the step";
+  EXPECT_NEAR(plane->GetPosition().y, 200.0f, 1e-4);
+  EXPECT_EQ(air.GetBankFilter().GetAverage(), 0.0f) << "no bank on a straight line";
+
+  // An arc of radius 4000 (twice the turn radius of 100 m): the bank
+  // target is half the max bank, to the arc's side.
+  eActor* turning = Spawn("{maxSideSlope 30}", false, Vec3(0, 0, 0));
+  ASSERT_TRUE(turning);
+  eChassisAirborne& arc = Flying(*turning, 10.0f, 0.0f);
+  arc.SetCurrentSpeed(arc.GetMaxSpeed());
+  tRef<eChassis::eMovePath> curve(new eChassis::eMovePath(), kAdoptRef);
+  const float r = 4000.0f;
+  curve->path.AddArc(0, Vec2(0, 0), Vec2(r, r), Vec2(0, r), r, true);
+  curve->path.Prepare();
+  arc.SetMovePath(curve);
+  arc.SetDriveState(eChassis::DriveMoving);
+  EXPECT_EQ(arc.OrderMove(*order, eChassis::RequestStart), eChassis::ResultRunning);
+  const float bank = arc.GetFlightParams().maxBank;
+  ASSERT_EQ(arc.GetBankFilter().GetSamples().size(), 1u);
+  EXPECT_NEAR(arc.GetBankFilter().GetSamples()[0].value, 2000.0f / r * bank, 2e-3f * bank);
+  EXPECT_GT(arc.GetCurrentTurnSpeed(), 0.0f) << "counter-clockwise";
 }
 
 }  // namespace ChassisAirTests
