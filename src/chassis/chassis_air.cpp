@@ -22,7 +22,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "geometry/body_simulator.h"
 #include "geometry/interaction_info.h"
-#include "interaction/entity_handler.h"
+#include "entity/services.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -535,7 +535,7 @@ void eChassisAirborne::CheckTakeoffLanding(bool wasLanding) {
     mode_ = ModeFlying;
     if (owner_) {
       if (Interaction::eEntityHandler* handler = owner_->CreateInteractionHandler()) {
-        handler->SetFlag(eTaggedFlags::FindOrAdd(eTag("takeoff")), true);
+        Entity::InteractionCalls().setTaggedFlag(handler, eTaggedFlags::FindOrAdd(eTag("takeoff")), true);
       }
       owner_->EnableObstacles(false);
     }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/actor.h"
@@ -32,7 +33,7 @@
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
 #include "geometry/rigid_body.h"
-#include "interaction/entity_handler.h"
+#include "entity/services.h"
 #include "io/sdl_reader.h"
 #include "mission/commands/actor_state_commands.h"
 #include "mission/commands/command_base.h"
@@ -493,12 +494,17 @@ TEST_F(AirWorld, TakesOffFliesAndLandsThroughItsManager) {
   air->UpdateControls();
   EXPECT_FLOAT_EQ(air->GetFlaps()[0]->GetValue(), static_cast<float>(-kPi / 2));
 
+  auto& setFlag = Entity::InteractionCalls().setTaggedFlag;
+  const void* keptSetFlag = setFlag.BoundHandle();
+  std::vector<std::pair<int32_t, bool>> flags;
+  setFlag.Bind([&](Interaction::eEntityHandler*, int32_t flag, bool on) { flags.emplace_back(flag, on); });
   air->TargetAltitude(30.0f);
   air->Tick();
   NextQuant();
+  setFlag.RestoreHandle(keptSetFlag);
   EXPECT_EQ(air->GetMode(), eChassisAirborne::ModeFlying);
   ASSERT_TRUE(plane->GetInteractionHandler());
-  EXPECT_TRUE(plane->GetInteractionHandler()->TestFlag(eTaggedFlags::Find(eTag("takeoff"))));
+  EXPECT_EQ(flags, (std::vector<std::pair<int32_t, bool>>{{eTaggedFlags::Find(eTag("takeoff")), true}}));
   EXPECT_TRUE(plane->HasFlag(eGameEntity::FlagObstaclesDisabled));
 
   // The climb, under way.
