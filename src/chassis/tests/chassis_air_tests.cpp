@@ -471,9 +471,19 @@ TEST_F(AirWorld, PathsCostsFacingAndTracks) {
   EXPECT_NEAR(std::atan2(air.GetHeading().y, air.GetHeading().x), step, 1e-5);
   EXPECT_TRUE(air.TurnTowards(air.GetHeading()));
 
+  // No collision track while flying; on the ground the vehicle's.
+  Locomotion::ePath path;
+  path.AddLine(0, Vec2(200, 200), Vec2(400, 200));
+  path.Prepare();
   Locomotion::eCursor cursor;
+  cursor.Init(&path);
+  air.SetMovementSpeed(0.1f);
   air.InsertCollisionTrack(cursor);
   EXPECT_FALSE(air.HasFlag(eChassis::FlagTrackInserted));
+  air.SetMode(eChassisAirborne::ModeTakeoff);
+  air.InsertCollisionTrack(cursor);
+  EXPECT_TRUE(air.HasFlag(eChassis::FlagTrackInserted));
+  air.RemoveCollisionTrack();
 }
 
 // --- Take-off and landing -------------------------------------------------------------------------------------
