@@ -217,6 +217,11 @@ seeds_chassis_blocks_fuzz() {
   # object, each with running state.
   printf '\000{actor {Skeleton {Bone "hull" {Bone "basis" {Parameters "wheelradius = 0.3"}} {Bone "support1" {Position 30 15 0}} {Bone "support2" {Position 30 -15 0}} {Bone "support3" {Position -30 15 0}} {Bone "support4" {Position -30 -15 0}} {Bone revolute "roller_joint" {Position -40 0 10} {Limits -20 20} {Bone "roller" {Parameters "radius = 0.4"}}}}} {Chassis "track" {Locomotion {MaxSpeed 40} {TurnStart 1.5} {TurnStop 0.5}} {FuelBag {Fuel "diesel"} {Volume 300} {Remain 120}} {CurrentSpeed 0.05} {CurrentGear 2} {CurrentGearDir 1} {CurrentTurnSpeed 0.0003}}}' >"$1/seed$(ls "$1" | wc -l)"
   printf '\000{actor {Skeleton {Bone "frame" {Bone "hold_l" {Position 0 10 5}} {Bone "hold_r" {Position 0 -10 5}}}} {Placer {Place "left"} {Place "right"}} {Chassis "human_carrier" {CarrierPlace "left" "right"} {CarrierBone "hold_l" "hold_r"} {CurrentSpeed 0.01} {CurrentGearDir 0} {CurrentTurnSpeed -0.0002}}}' >"$1/seed$(ls "$1" | wc -l)"
+  # The airborne chassis: a saved aircraft flying and landing with its
+  # running state, and a description with its flight items.
+  printf '\001{Chassis "airborne" {AirborneMode 1} {ZSpeed 0.05} {Altitude 30} {Slope 0.2}}{Chassis "wheel"}{ChassisManager {Current "airborne"}}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\001{Chassis "airborne" {AirborneMode 3} {Altitude 12.5} {ignitionTime 3}}{Chassis "wheel"}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\000{actor {Chassis "airborne" {sideSlopeSpeed 20} {maxSideSlope 30} {maxElevationSpeed 8} {elevationAcceleration 4} {Turn}} {Chassis "wheel"}}' >"$1/seed$(ls "$1" | wc -l)"
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

@@ -104,12 +104,7 @@ void eChassisManager::OnAttach() {
 void eChassisManager::HandleEvent(const Entity::eExtenderEvent& event) {
   switch (event.kind) {
     case EventRefresh:
-      for (const tRef<eChassis>& chassis : set_) chassis->LockDriverPlaces();
-      if (savedCurrent_.IsEmpty()) {
-        Evaluate();
-      } else {
-        ApplySavedCurrent();
-      }
+      SetUp();
       break;
     case EventLoadEnd:
       if (!GetActor()) Error::Report("eChassisManager", __LINE__, "Use chassis_manager with eActor");
@@ -281,6 +276,20 @@ void eChassisManager::BeginExitFromWater() {
   Evaluate();
   const eActor* actor = GetActor();
   exitHeight_ = actor ? ManagerGroundHeight(*actor) : 0.0f;
+}
+
+void eChassisManager::SetUp() {
+  for (const tRef<eChassis>& chassis : set_) chassis->LockDriverPlaces();
+  if (savedCurrent_.IsEmpty()) {
+    Evaluate();
+  } else {
+    ApplySavedCurrent();
+  }
+  setUp_ = true;
+}
+
+void eChassisManager::Start() {
+  if (!setUp_) SetUp();
 }
 
 void eChassisManager::SwitchAirGround() {

@@ -121,6 +121,16 @@ class eChassisManager : public Entity::eExtender {
   // The kind a saved game named current, until spawn applies it.
   const eTag& GetSavedCurrent() const { return savedCurrent_; }
 
+  // --- Set-up (the commands' "is the manager running" and "start") ----------------
+  // Whether the manager has set itself up: the spawn's refresh event
+  // handled (every kind's driver places, then the saved current kind or
+  // the terrain's choice).
+  bool IsRunning() const { return setUp_; }
+  // That set-up, once, for a manager that has not run it yet.
+  void Start();
+  // The set-up itself (the refresh event runs it every time).
+  void SetUp();
+
   // --- Saving -------------------------------------------------------------------------
   // Each chassis as `Chassis "kind" {...}` against the reference manager's
   // chassis at the same index (when of the same kind), then, for an
@@ -141,6 +151,7 @@ class eChassisManager : public Entity::eExtender {
   float exitHeight_ = kNoExitHeight;
   bool airborneWanted_ = false;
   eTag savedCurrent_;
+  bool setUp_ = false;
 };
 
 // The entity's chassis manager, or null (also for a null entity).

@@ -445,8 +445,9 @@ TEST(ChassisSeamsReport, TheBoundEntriesAreOffTheStandInReport) {
       {Inventory::OperationOwnerCalls(), {&Inventory::OperationOwnerCalls().movementType}, {}},
       {commands,
        {&commands.setMovementMode, &commands.setMovementType, &commands.setMaxSpeed, &commands.getPrototypeMaxSpeed,
-        &commands.getDirection, &commands.setDirection, &commands.getTankSize, &commands.addFuel, &commands.takeFuel},
-       {&commands.isManagerRunning, &commands.startManager}},
+        &commands.getDirection, &commands.setDirection, &commands.getTankSize, &commands.addFuel, &commands.takeFuel,
+        &commands.isManagerRunning, &commands.startManager},
+       {}},
   };
   for (const eRow& row : rows) {
     SCOPED_TRACE(row.group.Subsystem());
