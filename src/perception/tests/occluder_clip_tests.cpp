@@ -27,6 +27,8 @@ class ClipWithOccluders : public LandSaveTests::LandSaveTest {
       SetUpLevel();
     } catch (const Error::eCustom& error) {
       FAIL() << error.message << " " << error.location;
+    } catch (const Error::eFatal&) {
+      FAIL() << "the level's load ended in a fatal error (the log says which)";
     }
   }
   void SetUpLevel() {
@@ -34,6 +36,7 @@ class ClipWithOccluders : public LandSaveTests::LandSaveTest {
     (void)Put("set/target/select.set", "{selectors}\n");
     (void)Put("set/target/ammo.set", "{select_ammo}\n");
     (void)Put("set/pather.set", "{pathers {Profile \"foot\"}}\n");
+    (void)Put("set/unmasking.set", "{unmasking}\n");
     LandSaveTests::LandSaveTest::SetUp();
     if (HasFatalFailure()) return;
     // A shed whose hit volume (20 x 20, 30 high) hides what stands behind it.

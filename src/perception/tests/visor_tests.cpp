@@ -344,7 +344,23 @@ TEST_F(Visors, AGunnerBoardingAndLeavingTurnsHisPlacesVisorOnAndOff) {
 
 namespace {
 
-class VisorCone : public PerceptionTests::eGridTest {};
+// The actor of these tests has no sensor: the one of the program would
+// call its visors off.
+class VisorCone : public PerceptionTests::eGridTest {
+ protected:
+  void SetUp() override {
+    PerceptionTests::eGridTest::SetUp();
+    g_sensorWorks = true;
+    previousTest_ = Perception::SetSensorWorkingTest(&TestSensorWorks);
+  }
+  void TearDown() override {
+    (void)Perception::SetSensorWorkingTest(previousTest_);
+    PerceptionTests::eGridTest::TearDown();
+  }
+
+ private:
+  Perception::eSensorWorkingTest previousTest_ = nullptr;
+};
 
 // The eye a visor gives is what the view cone is set up from: the bone's
 // world position and look, the profile's field of view.
