@@ -372,7 +372,7 @@ void eChassis::ReportStateChanges() {
     // The bit and its value are written with one store: a handler that
     // reads both at once (a copy of the event does) gets them straight from
     // that store, where two stores would make it wait until both reach the
-    // cache (about a third of a chassis' per-quant calls in the chassis
+    // cache (about a fifth of a chassis' per-quant calls in the chassis
     // benchmark).
     using tValues = intptr_t __attribute__((vector_size(2 * sizeof(intptr_t))));
     const tValues values = {bit, value};
