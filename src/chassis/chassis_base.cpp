@@ -1,7 +1,9 @@
 #include "chassis/chassis_base.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -365,16 +367,33 @@ void eChassis::ReportStateChanges() {
     const uint32_t mask = 1u << bit;
     const intptr_t value = (currentState_ & mask) ? 1 : 0;
     reportedState_ = (reportedState_ & ~mask) | (currentState_ & mask);
-    eEntityEvent event{EventStateBit, bit, value};
+    eEntityEvent event;
+    event.kind = EventStateBit;
+    // The bit and its value are written with one store: a handler that
+    // reads both at once (a copy of the event does) gets them straight from
+    // that store, where two stores would make it wait until both reach the
+    // cache (about a fifth of a chassis' per-quant calls in the chassis
+    // benchmark).
+    using tValues = intptr_t __attribute__((vector_size(2 * sizeof(intptr_t))));
+    const tValues values = {bit, value};
+    static_assert(offsetof(eEntityEvent, second) == offsetof(eEntityEvent, first) + sizeof(intptr_t));
+    std::memcpy(&event.first, &values, sizeof values);
     owner_->HandleEvent(event);
   };
-  for (const int32_t bit : {4, 0, 1}) {
-    const uint32_t mask = 1u << bit;
-    if ((reportedState_ & mask) && !(currentState_ & mask)) report(bit);
+  // Only the changed bits are visited, in the same order; a handler may
+  // change the bits, so they are read again after every report.
+  constexpr uint32_t kStoppedFirst = (1u << 4) | (1u << 0) | (1u << 1);
+  if (reportedState_ & ~currentState_ & kStoppedFirst) {
+    const auto stopped = [this](int32_t bit) { return (reportedState_ & ~currentState_ & (1u << bit)) != 0; };
+    if (stopped(4)) report(4);
+    if (stopped(0)) report(0);
+    if (stopped(1)) report(1);
   }
-  for (int32_t bit = 0; bit < kStateBits; ++bit) {
-    const uint32_t mask = 1u << bit;
-    if ((reportedState_ ^ currentState_) & mask) report(bit);
+  constexpr uint32_t kAll = (1u << kStateBits) - 1;
+  for (uint32_t changed = (reportedState_ ^ currentState_) & kAll; changed != 0;) {
+    const int32_t bit = std::countr_zero(changed);
+    report(bit);
+    changed = (reportedState_ ^ currentState_) & kAll & ~((2u << bit) - 1);
   }
 }
 

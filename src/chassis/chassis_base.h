@@ -355,6 +355,12 @@ class eChassis : public eResource {
   void ReadItem(int32_t keyword, eSDLReader& reader);
 
   eActor* owner_ = nullptr;
+  // The state bits and the flags beside the owner: every quant's calls
+  // (clear, tick, the push-blocked flag, the report to the owner) then
+  // read and write the object's first cache line only.
+  uint32_t reportedState_ = 0;
+  uint32_t currentState_ = 0;
+  uint16_t flags_ = 0;
   int32_t commands_ = 0;
   Vec3 velocity_{0.0f, 0.0f, 0.0f};
   int32_t movementType_ = 0;
@@ -364,8 +370,6 @@ class eChassis : public eResource {
   int32_t movementMode_ = MovementNormal;
   int32_t modeLimit_ = MovementFast;
   int32_t effectiveMode_ = MovementNormal;
-  uint32_t reportedState_ = 0;
-  uint32_t currentState_ = 0;
   std::unique_ptr<eTracks> tracks_;
   float blockedTimer_ = 0.0f;
   Vec2 heading_{1.0f, 0.0f};
@@ -374,7 +378,6 @@ class eChassis : public eResource {
   Vec2 aimDirection_{1.0f, 0.0f};
   tRef<eSwitchCondition> switch_;
   Entity::ePlacer::eCrewRequest driver_;
-  uint16_t flags_ = 0;
   eTag kind_;
   uint8_t orderOptions_ = 0;
   tRef<eMovePath> movePath_;

@@ -1,7 +1,9 @@
 #include "pather/cost_integration.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "actor/actor.h"
 #include "actor/services.h"
@@ -68,6 +70,20 @@ bool ActorOwnerIsFree(const eActor& self, const eActor& owner) {
   return eColliderProfile::Holds(mine.canPushBroken, theirs) && Entity::IsWrecked(owner);
 }
 
+// The cell coordinate along one axis as eHeightmap::CellCoord finds it. A
+// cell size that is a power of two (the maps' 32 units) takes a shift for a
+// coordinate within the map, where it gives what the division gives: every
+// step of a search and of a price asks for two coordinates.
+// `shift`: the cell size's power of two, or -1 when it is none (CellShift).
+int TerrainCellCoord(float world, float offsetAxis, int32_t cellSize, int32_t shift) {
+  const int value = eHeightmap::TruncCoord(world + offsetAxis);
+  return value >= 0 && shift >= 0 ? value >> shift : value / cellSize;
+}
+
+int32_t CellShift(int32_t cellSize) {
+  return cellSize > 0 && (cellSize & (cellSize - 1)) == 0 ? std::countr_zero(static_cast<uint32_t>(cellSize)) : -1;
+}
+
 }  // namespace
 
 eTerrainClass GetTerrainClass(const eTerritory* territory, const Vec2& point) {
@@ -78,8 +94,9 @@ eTerrainClass GetTerrainClass(const eTerritory* territory, const Vec2& point) {
   const int width = level.grid.Width();
   const int height = level.grid.Height();
   if (width <= 0 || height <= 0) return out;
-  const int column = std::clamp(eHeightmap::CellCoord(point.x, map.offset.x, level.cellSize), 0, width - 1);
-  const int row = std::clamp(eHeightmap::CellCoord(point.y, map.offset.y, level.cellSize), 0, height - 1);
+  const int32_t shift = CellShift(level.cellSize);
+  const int column = std::clamp(TerrainCellCoord(point.x, map.offset.x, level.cellSize, shift), 0, width - 1);
+  const int row = std::clamp(TerrainCellCoord(point.y, map.offset.y, level.cellSize, shift), 0, height - 1);
   const uint16_t kind = level.grid.At(column, row).kind;
   out.type = kind & 0xFu;
   out.slope = (kind >> 11) & 0xFu;
@@ -98,14 +115,39 @@ float GetCellFactor(const eUnit& unit, const eTerrainClass& cell) {
 }
 
 eCostIntegrator::eCostIntegrator(const eUnit& unit, const Vec2& start)
-    : unit_(unit), current_(start), territory_(Scene::GetCurrentTerritory()) {}
+    : unit_(unit), current_(start), territory_(Scene::GetCurrentTerritory()) {
+  if (!territory_ || !territory_->HasTerrain()) return;
+  const eHeightmap& map = *territory_->GetHeightmap();
+  const eHeightmap::eLevel& level = map.GetLevel(0);
+  if (level.grid.Width() <= 0 || level.grid.Height() <= 0) return;
+  level_ = &level;
+  offset_ = Vec2(map.offset.x, map.offset.y);
+  shift_ = CellShift(level.cellSize);
+}
 
 eCostIntegrator::~eCostIntegrator() = default;
+
+float eCostIntegrator::FactorAt(const Vec2& point) {
+  // As GetTerrainClass reads the class: the type and the slope class.
+  uint32_t terrainClass = 0;
+  if (level_) {
+    const int32_t size = level_->cellSize;
+    const int column = std::clamp(TerrainCellCoord(point.x, offset_.x, size, shift_), 0, level_->grid.Width() - 1);
+    const int row = std::clamp(TerrainCellCoord(point.y, offset_.y, size, shift_), 0, level_->grid.Height() - 1);
+    const uint16_t kind = level_->grid.At(column, row).kind;
+    terrainClass = (kind & 0xFu) | ((kind >> 11) & 0xFu) << 4;
+  }
+  if (terrainClass != lastClass_) {
+    lastClass_ = terrainClass;
+    lastFactor_ = GetCellFactor(unit_, eTerrainClass{terrainClass & 0xFu, terrainClass >> 4});
+  }
+  return lastFactor_;
+}
 
 float eCostIntegrator::Step(const Vec2& point) {
   const Vec2 from = current_;
   current_ = point;
-  const float factor = GetCellFactor(unit_, GetTerrainClass(territory_.Get(), point));
+  const float factor = FactorAt(point);
   if (factor >= kImpassableCost) return kImpassableCost;
   return Distance2D(from, point) * factor;
 }

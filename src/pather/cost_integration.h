@@ -18,6 +18,7 @@
 #include "math/vec2.h"
 #include "pather/unit.h"
 #include "platform/counted_ref.h"
+#include "scene/terrain/heightmap.h"
 
 class eGameEntity;
 class eTerritory;
@@ -69,6 +70,19 @@ class eCostIntegrator {
   eUnit unit_;
   Vec2 current_;
   tRef<eTerritory> territory_;
+
+ private:
+  // GetCellFactor of GetTerrainClass at the point.
+  float FactorAt(const Vec2& point);
+
+  // What every step reads of the territory, taken once: level 0 and the
+  // map's offset (null: no terrain, every point class 0). A price steps
+  // about three times a cell, so the factor of the last class met is kept.
+  const eHeightmap::eLevel* level_ = nullptr;
+  Vec2 offset_;
+  int32_t shift_ = -1;
+  uint32_t lastClass_ = ~0u;
+  float lastFactor_ = 0.0f;
 };
 
 class eAreaCostIntegrator : public eCostIntegrator {

@@ -153,13 +153,20 @@ class eCursor {
   // remaining distance comes back.
   float Step(float distance);
   void SetEntry(int32_t entry);
+  // Onto `next_`, which is not null.
+  void StepOn();
+  // The entry after the current one, and its segment asked for early.
+  void FindNext();
 
   // The current entry, its segment and its length, kept beside its index:
   // path following steps a thousand cursors a quant, and reaching a
   // segment through the path's queue and its entry every step costs more
   // than the step's arithmetic. Entries of a queue stay where they are while
-  // the path grows at the back.
+  // the path grows at the back. The next entry is kept too, so that the step
+  // onto it reads the cursor and that entry, not the path's queue; null on
+  // the last entry (the path may have grown since: it is asked again).
   const eTask* task_ = nullptr;
+  const eTask* next_ = nullptr;
   const Trajectory::eBasic* segment_ = nullptr;
   float length_ = 0.0f;
   int32_t entry_ = 0;

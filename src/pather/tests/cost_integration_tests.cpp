@@ -6,9 +6,11 @@
 // locomotion paths).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "actor/actor.h"
@@ -23,6 +25,9 @@
 #include "pather/tests/search_world.h"
 #include "pather/trajectory.h"
 #include "pather/unit.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/territory.h"
+#include "scene/tests/terrain_test_support.h"
 
 namespace CostIntegrationTests {
 
@@ -167,6 +172,68 @@ TEST_F(CostIntegration, TheWalkMatchesAReferenceIntegrationOnRandomSegments) {
     const float cost = line.GetCost(nullptr);
     EXPECT_EQ(random_.GetCount() - before, static_cast<uint32_t>(steps - 1));
     EXPECT_NEAR(cost, expected, 1e-4 * (1.0 + expected)) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+  }
+}
+
+// The class under a point, read by the per-point lookup and by the walk's
+// own reading of the level, against a floor-and-clamp reference: cell sizes
+// that are a power of two (a shift) and that are not (a division), a map with
+// an offset, points off the map on every side and on cell edges.
+TEST_F(CostIntegration, TheTerrainClassUnderAPointMatchesAReferenceForAnyCellSize) {
+  struct eCase {
+    uint8_t cellSize;
+    float offset;
+  };
+  const eCase cases[] = {{32, 0.0f}, {32, 48.0f}, {10, 0.0f}, {10, -7.5f}, {16, 5.0f}};
+  constexpr int kSide = 40;
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cell " << int{c.cellSize} << " offset " << c.offset);
+    std::string net = SceneTests::NetFile(
+        kSide, kSide, [](int, int) { return SceneTests::eNetCell{0, 1, 1}; }, {{1, "ground"}}, {{1, "ground"}},
+        c.offset, c.offset);
+    net[0] = static_cast<char>(c.cellSize);
+    eHeightmap& map = *Scene::GetCurrentTerritory()->GetHeightmap();
+    SceneTests::ReadNet(map, net);
+    eRandom layout(5u, 0u);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const uint32_t r = layout.Next() % 5;
+        map.GetCell(0, x, y)->kind = static_cast<uint16_t>((r == 0 ? PatherTests::kShallow : PatherTests::kGround) |
+                                                           (r == 1 ? 1u : 0u) << 11 | (r == 2 ? 0x7F0u : 0u));
+      }
+    }
+    const eTerritory* territory = Scene::GetCurrentTerritory();
+    const float side = static_cast<float>(kSide * c.cellSize);
+    eRandom points(11u, 0u);
+    std::vector<Vec2> probes = {Vec2(0, 0), Vec2(-c.offset, -c.offset), Vec2(side, side), Vec2(-1e6f, 3.0f),
+                                Vec2(3.0f, 1e6f)};
+    for (int i = 0; i < 400; ++i) {
+      const auto coordinate = [&] { return -100.0f + static_cast<float>(points.Next() % 20000) * (side + 200.0f) / 2e4f; };
+      probes.emplace_back(coordinate(), coordinate());
+      // On a cell edge of the map's own coordinates.
+      probes.emplace_back(static_cast<float>(c.cellSize * static_cast<int>(points.Next() % kSide)) - c.offset,
+                          coordinate());
+    }
+    const eUnit walker = Unit(PatherTests::kWalker);
+    for (const Vec2& p : probes) {
+      const auto axis = [&](float v) {
+        const double cell = std::floor((static_cast<double>(v) + c.offset) / c.cellSize);
+        return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(kSide - 1)));
+      };
+      // Truncation and flooring differ only left of the map, where both clamp to 0.
+      const uint16_t kind = map.GetCell(0, axis(p.x), axis(p.y))->kind;
+      const Pather::eTerrainClass got = Pather::GetTerrainClass(territory, p);
+      EXPECT_EQ(got.type, kind & 0xFu) << p.x << "," << p.y;
+      EXPECT_EQ(got.slope, (kind >> 11) & 0xFu) << p.x << "," << p.y;
+      // The walk prices a step by the same class.
+      const Vec2 from(p.x - 3.0f, p.y - 4.0f);
+      Pather::eCostIntegrator walk(walker, from);
+      const float factor = Pather::GetCellFactor(walker, got);
+      const float dx = p.x - from.x;
+      const float dy = p.y - from.y;
+      const float length = std::sqrt(dx * dx + dy * dy);
+      EXPECT_EQ(walk.Step(p), factor >= kImpassableCost ? kImpassableCost : length * factor) << p.x << "," << p.y;
+    }
   }
 }
 

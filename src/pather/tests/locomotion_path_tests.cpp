@@ -165,6 +165,34 @@ TEST(LocomotionPaths, CursorsPassSegmentsWithoutLength) {
   EXPECT_FLOAT_EQ(cursor.GetTravelled(), 3.0f);
 }
 
+// The cursor keeps its next entry; a path that grows at the back after the
+// cursor reached its end leads it on to the new entries, over a queue block's
+// end too.
+TEST(LocomotionPaths, CursorsGoOnOntoEntriesAppendedAfterThem) {
+  ePath path;
+  path.AddLine(0, Vec2(0, 0), Vec2(10, 0));
+  eCursor cursor;
+  cursor.Init(&path);
+  cursor.Advance(25);
+  EXPECT_EQ(cursor.GetEntry(), 0);
+  EXPECT_EQ(cursor.GetT(), 1.0f);
+  for (int32_t i = 1; i <= 40; ++i) path.AddLine(0, Vec2(10.0f * i, 0), Vec2(10.0f * (i + 1), 0));
+  cursor.Advance(15);
+  EXPECT_EQ(cursor.GetEntry(), 2);
+  EXPECT_FLOAT_EQ(cursor.GetT(), 0.5f);
+  cursor.Advance(380);
+  EXPECT_EQ(cursor.GetEntry(), 40);
+  Vec2 point;
+  ASSERT_TRUE(cursor.GetPoint(point));
+  EXPECT_FLOAT_EQ(point.x, 405.0f);
+  cursor.Advance(-400);
+  EXPECT_EQ(cursor.GetEntry(), 0);
+  EXPECT_FLOAT_EQ(cursor.GetT(), 0.5f);
+  cursor.Advance(30);
+  EXPECT_EQ(cursor.GetEntry(), 3);
+  EXPECT_FLOAT_EQ(cursor.GetT(), 0.5f);
+}
+
 TEST(LocomotionPaths, MetricsCountLengthsChangesAndTurning) {
   struct Case {
     const char* name;
