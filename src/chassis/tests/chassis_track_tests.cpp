@@ -748,7 +748,7 @@ TEST_F(TrackWorld, TheSampleTankDrivesOnTracksWithItsSupportsRollerAndFuel) {
   }
   std::vector<std::string> paths;
   for (const DDA::eListEntry& entry : listing) paths.push_back(entry.path.ToString());
-  EXPECT_NE(std::find(paths.begin(), paths.end(), "chassis.fuel"), paths.end()) << testing::PrintToString(paths);
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "chassis/fuel"), paths.end()) << testing::PrintToString(paths);
 
   // On ground tilted toward +x its four supports tilt it with the ground.
   SceneTests::ReadNet(*Scene::GetCurrentTerritory()->GetHeightmap(),
