@@ -11,6 +11,7 @@
 #include "actor/route_cursor.h"
 #include "actor/services.h"
 #include "chassis/chassis_base.h"
+#include "chassis/chassis_vehicle.h"
 #include "chassis/track_marks.h"
 #include "core/checksum.h"
 #include "core/service.h"
@@ -20,6 +21,7 @@
 #include "pather/path_buffer.h"
 #include "pather/route_conversion.h"
 #include "pather/trajectory.h"
+#include "scene/play_flag.h"
 
 namespace {
 
@@ -132,7 +134,11 @@ const Core::tBinding g_constrain(Calls().constrain,
                                    // Only a unit in the world steps: one being set up is put where its
                                    // file says.
                                    if (owner->HasState(eEntity::StateSpawned)) base->ClampToBounds(out.T, old);
-                                   base->PlaceOnGround(out, position, direction);
+                                   // The editor shows a vehicle upright where its file puts it; in play
+                                   // its chassis lays it on the ground under its supports.
+                                   if (Scene::IsPlayRunning() || !Actor::eChassisVehicle::From(base)) {
+                                     base->PlaceOnGround(out, position, direction);
+                                   }
                                  });
 const Core::tBinding g_ownerMoved(Calls().ownerMoved, [](eResource* chassis, int32_t) {
   if (eChassis* base = As(chassis)) TakeOwnerHeading(*base);

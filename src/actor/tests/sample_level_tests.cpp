@@ -33,6 +33,7 @@
 #include "actor/actor.h"
 #include "actor/brain.h"
 #include "actor/components.h"
+#include "actor/services.h"
 #include "actor/squad.h"
 #include "actor/vitality_extender.h"
 #include "bone/animation_system.h"
@@ -52,6 +53,7 @@
 #include "entity/game_entity/game_entity_zone.h"
 #include "entity/land/land_heightmap_extender.h"
 #include "entity/services.h"
+#include "io/sdl_reader.h"
 #include "geometry/bounding_area.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
@@ -413,19 +415,29 @@ constexpr char kSoldierDef[] =
 // The tank's engine is a damageable component: its hull sits on a bone
 // whose "id" is the engine, with the engine's hit volume, and the broken
 // ("_x") and destroyed ("_xx") tanks lend that bone their darker hulls.
+// It drives on tracks: four support bones under the hull's corners carry it
+// on the ground, a roller behind it hangs from its joint, and its tank
+// holds 300 of diesel, 120 of them filled. It needs no crew to drive.
 // The volume is no obstacle: the key tree's one obstacle class, "hut", is
 // the huts'.
 constexpr char kTankDef[] = R"({actor
 	{Skeleton {Bone "tank"
 		{Bone revolute "turret" {Terminator} {VolumeView "/entity/sample/unit_tank.ply"}
 			{Bone "barrel" {Position 14 0 19} {Bone "sight" {Position 1 0 0}} {Bone "shooter00" {Position 30 0 0}}}}
-		{Bone "engine" {Parameters "id = engine"} {VolumeView "/entity/sample/unit_tank_hull.ply"}}}}
+		{Bone "engine" {Parameters "id = engine"} {VolumeView "/entity/sample/unit_tank_hull.ply"}}
+		{Bone "support1" {Position 24 15 0}} {Bone "support2" {Position 24 -15 0}}
+		{Bone "support3" {Position -24 15 0}} {Bone "support4" {Position -24 -15 0}}
+		{Bone revolute "roller_joint" {Position -40 0 8} {Orientation 1 0 0 0 0 1 0 -1 0} {Limits -30 30}
+			{Bone "roller" {Position 6 0 0} {Parameters "radius = 0.4"}}}}}
 	{Volume "engine" {Bone "engine"} {Position 0 0 7} {Box 60 36 14} {Material "steel"}
 		{able {obstacle 0}}}
 	{PatherID "tank"}
 	{Brain "actor"}
 	{Component "engine" {RepairTime 30}}
 	{Extender "weaponry" {Place "gun" {Weapon "tank_gun"}}}
+	{Chassis "track" {Driver}
+		{Locomotion {MaxSpeed 30} {TurnRadius 4} {TurnTime 6} {TurnStart 1} {TurnStop 0.5}}
+		{FuelBag {Fuel "diesel"} {Rate 2} {Volume 300} {Remain 120}}}
 }
 )";
 // The tank's gun and its shells: the gun's sight and muzzle stand at the
@@ -614,6 +626,24 @@ class eHutObstacleKind {
   eHutObstacleKind& operator=(const eHutObstacleKind&) = delete;
 };
 
+// The chassis kinds are above the actors: while it lives, an actor's
+// chassis block (the tank's tracks) is read by a stand-in that keeps none
+// of it, as the actors' own tests know no chassis kind.
+class eChassisStandIn {
+ public:
+  eChassisStandIn() {
+    Actor::ChassisCalls().create.Bind(
+        [](eActor*, const std::string&) { return tRef<eResource>(new eResource(), kAdoptRef); });
+    Actor::ChassisCalls().read.Bind([](eResource*, eSDLReader& reader) { (void)reader.SkipBlock(true); });
+  }
+  ~eChassisStandIn() {
+    Actor::ChassisCalls().create.Unbind();
+    Actor::ChassisCalls().read.Unbind();
+  }
+  eChassisStandIn(const eChassisStandIn&) = delete;
+  eChassisStandIn& operator=(const eChassisStandIn&) = delete;
+};
+
 class SampleLevel : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
@@ -659,6 +689,7 @@ class SampleLevel : public IoTests::GameFolderTest {
 
   CoreTests::eFreshLog log_;
   eHutObstacleKind hutKind_;
+  eChassisStandIn chassis_;
 };
 
 // The files the level is made of, below resource/.
@@ -1375,6 +1406,7 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
   const std::array<eCamera, 4> savedCameras_ = {eCamera::Preview(), eCamera::Parallel(), eCamera::Perspective(),
                                                 eCamera::ShadowMap()};
   const eHutObstacleKind hutKind_;
+  const eChassisStandIn chassis_;
 };
 
 int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }

@@ -1123,6 +1123,153 @@ TEST_F(ProgramOnADisplayTwice, TheHeightmapModeKeptInTheDesktopDrawsTheGridWithB
   }
 }
 
+// The tank's fuel as a user reads it, on the sample folder as shipped and on
+// a copy whose tank needs no fuel: a click on the tank in the map editor's
+// entities mode lists its properties in the panel, among them the "fuel"
+// of its tracked chassis (its tank holds 120); a click on a hut lists the
+// hut's, without it. The rows the fuel-less tank lacks are the group
+// "chassis" and its fuel, whose name reads as the word "fuel" typed into
+// the panel's find field (within the JPEG's noise, by its columns of light
+// pixels), and no row of the hut's reads as that word.
+TEST_F(ProgramOnADisplay, TheTanksPropertiesListItsFuelAndAHutsDoNot) {
+  const fs::path sample = fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data";
+  const fs::path dry = run_ / "dry_data";
+  fs::copy(sample, dry, fs::copy_options::recursive);
+  {
+    const fs::path def = dry / "resource" / "entity" / "sample" / "unit_tank.def";
+    std::string text = ReadBytes(def);
+    const size_t fuel = text.find("{Fuel \"diesel\"} ");
+    ASSERT_NE(fuel, std::string::npos) << text;
+    text.erase(fuel, std::string("{Fuel \"diesel\"} ").size());
+    std::FILE* file = std::fopen(def.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  // The start flow's aim, as in the first test: the tank's hull, a hut's
+  // front wall.
+  const std::array<double, 3> target{640.0, 640.0, 4.0};
+  const std::array<double, 3> eye{640.0, -448.0, 644.0};
+  const double fieldOfView = 32.0 * 3.14159265358979 / 180.0;
+  const auto on = [&](const std::array<double, 3>& world) {
+    return Pinhole(eye, target, fieldOfView, kScreenWidth, kScreenHeight, world);
+  };
+  const std::string rest = "mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4);
+  const auto quit = [&](eProgram& program) {
+    Press("keydown Alt_L");
+    std::this_thread::sleep_for(300ms);
+    Press("key x");
+    std::this_thread::sleep_for(300ms);
+    Press("keyup Alt_L");
+    int status = -1;
+    const bool ended = program.WaitForExit(status);
+    if (!ended) program.Type("q\n");
+    EXPECT_TRUE(ended) << "Alt+X did not end the program";
+  };
+  // A click on a world point, then a screenshot with the pointer at rest.
+  const auto choose = [&](eProgram& program, const std::array<double, 3>& world, ePicture& picture) {
+    const ePoint p = on(world);
+    Click(p.x, p.y);
+    Press(rest);
+    ASSERT_TRUE(program.Sync()) << program.Output();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Screenshot(picture)) << program.Output();
+  };
+  ePicture tank;
+  ePicture hut;
+  ePicture dryTank;
+  {
+    const std::unique_ptr<eProgram> started = Start(sample, "fuel_output");
+    eProgram& program = *started;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+    std::this_thread::sleep_for(2s);  // some frames of the level
+    Press(rest);
+    choose(program, {600, 590, 12}, hut);
+    // The word typed into the panel's find field, to read the row by.
+    Click(kScreenWidth - 130, 329);
+    TypeKeys("fuel");
+    choose(program, {490, 415, 18}, tank);
+    quit(program);
+    for (const char* warning : {"warning", "Warning"}) {
+      EXPECT_EQ(program.Output().find(warning), std::string::npos) << program.Output();
+    }
+    KeepScreenshots({&tank, &hut});
+  }
+  if (HasFatalFailure()) return;
+  ForgetScreenshots();
+  {
+    const std::unique_ptr<eProgram> started = Start(dry, "dry_fuel_output");
+    eProgram& program = *started;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+    std::this_thread::sleep_for(2s);
+    Press(rest);
+    choose(program, {490, 415, 18}, dryTank);
+    quit(program);
+    KeepScreenshots({&dryTank});
+  }
+  if (HasFatalFailure()) return;
+
+  // The panel's rows below its caption: the names' column (its tree
+  // connectors left of the words), the values' column right of it.
+  const int names = kScreenWidth - 190;
+  const int values = kScreenWidth - 108;
+  const int top = 385;
+  const int bottom = 725;
+  const auto where = [](const std::vector<eTextLine>& lines) {
+    std::string text;
+    for (const eTextLine& line : lines) {
+      text += " (" + std::to_string(line.left) + "," + std::to_string(line.top) + ")-(" + std::to_string(line.right) +
+              "," + std::to_string(line.bottom) + ")";
+    }
+    return text;
+  };
+  // Whether two lines' last words read alike, within the JPEG's noise.
+  const auto alike = [](const ePicture& a, const eTextLine& first, const ePicture& b, const eTextLine& second) {
+    const std::vector<int> one = LastWordColumns(a, first);
+    const std::vector<int> two = LastWordColumns(b, second);
+    int differ = 0;
+    int light = 0;
+    for (size_t i = 0; i < std::max(one.size(), two.size()); ++i) {
+      differ += std::abs((i < one.size() ? one[i] : 0) - (i < two.size() ? two[i] : 0));
+      light += i < one.size() ? one[i] : 0;
+    }
+    return light > 0 && differ * 5 <= light;
+  };
+  const std::vector<eTextLine> full = TextLines(tank, names, top, values - 4, bottom);
+  const std::vector<eTextLine> lacking = TextLines(dryTank, names, top, values - 4, bottom);
+  ASSERT_GE(full.size(), 8u) << "the tank's properties:" << where(full);
+  ASSERT_GE(lacking.size(), 6u) << "the fuel-less tank's properties:" << where(lacking);
+  // "mid", "desc" and "ables" in both; then the group "chassis" and its
+  // "fuel" only where the tank needs fuel; "player" after them.
+  for (size_t row = 0; row < 3; ++row) {
+    EXPECT_TRUE(alike(tank, full[row], dryTank, lacking[row])) << "row " << row << where(full) << " /" << where(lacking);
+  }
+  EXPECT_FALSE(alike(tank, full[3], dryTank, lacking[3])) << "the chassis group";
+  EXPECT_FALSE(alike(tank, full[4], dryTank, lacking[3])) << "the fuel row";
+  EXPECT_TRUE(alike(tank, full[5], dryTank, lacking[3])) << "the player row after the fuel" << where(full);
+  const eTextLine& fuel = full[4];
+  // It reads as the word typed into the find field above the panel.
+  const std::vector<eTextLine> typed = TextLines(tank, kScreenWidth - 197, 322, kScreenWidth - 62, 337);
+  ASSERT_EQ(typed.size(), 1u) << "the find field's word:" << where(typed);
+  EXPECT_TRUE(alike(tank, fuel, tank, typed[0])) << "the row reads as \"fuel\": " << where({fuel, typed[0]});
+  // Its name indented under the group's, its value the three digits of 120
+  // beside it.
+  EXPECT_GT(fuel.right, full[3].left) << where(full);
+  const std::vector<eTextLine> remain = TextLines(tank, values, fuel.top - 2, kScreenWidth - 28, fuel.bottom + 2);
+  ASSERT_EQ(remain.size(), 1u) << "the fuel's value:" << where(remain);
+  const std::vector<eTextLine> mid = TextLines(tank, values, full[0].top - 2, kScreenWidth - 28, full[0].bottom + 2);
+  ASSERT_EQ(mid.size(), 1u) << "the identifier's value:" << where(mid);
+  EXPECT_GT(remain[0].right - remain[0].left, 2 * (mid[0].right - mid[0].left)) << "120 beside the one digit 3";
+  // The hut lists no fuel: no row of its reads as the tank's "fuel".
+  const std::vector<eTextLine> hutRows = TextLines(hut, names, top, values - 4, bottom);
+  ASSERT_GE(hutRows.size(), 8u) << "the hut's properties:" << where(hutRows);
+  for (const eTextLine& row : hutRows) {
+    EXPECT_FALSE(alike(hut, row, tank, typed[0])) << "a hut's row reads as fuel at y " << row.top;
+  }
+}
+
 }  // namespace
 
 }  // namespace ProgramOnADisplayTests

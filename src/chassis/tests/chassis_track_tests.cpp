@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,10 @@
 #include "chassis/tests/chassis_world.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "dda/path.h"
+#include "dda/request.h"
+#include "entity/entity.h"
+#include "entity/spawn.h"
 #include "entity/game_entity/linker.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
@@ -34,6 +41,7 @@
 #include "pather/path_metrics.h"
 #include "scene/terrain/territory.h"
 #include "scene/tests/terrain_test_support.h"
+#include "testsupport/core/log_capture.h"
 
 namespace TrackTests {
 namespace {
@@ -681,6 +689,77 @@ TEST_F(TrackWorld, ATowedTankFollowsTheHookAndBreaksAwayOnlyFromAParentInPhysics
     EXPECT_EQ(trailer->GetLinker().GetParent() == tractor, gap < 29.9f);
   }
   tractor->SetFlag(eGameEntity::FlagSimulated, false);
+}
+
+// --- The sample tank ---------------------------------------------------------------------------------------
+
+// The sample folder's tank as shipped, with its models: the tracked chassis with its bones and
+// its fuel, which the actor's properties list under "chassis".
+TEST_F(TrackWorld, TheSampleTankDrivesOnTracksWithItsSupportsRollerAndFuel) {
+  const auto shipped = [](const std::string& name) {
+    std::ifstream in(std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/data/resource/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_TRUE(in) << name;
+    return bytes.str();
+  };
+  for (const char* model : {"entity/sample/unit_tank.ply", "entity/sample/unit_tank_hull.ply", "texture/sample/steel.tga"}) {
+    Write(model, shipped(model));
+  }
+  const std::string text = shipped("entity/sample/unit_tank.def");
+  // As the recording actor: this binary links no class named "actor".
+  std::string description = text;
+  // Its hull's material and its gun belong to the game data this folder
+  // lacks.
+  for (const std::string& away : {std::string(" {Material \"steel\"}"),
+                                   std::string("{Extender \"weaponry\" {Place \"gun\" {Weapon \"tank_gun\"}}}")}) {
+    const size_t found = description.find(away);
+    ASSERT_NE(found, std::string::npos) << away;
+    description.erase(found, away.size());
+  }
+  ASSERT_EQ(description.rfind("{actor", 0), 0u) << description;
+  description.replace(0, 6, std::string("{") + ChassisTests::kActorClass);
+  Write("entity/unit_tank.def", description);
+  Describe();
+  const CoreTests::eConsoleLines said({"con_warnings", "con_errors"});
+  const tRef<eEntity> spawned = Entity::eSpawn().SetName("unit_tank").SetPosition(Vec3(200, 200, 0)).Spawn();
+  auto* tank = dynamic_cast<eActor*>(spawned.Get());
+  ASSERT_NE(tank, nullptr) << testing::PrintToString(said.Lines());
+  const auto* chassis = eChassisTrack::From(tank->GetChassis());
+  ASSERT_NE(chassis, nullptr);
+  EXPECT_EQ(chassis->GetKind(), eChassis::KindTrack);
+  EXPECT_EQ(chassis->GetSupportPoints().size(), 4u);
+  EXPECT_NE(chassis->GetRollerBone(), nullptr);
+  EXPECT_NE(chassis->GetRollerJoint(), nullptr);
+  EXPECT_FLOAT_EQ(chassis->GetRollerRadius(), 8.0f);
+  EXPECT_TRUE(chassis->GetDriverPlaces().places.empty());
+  EXPECT_EQ(chassis->GetFuelBag().kinds.size(), 1u);
+  EXPECT_FLOAT_EQ(chassis->GetFuelBag().volume, 300.0f);
+  EXPECT_FLOAT_EQ(chassis->GetFuelBag().remain, 120.0f);
+  EXPECT_TRUE(chassis->CanMove());
+
+  // Its properties: "fuel" in the group "chassis", reading the remain.
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List | DDA::eRequest::WantText;
+    request.listing = &listing;
+    tank->DDA_Handle();
+  }
+  std::vector<std::string> paths;
+  for (const DDA::eListEntry& entry : listing) paths.push_back(entry.path.ToString());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "chassis/fuel"), paths.end()) << testing::PrintToString(paths);
+
+  // On ground tilted toward +x its four supports tilt it with the ground.
+  SceneTests::ReadNet(*Scene::GetCurrentTerritory()->GetHeightmap(),
+                      SceneTests::NetFile(40, 40, [](int x, int) { return SceneTests::eNetCell{x, 1, 1}; },
+                                          {{1, "ground"}}, {{1, "ground"}}));
+  Mat34 placed;
+  const Vec3 at(200.0f, 200.0f, 0.0f);
+  const Vec3 east(1.0f, 0.0f, 0.0f);
+  eChassisTrack::From(tank->GetChassis())->PlaceOnGround(placed, &at, &east);
+  EXPECT_NEAR(placed.T.z, 20.0f, 1e-3f);
+  EXPECT_NEAR(placed.R2.x, -0.1f / std::sqrt(1.01f), 1e-4f);
 }
 
 // --- Saved state ----------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/services.h"
 #include "core/service.h"
 #include "editor/services.h"
 #include "entity/services.h"
@@ -23,6 +24,7 @@
 #include "gui/pages/pages.h"
 #include "gui/services.h"
 #include "gui/tests/widgets_gl_fixture.h"
+#include "io/resource.h"
 #include "io/sdl_reader.h"
 #include "menu/main_menu_page.h"
 #include "menu/start_page.h"
@@ -85,6 +87,24 @@ class eHutObstacleKind {
   eHutObstacleKind& operator=(const eHutObstacleKind&) = delete;
 };
 
+// The chassis kinds are the locomotion's, which the menus do not link
+// either: while it lives, an actor's chassis block (the sample tank's
+// tracks) is read by a stand-in that keeps none of it.
+class eChassisStandIn {
+ public:
+  eChassisStandIn() {
+    Actor::ChassisCalls().create.Bind(
+        [](eActor*, const std::string&) { return tRef<eResource>(new eResource(), kAdoptRef); });
+    Actor::ChassisCalls().read.Bind([](eResource*, eSDLReader& reader) { (void)reader.SkipBlock(true); });
+  }
+  ~eChassisStandIn() {
+    Actor::ChassisCalls().create.Unbind();
+    Actor::ChassisCalls().read.Unbind();
+  }
+  eChassisStandIn(const eChassisStandIn&) = delete;
+  eChassisStandIn& operator=(const eChassisStandIn&) = delete;
+};
+
 class StartFlow : public GuiTests::eWidgetsGlTest {
  protected:
   StartFlow() { side_ = 512; }  // room for the wait window
@@ -145,6 +165,7 @@ class StartFlow : public GuiTests::eWidgetsGlTest {
   uint32_t waitRim_ = 0;
   uint32_t waitInside_ = 0;
   const eHutObstacleKind hutKind_;
+  const eChassisStandIn chassis_;
 };
 
 TEST_F(StartFlow, TheCommandLineChoosesTheManagerTheLevelAndTheDifficulty) {
