@@ -403,7 +403,9 @@ void eSensor::Settle(eEntry& entry, float decayMs) {
     if (!entry.Is(eEntry::Classified)) {
       const float seen = Core::MsToSeconds(Core::GetTime() - entry.visibilityChangeTime);
       const float d = Distance3D(entry.position, PositionOf(*owner_));
-      if (seen > d / scanRadius_ * recognizeTime_) Classify(entry);
+      // At least (not more than) the time, so that a unit at the observer's
+      // feet is recognised in the look that first sees it.
+      if (seen >= d / scanRadius_ * recognizeTime_) Classify(entry);
     }
   }
   AccumulateUnmask(entry, decayMs);
