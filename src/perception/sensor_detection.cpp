@@ -123,7 +123,9 @@ uint8_t ShownPlayer(const eActor* actor, bool unmasked) {
   return actor->GetPlayer();
 }
 
-int32_t Relation(uint8_t from, uint8_t to) { return Scene::GetPlayerRelation(Scene::ePlayerId(from), Scene::ePlayerId(to)); }
+int32_t Relation(uint8_t from, uint8_t to) {
+  return Scene::GetPlayerRelation(Scene::ePlayerId(from), Scene::ePlayerId(to));
+}
 
 int32_t TrueRelation(const eActor* owner, const eGameEntity* unit) {
   return Relation(PlayerOf(owner), PlayerOf(Actor::FromEntity(unit)));
@@ -460,7 +462,8 @@ void eSensor::UpdateStore(eEntry& entry) {
 
 float eSensor::GetForgetScore(const eEntry& entry) const {
   const float d = owner_ ? Distance3D(PositionOf(*owner_), entry.position) : 0.0f;
-  float score = (d + 3.0f * entry.uncertainty) / 2000.0f + Core::MsToSeconds(Core::GetTime() - entry.positionTime) / 60.0f;
+  float score =
+      (d + 3.0f * entry.uncertainty) / 2000.0f + Core::MsToSeconds(Core::GetTime() - entry.positionTime) / 60.0f;
   if (!entry.Is(eEntry::Classified)) score += 0.5f;
   return score;
 }
@@ -470,7 +473,8 @@ float eSensor::GetForgetScore(const eEntry& entry) const {
 void eSensor::Classify(eEntry& entry) {
   entry.classification |= eEntry::Classified;
   const int32_t apparent = ApparentRelation(owner_, entry);
-  const bool hostile = apparent == Scene::RelationEnemy && entry.actor && Perception::BrainCalls().isExposed(entry.actor);
+  const bool hostile =
+      apparent == Scene::RelationEnemy && entry.actor && Perception::BrainCalls().isExposed(entry.actor);
   const bool trueFriend = TrueRelation(owner_, entry.unit) == Scene::RelationAlly;
   const bool inert = entry.actor && (!entry.actor->HasActorState(kOperatableFlag) || entry.actor->HasState(kDead));
   const auto put = [&entry](uint32_t bit, bool on) {
@@ -529,7 +533,8 @@ void eSensor::RefreshWeapon(eEntry& entry) const {
 
 void eSensor::CountSeeing(eEntry& entry, bool seen) {
   if (!owner_ || !entry.actor || seen == entry.Is(eEntry::CountedSeeing) || skipPlayerVisibility_) return;
-  entry.classification = seen ? (entry.classification | eEntry::CountedSeeing) : (entry.classification & ~eEntry::CountedSeeing);
+  entry.classification =
+      seen ? (entry.classification | eEntry::CountedSeeing) : (entry.classification & ~eEntry::CountedSeeing);
   const uint8_t player = PlayerOf(owner_);
   if (player == eActor::kNoPlayer) return;
   eActor::eVisibility* record = entry.actor->GetVisibility(player);

@@ -65,10 +65,10 @@ void eSensor::HandleSignal(const Sensor::eSignal& signal) {
   const Vec3 at = source->GetPosition();
   const bool friendly = c.Is(eEntry::TrueFriend) ||
                         (!c.Is(eEntry::Classified) &&
-                         Scene::GetPlayerRelation(Scene::ePlayerId(owner_->GetPlayer()),
-                                                  Scene::ePlayerId(Actor::FromEntity(source)
-                                                                       ? Actor::FromEntity(source)->GetPlayer()
-                                                                       : eActor::kNoPlayer)) == Scene::RelationAlly);
+                         Scene::GetPlayerRelation(
+                             Scene::ePlayerId(owner_->GetPlayer()),
+                             Scene::ePlayerId(Actor::FromEntity(source) ? Actor::FromEntity(source)->GetPlayer()
+                                                                        : eActor::kNoPlayer)) == Scene::RelationAlly);
   if (friendly) {
     if (kind == eType::Shot) c.lastAttackTime = now;
     c.position = at;

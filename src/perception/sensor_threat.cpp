@@ -93,9 +93,9 @@ std::pair<float, float> eSensor::GetDanger() const {
   const eList& friends = lists_[eEntry::ListFriend];
   for (const eEntry* enemy : lists_[eEntry::ListEnemy]) {
     if (enemy->Is(eEntry::Inert)) continue;
-    const bool counts = enemy->Is(eEntry::Hostile) || (!enemy->Is(eEntry::Classified) &&
-                                                       enemy->Has(eEntry::PositionKnown) &&
-                                                       !enemy->Has(eEntry::Sourceless));
+    const bool counts =
+        enemy->Is(eEntry::Hostile) ||
+        (!enemy->Is(eEntry::Classified) && enemy->Has(eEntry::PositionKnown) && !enemy->Has(eEntry::Sourceless));
     if (!counts) continue;
     enemiesHitPoints.human += enemy->hitPoints[0];
     enemiesHitPoints.tank += enemy->hitPoints[1];

@@ -18,6 +18,7 @@
 #include "core/service.h"
 #include "entity/entity.h"
 #include "entity/game_entity/game_entity_zone.h"
+#include "entity/game_entity/linker.h"
 #include "geometry/bounding_area.h"
 #include "geometry/spatial_storage.h"
 #include "items/delivery.h"
@@ -286,6 +287,25 @@ TEST_F(SensorDetection, AListOneOverItsCapacityMarksItsWeakestUnseenEntryAndForg
   sensor_->Look();
   EXPECT_EQ(sensor_->FindEntry(&far), nullptr);
   EXPECT_EQ(sensor_->GetLists()[eMemoryEntry::ListNeutral].size(), 10u);
+}
+
+TEST_F(SensorDetection, ACarriedUnitIsSeenWithItsCarrier) {
+  // An enemy remembered from before rides inside a friend's vehicle next
+  // to the owner: the vehicle is kept in sight, and so is its passenger.
+  eActor& carrier = Unit(Vec3(100, 0, 0), kOwnPlayer);
+  const tRef<eActor> passenger = NewActor(Vec3(100, 0, 5), kEnemyPlayer);
+  eMemoryEntry* entry = sensor_->CreateEntry(passenger.Get());
+  entry->state |= eMemoryEntry::PositionKnown;
+  passenger->CreateLinker().SetLink(&carrier, Entity::eLinker::LinkInside);
+  sensor_->Look();
+  EXPECT_TRUE(entry->Has(eMemoryEntry::Visible));
+  EXPECT_TRUE(entry->Has(eMemoryEntry::FirstHand));
+  EXPECT_FLOAT_EQ(entry->position.z, 5.0f);
+  // Out of the vehicle and out of sight, it is not seen.
+  passenger->GetLinker().SetLink(nullptr, 0);
+  sensor_->Look();
+  EXPECT_FALSE(entry->Has(eMemoryEntry::Visible));
+  sensor_->Reset();
 }
 
 TEST_F(SensorDetection, AUnitBeingShutDownIsForgottenInTheNextLook) {
