@@ -84,9 +84,9 @@ std::vector<eCandidate>& Candidates() {
   return candidates;
 }
 
-std::vector<eEntry*>& PassList() {
-  static std::vector<eEntry*> pass;
-  return pass;
+std::vector<eEntry*>& WalkScratch() {
+  static std::vector<eEntry*> walk;
+  return walk;
 }
 
 std::vector<eSpatialStorage::eHandle*>& Handles() {
@@ -336,15 +336,17 @@ void eSensor::TestCandidates() {
 void eSensor::WalkList(int list, float decayMs) {
   const auto index = static_cast<size_t>(list);
   const bool over = lists_[index].size() > Sensor::kListCapacity[index];
-  std::vector<eEntry*>& pass = PassList();
-  pass.clear();
+  // The walk reads the list (with what earlier passes moved into it) from
+  // the shared scratch, and the list is built again in place: entries of
+  // its own category go back, others are appended to their lists and walked
+  // there if those come later. Swapping keeps both buffers, so a look does
+  // not allocate.
+  std::vector<eEntry*>& walk = WalkScratch();
+  walk.clear();
+  walk.swap(lists_[index]);
   eEntry* weakest = nullptr;
   float weakestScore = 0.0f;
-  // Entries moved to a later list are appended to it and walked there; the
-  // list itself is read by index, as nothing is appended to it meanwhile.
-  eList current = std::move(lists_[index]);
-  lists_[index].clear();
-  for (eEntry* entry : current) {
+  for (eEntry* entry : walk) {
     Settle(*entry, decayMs);
     const bool keep = entry->Has(eEntry::Visible) || entry == externalEntry_;
     if (!keep) {
@@ -363,20 +365,13 @@ void eSensor::WalkList(int list, float decayMs) {
     }
     const int category = entry->GetCategory();
     entry->SetList(category);
-    if (category == list) {
-      pass.push_back(entry);
-    } else {
-      lists_[static_cast<size_t>(category)].push_back(entry);
-    }
+    lists_[static_cast<size_t>(category)].push_back(entry);
   }
+  walk.clear();
   if (over && weakest) {
     forgetScore_[index] = weakestScore;
     weakest->state |= eEntry::ForgetNext;
   }
-  // What an earlier pass moved into this list stays after the list's own.
-  pass.insert(pass.end(), lists_[index].begin(), lists_[index].end());
-  lists_[index].swap(pass);
-  pass.clear();
 }
 
 void eSensor::SettleCarried(eEntry& entry) {
