@@ -24,8 +24,8 @@
 // sensors remember and run the searches for units they lost, and the
 // unmasking rules of "/set/unmasking.set", which decide how soon an observer
 // sees through a unit in another side's colours; and the actors' sensors,
-// with their visors, parameters and memory of other units (they do not look
-// yet).
+// with their visors, parameters and memory of other units, which look,
+// recognise, forget, hear signals, inform allies and weigh the danger.
 //
 // Everything here runs on the quant thread and during scene loading; the
 // view cone is one shared object, so its queries are never entered twice.

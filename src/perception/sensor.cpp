@@ -16,6 +16,7 @@
 #include "items/stuff.h"
 #include "perception/sighting_store.h"
 #include "scene/id_registries.h"
+#include "scene/play/fog_of_war.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -98,7 +99,7 @@ eGameEntity* SavedEntity(int32_t id) {
 
 }  // namespace
 
-eSensor::eSensor() = default;
+eSensor::eSensor() : lastLookTime_(Core::GetTime()) {}
 
 eSensor::eUnitKey eSensor::KeyOf(const eGameEntity* unit) {
   return {unit->GetId(), reinterpret_cast<uintptr_t>(unit)};
@@ -219,6 +220,8 @@ void eSensor::ReadSubject(eSDLReader& reader) {
   entry->SetList(list);
   lists_[static_cast<size_t>(list)].push_back(entry);
   Sensor::AddReference(*entry);
+  if (entry->Has(eEntry::Visible) && entry->actor) CountSeeing(*entry, true);
+  Touch();
 }
 
 void eSensor::ReadExternal(eSDLReader& reader) {
@@ -284,11 +287,22 @@ eResource* eSensor::CopyFrom(const eResource& source, uint32_t flags) {
   informRange_ = from->informRange_;
   recognizeTime_ = from->recognizeTime_;
   rememberTime_ = from->rememberTime_ * (0.8f + 0.4f * Core::RandomUnit());
+  // Without the fog of war no player's view of a unit is kept.
+  skipPlayerVisibility_ = Scene::FogOfWar::IsOn() ? 0 : 1;
   return this;
 }
 
 void eSensor::Attach(eActor* owner) {
   owner_ = owner;
+  // Subjects read before the sensor had an owner count in their units'
+  // visibility for its player now.
+  for (eList& list : lists_) {
+    for (eEntry* entry : list) {
+      if (entry->Has(eEntry::Visible) && entry->actor && !entry->Is(eEntry::CountedSeeing)) {
+        CountSeeing(*entry, true);
+      }
+    }
+  }
   AttachVisors();
   calm_ = 0;
   BringLooksForward();
@@ -299,6 +313,7 @@ void eSensor::AttachVisors() {
 }
 
 void eSensor::Reset() {
+  Touch();
   ReleaseExternal();
   for (eList& list : lists_) {
     // The list is emptied before its entries are released, so that nothing
@@ -308,10 +323,12 @@ void eSensor::Reset() {
     for (eEntry* entry : entries) ReleaseEntry(entry);
   }
   unitMap_.clear();
+  lastThreatTime_ = 0;
   lastInjuryTime_ = 0;
 }
 
 void eSensor::ReleaseExternal() {
+  Touch();
   eEntry* external = externalEntry_;
   externalEntry_ = nullptr;
   Sensor::DropReference(external);
@@ -329,6 +346,7 @@ eSensor::eEntry* eSensor::GetEntry(eGameEntity* unit) {
 }
 
 eSensor::eEntry* eSensor::CreateEntry(eGameEntity* unit) {
+  Touch();
   eEntry* entry = Sensor::NewEntry();
   entry->SetList(eEntry::ListEnemy);
   lists_[eEntry::ListEnemy].push_back(entry);
@@ -349,6 +367,7 @@ eSensor::eEntry* eSensor::CreateEntry(eGameEntity* unit) {
 }
 
 eSensor::eEntry* eSensor::AddNoise(const Vec3& position, float uncertainty, bool recon) {
+  Touch();
   int32_t sourceless = 0;
   eEntry* oldest = nullptr;
   for (eEntry* entry : lists_[eEntry::ListEnemy]) {
@@ -372,11 +391,7 @@ eSensor::eEntry* eSensor::AddNoise(const Vec3& position, float uncertainty, bool
 }
 
 void eSensor::DropUnit(eEntry& entry) {
-  if (entry.Has(eEntry::InStore)) {
-    if (eSightingStore* store = SightingStores::Get(owner_)) store->Remove(entry.storeIndex);
-    entry.state &= ~(eEntry::InStore | eEntry::StoreLost);
-    entry.storeIndex = -1;
-  }
+  SetInStore(entry, false);
   if (entry.unit) {
     unitMap_.erase(KeyOf(entry.unit));
     if (Entity::Delivery::eSender* sender = Entity::Delivery::FindSender(entry.unit)) sender->Unsubscribe(this);
@@ -388,6 +403,7 @@ void eSensor::DropUnit(eEntry& entry) {
 
 void eSensor::ReleaseEntry(eEntry* entry) {
   if (!entry) return;
+  Touch();
   DropUnit(*entry);
   entry->state |= eEntry::Released;
   Sensor::DropReference(entry);
@@ -432,19 +448,21 @@ void eSensor::WriteSyncState(std::vector<uint8_t>& record) const {
 void eSensor::OnSenderLost(const Entity::Delivery::eNotification& notification) {
   eEntry* entry = FindEntry(notification.entity);
   if (!entry) return;
-  if (entry->Has(eEntry::InStore)) {
-    if (eSightingStore* store = SightingStores::Get(owner_)) store->Remove(entry->storeIndex);
-    entry->state &= ~(eEntry::InStore | eEntry::StoreLost);
-    entry->storeIndex = -1;
-  }
+  SetInStore(*entry, false);
+  Touch();
   if (notification.bits & 4u) {
     if (entry == externalEntry_) ReleaseExternal();
     eList& list = lists_[static_cast<size_t>(entry->GetList())];
     const auto at = std::find(list.begin(), list.end(), entry);
     if (at != list.end()) list.erase(at);
     ReleaseEntry(entry);
-  } else if ((notification.bits & 1u) && entry == externalEntry_) {
-    ReleaseExternal();
+  } else if (notification.bits & 1u) {
+    if (entry == externalEntry_) {
+      ReleaseExternal();
+    } else if (entry->Has(eEntry::Visible) || (owner_ && owner_->IsUserControlled())) {
+      // Its side or its equipment may have changed.
+      Classify(*entry);
+    }
   }
 }
 
@@ -479,6 +497,50 @@ Unmasking::eProfile* eSensor::GetUnmaskProfile() const {
 
 void eSensor::SetUnmaskProfile(const Unmasking::eProfile* profile) {
   unmaskProfile_ = profile ? profile->name : std::string();
+}
+
+namespace {
+
+// An entry as the brains read it: the reference count and the target
+// selection's bits are theirs to use.
+Sensor::eEntry RecordOf(const Sensor::eMemoryEntry& entry) {
+  Sensor::eEntry record;
+  record.unit = entry.actor;
+  record.point = entry.position;
+  record.status = entry.state & ~0xFFFFu;
+  record.relation = entry.classification;
+  record.entity = entry.unit;
+  record.radius = entry.uncertainty;
+  record.weapon = entry.weaponStuff;
+  record.updated = entry.positionTime;
+  record.event = entry.lastAttackTime;
+  return record;
+}
+
+}  // namespace
+
+const std::vector<Sensor::eEntry>& eSensor::GetRecords(int list) const {
+  if (recordsVersion_ != memoryVersion_) {
+    recordsVersion_ = memoryVersion_;
+    externalRecord_ = nullptr;
+    for (size_t i = 0; i < lists_.size(); ++i) {
+      std::vector<Sensor::eEntry>& records = records_[i];
+      records.clear();
+      // Room for a list well over its capacity, so that the records keep
+      // their addresses from one making to the next.
+      records.reserve(std::max<size_t>(4 * Sensor::kListCapacity[i], lists_[i].size()));
+      for (const eEntry* entry : lists_[i]) {
+        records.push_back(RecordOf(*entry));
+        if (entry == externalEntry_) externalRecord_ = &records.back();
+      }
+    }
+  }
+  return records_[static_cast<size_t>(list)];
+}
+
+const Sensor::eEntry* eSensor::GetExternalRecord() const {
+  (void)GetRecords(0);
+  return externalRecord_;
 }
 
 eSensor* AsSensor(eResource* resource) { return dynamic_cast<eSensor*>(resource); }

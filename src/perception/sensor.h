@@ -13,8 +13,12 @@
 // unknown, friend, object. It subscribes to every unit it remembers and
 // forgets the unit when it goes. A saved game keeps the hostile entries
 // with a known position (`Subject`) and the unit designated from outside
-// (`External`). Looking, hearing, informing allies and the threat queries
-// are not built yet, so the lists fill only from saved games and callers.
+// (`External`). It looks through its visors on a randomised schedule that
+// lengthens with the quant step, recognises what it sees, forgets the
+// weakest entry of a list that is over its capacity, reacts to the scene's
+// signals and tells one ally per step what it learnt first-hand
+// (sensor_detection.cpp, sensor_detection_signals.cpp); it answers how dangerous a
+// place is and which way is safest (sensor_threat.cpp).
 //
 // Units: world units (20 to the metre), game time in ms; the block gives
 // metres and seconds. Quant thread only.
@@ -27,10 +31,13 @@
 #include <utility>
 #include <vector>
 
+#include "actor/services.h"
 #include "core/tag.h"
 #include "io/resource.h"
+#include "math/box2.h"
 #include "math/vec2.h"
 #include "items/delivery.h"
+#include "perception/sensor_detection.h"
 #include "perception/sensor_entry.h"
 #include "perception/visor.h"
 #include "platform/counted_ref.h"
@@ -101,6 +108,58 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   const std::array<eList, kLists>& GetLists() const { return lists_; }
   eEntry* GetExternalEntry() const { return externalEntry_; }
   void ReleaseExternal();
+  // --- Detection (sensor_detection.cpp, sensor_detection_signals.cpp) ----------------------------------
+  // The owner's tick: turns calm when its alert time is over, refreshes the
+  // owner's attack rates every second, and when working informs an ally and
+  // looks when each is due. True when the brain should read the sensor
+  // again (every 0.1 to 0.3 s by the load, jittered).
+  bool Update();
+  // One look through the active visors: which units are seen, recognised,
+  // kept and forgotten.
+  void Look();
+  // A scene signal the owner heard, its own injury, or an ally's report.
+  void HandleSignal(const Sensor::eSignal& signal);
+  // Tells one ally in range (of at most five random tries in the friends'
+  // list) what this sensor knows first-hand.
+  void Inform();
+  // Takes over an ally's shared entries; first-hand knowledge is never
+  // taken over, so it is not passed on again.
+  void Merge(const std::vector<eEntry*>& shared);
+  // Recognises the entry: hostile, friendly, inert by the relation as the
+  // owner sees it (the true player once unmasked), its weapon data when
+  // the unit's equipment changed, and whether a friend came close.
+  void Classify(eEntry& entry);
+  // The weapon the unit carries, its range, its attack rates and its hit
+  // points.
+  void RefreshWeapon(eEntry& entry) const;
+  // Higher is weaker: distance and uncertainty, age, and unclassified.
+  float GetForgetScore(const eEntry& entry) const;
+  // Registers the entry in (or takes it out of) the owner's player's
+  // sighting store, and tells the store whether the unit counts as lost.
+  void SetInStore(eEntry& entry, bool in);
+  void SetStoreFlag(eEntry& entry, bool lost);
+  // Counts the sensor in (or out of) the unit's visibility for the owner's
+  // player.
+  void CountSeeing(eEntry& entry, bool seen);
+  bool IsSkippingPlayerVisibility() const { return skipPlayerVisibility_ != 0; }
+  void SetSkipPlayerVisibility(bool skip) { skipPlayerVisibility_ = skip ? 1 : 0; }
+  float GetScanRadius() const { return scanRadius_; }
+  int32_t GetLastThreatTime() const { return lastThreatTime_; }
+  float GetListForgetScore(int list) const { return forgetScore_[static_cast<size_t>(list)]; }
+  const float* GetAttackRates() const { return attackRates_; }
+  void SetAttackRates(float first, float second) {
+    attackRates_[0] = first;
+    attackRates_[1] = second;
+  }
+
+  // --- The brains' view of the memory (sensor_bindings.cpp) -------------------------------
+  // The entries of a list as the brains' records, and the external entry's
+  // record among them (null when there is none). The records are copies
+  // made again only after the memory changed, so that a record's address
+  // stays the same between a brain's questions.
+  const std::vector<Sensor::eEntry>& GetRecords(int list) const;
+  const Sensor::eEntry* GetExternalRecord() const;
+
   // --- Threat (sensor_threat.cpp) ------------------------------------------------------------
   // The threat of the entry at the point, one value per target class: its
   // attack rates, twice over at its position and falling to nothing at
@@ -111,6 +170,15 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   // hostile entries and its unclassified ones with a known position) or,
   // friendly, of the friends' list and the owner itself.
   Vec2 GetPower(const Vec2& point, bool friendly) const;
+  // The owner as a fresh friendly entry: its position, its own attack
+  // rates, weapon range and hit points.
+  eEntry MakeSelfEntry() const;
+  // Our side's power against the hit points of the enemies we know, and
+  // the owner's share of every enemy's threat.
+  std::pair<float, float> GetDanger() const;
+  // Of sixteen directions at the distance from the owner, the one farthest
+  // from danger and nearest to friends' support.
+  Vec2 FindSafeDirection(float distance) const;
 
   // --- Unmasking (unmask_sensor.cpp) ------------------------------------------------------------
   // One look's unmask progress of a disguised entry (apparent and true
@@ -186,28 +254,54 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   void DropUnit(eEntry& entry);
   void ReadVisor(eSDLReader& reader);
   void BringLooksForward();
+  // The look's steps (sensor_detection.cpp).
+  void ScanUnits();
+  void Notice(eGameEntity* unit, bool near);
+  void RecomputeScanBox();
+  void TestCandidates();
+  void WalkList(int list, float decayMs);
+  void Settle(eEntry& entry, float decayMs);
+  void SettleCarried(eEntry& entry);
+  void OnVisibilityChange(eEntry& entry);
+  void UpdateStore(eEntry& entry);
+  // The memory changed: the brains' records are made again when next read.
+  void Touch() { ++memoryVersion_; }
 
   uint8_t disabled_ = 0;
   uint8_t operatableRequired_ = 1;
   uint8_t calm_ = 0;
+  uint8_t skipPlayerVisibility_ = 0;
   int32_t nextLookTime_ = 0;
+  int32_t nextNotifyTime_ = 0;
   eActor* owner_ = nullptr;
   std::map<eUnitKey, eEntry*> unitMap_;
   std::array<eList, kLists> lists_;
   eVisorList visors_;
+  std::array<float, kLists> forgetScore_{};
   eEntry* externalEntry_ = nullptr;
+  int32_t lastThreatTime_ = 0;
   int32_t lastInjuryTime_ = 0;
+  float scanRadius_ = 0.0f;
   float recognizeTime_ = 2.0f;  // s
   float rememberTime_ = 120.0f;  // s
   float threatZone_ = 300.0f;
   float attackZone_ = 100.0f;
   std::string unmaskProfile_;
+  int32_t scanStamp_ = -1;
+  Box2 scanBox_{Vec2(0.0f, 0.0f), Vec2(0.0f, 0.0f)};
   int32_t maxSourceless_ = 4;
-  // The owner's own attack rates (not refreshed from its weapons yet).
-  float attackRates_[2] = {0.0f, 0.0f};
+  int32_t lastLookTime_ = 0;
   int32_t nextInformTime_ = 0;
   float informRange_ = 400.0f;
   int32_t calmAt_ = 0;
+  int32_t nextRatesTime_ = 0;
+  // The owner's own attack rates, refreshed every second from its weapons.
+  float attackRates_[2] = {0.0f, 0.0f};
+  // The brains' copies of the lists, made again when the version moved.
+  uint32_t memoryVersion_ = 0;
+  mutable uint32_t recordsVersion_ = ~0u;
+  mutable std::array<std::vector<Sensor::eEntry>, kLists> records_;
+  mutable const Sensor::eEntry* externalRecord_ = nullptr;
 };
 
 // The sensor of a resource an actor holds, or null.

@@ -5,6 +5,7 @@
 // write its block; the placer finds its visors and switches it off; and the
 // visors work only while it does.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "scene/actor_services.h"
 #include "scene/files/scene_file.h"
 #include "scene/play/play_services.h"
+#include "scene/play/signal.h"
 
 namespace {
 
@@ -94,6 +96,42 @@ const Core::tBinding g_hasVisibleRecord(Calls().hasVisibleRecordOf, [](const eRe
 const Core::tBinding g_threatAt(Calls().threatAt, [](const eResource* resource, const Vec3& point) {
   const eSensor* sensor = AsSensor(resource);
   return sensor ? sensor->GetPower(Vec2(point.x, point.y), false) : Vec2(0.0f, 0.0f);
+});
+const Core::tBinding g_nextQuant(Calls().nextQuant, [](eResource* resource) {
+  eSensor* sensor = AsSensor(resource);
+  return sensor && sensor->Update();
+});
+// The owner was hurt: an injury at its position, from the attacker when
+// known.
+const Core::tBinding g_stimulus(Calls().stimulus,
+                                [](eResource* resource, int32_t kind, const Vec3& position, eActor* source) {
+                                  eSensor* sensor = AsSensor(resource);
+                                  if (!sensor) return;
+                                  Actor::Sensor::eSignal signal;
+                                  signal.kind = static_cast<Scene::Signal::eType>(kind);
+                                  signal.position = position;
+                                  signal.source = source;
+                                  sensor->HandleSignal(signal);
+                                });
+const Core::tBinding g_signal(Calls().signal, [](eResource* resource, const Scene::eSignalInfo& info) {
+  eSensor* sensor = AsSensor(resource);
+  if (!sensor) return;
+  Actor::Sensor::eSignal signal;
+  signal.kind = static_cast<Scene::Signal::eType>(info.type);
+  signal.position = info.position;
+  signal.source = info.source;
+  sensor->HandleSignal(signal);
+});
+// The lists as the brains' records (stage = list).
+const Core::tBinding g_memory(Calls().memory,
+                              [](const eResource* resource, int32_t stage) -> std::span<const Actor::Sensor::eEntry> {
+                                const eSensor* sensor = AsSensor(resource);
+                                if (!sensor || stage < 0 || stage >= eSensor::kLists) return {};
+                                return sensor->GetRecords(stage);
+                              });
+const Core::tBinding g_externalSubject(Calls().externalSubject, [](const eResource* resource) {
+  const eSensor* sensor = AsSensor(resource);
+  return const_cast<Actor::Sensor::eEntry*>(sensor ? sensor->GetExternalRecord() : nullptr);
 });
 const Core::tBinding g_getUnmaskProfile(Calls().getUnmaskProfile, [](const eResource* resource) {
   const eSensor* sensor = AsSensor(resource);

@@ -23,8 +23,16 @@ eGameControlCalls& GameControlCalls() {
   return group;
 }
 
+eBrainCalls::eBrainCalls() : eServiceGroup("Brains (for the sensor)") {}
+
+eBrainCalls& BrainCalls() {
+  static eBrainCalls group;
+  return group;
+}
+
 namespace {
 
+const Core::eReportedGroups g_reportedSensorGroups{&BrainCalls()};
 const Core::eReportedGroups g_reportedPerceptionGroups{&HumanCalls(), &AimCalls()};
 const Core::eReportedGroups g_reportedUnmaskingGroups{&GameControlCalls()};
 

@@ -19,6 +19,7 @@
 #include "core/service.h"
 #include "math/vec3.h"
 
+class eActor;
 class eGameEntity;
 
 namespace Actor {
@@ -78,5 +79,22 @@ struct eGameControlCalls : Core::eServiceGroup {
                                                                              "nobody is examined"};
 };
 eGameControlCalls& GameControlCalls();
+
+// --- The sensor's notices to the brains ---------------------------------------------------------
+// Subsystem 20: the brains. The sensor asks whether a unit shows itself as
+// a foe (bit 0x8000 of its brain's mode word) and tells a unit that an
+// enemy sees it and an owner that a friend came close. Unbound: every unit
+// shows itself, and nobody is told.
+struct eBrainCalls : Core::eServiceGroup {
+  eBrainCalls();
+
+  Core::tService<bool(const eActor* unit)> isExposed{*this, "Actor::eBrain::IsExposed", "every unit shows itself a foe",
+                                                     [](const eActor*) { return true; }};
+  Core::tService<void(eActor* unit, eActor* observer)> seenByEnemy{*this, "Actor::eBrain::OnSeenByEnemy",
+                                                                   "brains hear of no enemy that sees them"};
+  Core::tService<void(eActor* owner, eActor* mate)> friendCameClose{*this, "Actor::eBrain::OnFriendClose",
+                                                                    "brains hear of no friend coming close"};
+};
+eBrainCalls& BrainCalls();
 
 }  // namespace Perception

@@ -39,7 +39,7 @@ void eVisor::SetVision(eVision* vision, bool withAim) {
   if (vision == vision_.Get()) return;
   vision_ = nullptr;
   if (aim_) {
-    Weapon::eAimRecord* aim = aim_;
+    ::Weapon::eAimRecord* aim = aim_;
     aim_ = nullptr;
     Perception::AimCalls().releaseAim(aim);
   }

@@ -64,7 +64,7 @@ class eVisor {
   Visibility::eEye GetEye() const;
 
   eBone* GetBone() const { return bone_; }
-  Weapon::eAimRecord* GetAim() const { return aim_; }
+  ::Weapon::eAimRecord* GetAim() const { return aim_; }
   const eTag& GetName() const { return name_; }
   void SetName(const eTag& name) { name_ = name; }
   const eTag& GetBoneName() const { return boneName_; }
@@ -91,7 +91,7 @@ class eVisor {
   tRef<eVision> vision_;
   eBone* bone_ = nullptr;
   eTag boneName_;
-  Weapon::eAimRecord* aim_ = nullptr;
+  ::Weapon::eAimRecord* aim_ = nullptr;
 };
 
 using eVisorList = std::vector<std::unique_ptr<eVisor>>;

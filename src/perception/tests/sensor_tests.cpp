@@ -296,7 +296,9 @@ TEST(SensorBindings, TheStandInReportNamesNoEntryTheSensorBinds) {
         "Actor::eSensor::SetUnmasking", "Actor::eSensor::FindVisor", "Actor::eSensor::SetMode",
         "eActor::ResetSensor", "Actor::eSensor::Write", "Actor::eSensor::GetAllies",
         "Actor::eSensor::ReleaseExternal", "Actor::eSensor::HasExternalTarget", "Actor::eSensor::FindSubject",
-        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy", "Actor::eSensor::AddToChecksum", "Actor::eSensor::AddNoise", "Actor::eSensor::GetThreatAt"}) {
+        "Actor::eSensor::GetSeenLists", "Actor::eSensor::IsDummy", "Actor::eSensor::AddToChecksum", "Actor::eSensor::AddNoise", "Actor::eSensor::GetThreatAt",
+        "Actor::eSensor::Update", "Actor::eSensor::Stimulus", "Actor::eSensor::OnSignal", "Actor::eSensor::GetMemory",
+        "Actor::eSensor::GetExternal"}) {
     EXPECT_EQ(report.find(name), std::string::npos) << name << " in\n" << report;
   }
 }
