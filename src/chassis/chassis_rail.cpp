@@ -586,7 +586,6 @@ void eChassisRailway::LockDriverPlaces() {
     heading_.ScaleToLength(1.0f);
     PlaceOnGround(owner_->GetTransform(), nullptr, nullptr);
     owner_->NotifyTransform();
-    owner_->Refresh();
   }
   UpdateWarmEffect();
 }
