@@ -303,7 +303,7 @@ TEST_F(RailWorld, ALocomotiveAcceleratesBrakesAndReversesAsTheReferenceDoes) {
   }
 }
 
-TEST_F(RailWorld, WagonsFollowTheirCouplingExactlyAndARingIsSteppedOnce) {
+TEST_F(RailWorld, WagonsFollowTheirCouplingsExactlyAndTakeTheTrainsStateBits) {
   Rail("rail", Vec3(0, 100, 0));
   eChassisRailway& loco = Locomotive(Car(Vec3(600, 100, 0)), 0.1f);
   eChassisRailway& second = Car(Vec3(480, 100, 0));
@@ -312,30 +312,55 @@ TEST_F(RailWorld, WagonsFollowTheirCouplingExactlyAndARingIsSteppedOnce) {
   ASSERT_TRUE(third.TryLink(second.GetOwner()));
   loco.SetRailGear(1);
   for (int i = 0; i < 500; ++i) {
-    const float before = second.GetOwner()->GetPosition().x;
     loco.TrainStep(nullptr, nullptr, loco.GetCurrentState());
     Step();
     const Vec3 a = BoneAt(Coupler(loco, -1.0f));
     const Vec3 b = BoneAt(Coupler(second, 1.0f));
     ASSERT_NEAR(a.x, b.x, 1e-4f) << "quant " << i;
     ASSERT_NEAR(BoneAt(Coupler(second, -1.0f)).x, BoneAt(Coupler(third, 1.0f)).x, 1e-4f) << "quant " << i;
-    (void)before;
   }
   EXPECT_GT(third.GetOwner()->GetPosition().x, 360.0f + 100.0f);
   EXPECT_EQ(second.GetSavedState(), loco.GetCurrentState());
 
-  // A ring: the third car coupled to the locomotive's front as well (the
-  // links forced), each car moved once per quant.
-  eChassisRailway& r1 = Locomotive(Car(Vec3(1400, 100, 0)), 0.1f);
-  eChassisRailway& r2 = Car(Vec3(1280, 100, 0));
-  ASSERT_TRUE(r2.TryLink(r1.GetOwner()));
-  // The front of r1 and the back of r2 hand the step around again: the
-  // couplings all exist, the stamps stop the second round.
-  r1.SetRailGear(1);
-  r1.SetCurrentSpeed(0.1f);
-  const float r2Before = r2.GetOwner()->GetPosition().x;
-  r1.TrainStep(nullptr, nullptr, 0);
-  EXPECT_NEAR(r2.GetOwner()->GetPosition().x - r2Before, 0.1f * 20.0f + 0.0f, 0.1f);
+}
+
+TEST_F(RailWorld, ThreeCarsCoupledInARingAreEachSteppedOncePerQuant) {
+  // An equilateral triangle of cars off the rails: each car's front coupler
+  // on the next one's back coupler, so the couplings close a ring.
+  const float pi = 3.14159265f;
+  std::vector<eChassisRailway*> ring;
+  Vec3 vertex(200, 200, 0);
+  for (int i = 0; i < 3; ++i) {
+    const float angle = 2.0f * pi * static_cast<float>(i) / 3.0f;
+    eChassisRailway& car = Car(Vec3(1000, 1000, 0));
+    ring.push_back(&car);
+    // Car i runs from vertex i to vertex i + 1.
+    const Vec3 direction(std::cos(angle), std::sin(angle), 0.0f);
+    const Vec3 middle(vertex.x + direction.x * 60.0f, vertex.y + direction.y * 60.0f, 0.0f);
+    car.SetHeading(Vec2(direction.x, direction.y));
+    car.PlaceOnGround(car.GetOwner()->GetTransform(), &middle, &direction);
+    car.GetOwner()->NotifyTransform();
+    vertex = Vec3(vertex.x + direction.x * 120.0f, vertex.y + direction.y * 120.0f, 0.0f);
+  }
+  ASSERT_TRUE(ring[1]->TryLink(ring[0]->GetOwner()));
+  ASSERT_TRUE(ring[2]->TryLink(ring[1]->GetOwner()));
+  ASSERT_TRUE(ring[0]->TryLink(ring[2]->GetOwner()));
+  for (eChassisRailway* car : ring) ASSERT_EQ(car->GetLinks().size(), 2u);
+  // Every car is fully coupled: none drives the ring by itself.
+  EXPECT_TRUE(ring[1]->IsDrivenByOther());
+
+  Locomotive(*ring[0], 0.1f).SetRailGear(1);
+  ring[0]->SetCurrentSpeed(0.1f);
+  std::vector<Vec3> before;
+  for (eChassisRailway* car : ring) before.push_back(car->GetOwner()->GetPosition());
+  ring[0]->TrainStep(nullptr, nullptr, 0);
+  // Each moved by one quant's step at most (the locomotive's 2 units).
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const Vec3& at = ring[i]->GetOwner()->GetPosition();
+    const float moved = std::hypot(at.x - before[i].x, at.y - before[i].y);
+    EXPECT_LE(moved, 2.0f + 1e-3f) << "car " << i;
+    EXPECT_GT(moved, 0.5f) << "car " << i;
+  }
 }
 
 TEST_F(RailWorld, AGroupWithoutALocomotiveMovesThroughOneOpenEndAndAtRestStaysPut) {
@@ -365,6 +390,23 @@ TEST_F(RailWorld, AGroupWithoutALocomotiveMovesThroughOneOpenEndAndAtRestStaysPu
   for (eChassisRailway* car : {&c5, &c6, &c7}) car->Tick();
   EXPECT_GT(c5.GetOwner()->GetPosition().x, at5 + 0.5f);
   EXPECT_NEAR(BoneAt(Coupler(c5, -1.0f)).x, BoneAt(Coupler(c6, 1.0f)).x, 1e-4f);
+}
+
+TEST_F(RailWorld, AfterLoadingAMissingPartnerIsWarnedAboutAndDropped) {
+  Rail("rail", Vec3(0, 100, 0));
+  eChassisRailway& car = Car(Vec3(300, 100, 0));
+  // The saved game's block, read into the instance.
+  ReadInto(car, "{Links 42}");
+  ASSERT_EQ(car.GetLinks().size(), 1u);
+  CoreTests::eConsoleLines lines({"con_warnings"});
+  car.LockDriverPlaces();
+  bool found = false;
+  for (const std::string& line : lines.Lines()) {
+    found = found || line.find("ChassisRailway: can't find entity to link to (0x2a)") != std::string::npos;
+  }
+  EXPECT_TRUE(found) << testing::PrintToString(lines.Lines());
+  EXPECT_TRUE(car.GetLinks().empty());
+  EXPECT_TRUE(car.GetOwner()->HasFlag(eGameEntity::FlagContactEvents));
 }
 
 // --- The look-ahead --------------------------------------------------------------------------------------------
