@@ -158,9 +158,6 @@ void eChassisRailway::Read(int32_t phase, eSDLReader& reader) {
     reader.PopKeywordList();
     eChassisVehicle::Read(phase, reader);
   }
-  // A current speed read with no end phase after it (a chassis block read
-  // item by item) still marks the car as moving itself.
-  if (std::fabs(currentSpeed_) >= kRailLeast) SetRailFlag(RailMoving, true);
 }
 
 void eChassisRailway::ReadRailItem(int32_t keyword, eSDLReader& reader) {

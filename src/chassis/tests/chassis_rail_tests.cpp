@@ -62,6 +62,8 @@ class RailWorld : public ChassisWorld {
           R"({game_entity {Skeleton {Bone "track"}} {Extender "railway" {LinkPoint 0 0} {LinkPoint 2000 0} {Path 0 1}}})");
     Write("entity/short.def",
           R"({game_entity {Skeleton {Bone "track"}} {Extender "railway" {LinkPoint 0 0} {LinkPoint 380 0} {Path 0 1}}})");
+    Write("entity/vrail.def",
+          R"({game_entity {Skeleton {Bone "track"}} {Extender "railway" {LinkPoint 0 0} {LinkPoint 0 2000} {Path 0 1}}})");
     Describe();
     // This world's interaction types are doubles: the effects raised are
     // recorded instead.
@@ -440,6 +442,50 @@ TEST_F(RailWorld, RailsEndingWithinTheCheckedDistanceSetTheBrake) {
     EXPECT_EQ(loco.HasRailFlag(eChassisRailway::RailBrake), c.brakes) << c.slack;
     loco.GetOwner()->WorldMatrix().T.x = -3000.0f;
     loco.AttachToRails();
+  }
+}
+
+TEST_F(RailWorld, ImpassableGroundAheadOrTheMapsEdgeSetTheBrake) {
+  ChassisTests::eGround ground;
+  // A line north through the ground's impassable strip (from y = 350 on).
+  Rail("vrail", Vec3(100, 0, 0));
+  struct Case {
+    float y;  // where the car starts, facing north
+    bool brakes;
+  };
+  for (const Case& c : {Case{60.0f, false}, Case{180.0f, true}}) {
+    eChassisRailway& loco = Locomotive(Car(Vec3(1000, 1000, 0)), 0.1f);
+    const Vec3 at(100, c.y, 0);
+    const Vec3 north(0, 1, 0);
+    loco.SetHeading(Vec2(0, 1));
+    loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &at, &north);
+    loco.GetOwner()->NotifyTransform();
+    ASSERT_TRUE(loco.IsOnRails());
+    loco.SetRailGear(1);
+    loco.SetCurrentSpeed(0.1f);
+    loco.TrainStep(nullptr, nullptr, 0);
+    loco.LookAhead();
+    EXPECT_EQ(loco.HasRailFlag(eChassisRailway::RailBrake), c.brakes) << c.y;
+    // Out of the way of the next case.
+    const Vec3 away(1000, 1000, 0);
+    loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &away, &north);
+    loco.GetOwner()->NotifyTransform();
+  }
+
+  // Driven by hand toward the map's edge (400): the point a unit beyond the
+  // leading bogie must stay inside.
+  Rail("rail", Vec3(0, 100, 0));
+  for (const Case& c : {Case{300.0f, false}, Case{365.0f, true}}) {
+    eChassisRailway& loco = Locomotive(Car(Vec3(c.y, 100, 0)), 0.1f);
+    loco.SetRailGear(1);
+    loco.SetCommandBits(eChassis::CommandDirect | eChassis::CommandForward);
+    loco.SetRailFlag(eChassisRailway::RailBrake, true);
+    loco.CheckBoundsAhead();
+    EXPECT_EQ(loco.HasRailFlag(eChassisRailway::RailBrake), c.brakes) << c.y;
+    const Vec3 away(1500, 100, 0);
+    loco.SetCommandBits(0);
+    loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &away, nullptr);
+    loco.GetOwner()->NotifyTransform();
   }
 }
 
