@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "actor/actor.h"
+#include "actor/move_order.h"
+#include "actor/route.h"
 #include "actor/services.h"
 #include "bone/bone.h"
 #include "bone/skeleton.h"
@@ -28,6 +30,8 @@
 #include "entity/spawn.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
+#include "pather/locomotion_path.h"
+#include "pather/path_buffer.h"
 #include "pather/trajectory.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
@@ -487,6 +491,53 @@ TEST_F(RailWorld, ImpassableGroundAheadOrTheMapsEdgeSetTheBrake) {
     loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &away, nullptr);
     loco.GetOwner()->NotifyTransform();
   }
+}
+
+// --- Move orders ---------------------------------------------------------------------------------------------
+
+TEST_F(RailWorld, AMoveOrderDrivesTowardItsTargetAndOnlyACrewedWholeLocomotiveTakesIt) {
+  Rail("rail", Vec3(0, 100, 0));
+  eChassisRailway& loco = Locomotive(Car(Vec3(600, 100, 0)), 0.1f);
+  auto& actor = dynamic_cast<eActor&>(*loco.GetOwner());
+  actor.SetActorState(eActor::StateOperatable, true);
+  // The pather's points run from the goal back to the start; the train's
+  // path is their lines from the start on.
+  Pather::ePathBuffer points;
+  points.points = {Vec3(300, 100, 0), Vec3(600, 100, 0)};
+  tRef<eChassis::eMovePath> moving(new eChassis::eMovePath(), kAdoptRef);
+  loco.CreateLocomotionPath(points, moving->path, false);
+  ASSERT_EQ(moving->path.GetCount(), 1);
+  moving->path.Prepare();
+  moving->cursor.Init(&moving->path);
+  loco.SetMovePath(moving);
+  const tRef<Order::eMove> order = Order::eMove::Create(Actor::eRoute(), 0);
+  EXPECT_EQ(loco.OrderRotate(*order, eChassis::RequestStart), eChassis::ResultDone);
+
+  // The target lies behind: gear -1, and it arrives within its radius.
+  EXPECT_EQ(loco.OrderMove(*order, eChassis::RequestStart), eChassis::ResultRunning);
+  EXPECT_EQ(loco.GetRailGear(), -1);
+  int32_t result = eChassis::ResultRunning;
+  int32_t quanta = 0;
+  while (result == eChassis::ResultRunning && quanta < 5000) {
+    loco.TrainStep(nullptr, nullptr, loco.GetCurrentState());
+    result = loco.OrderMove(*order, eChassis::RequestContinue);
+    Step();
+    ++quanta;
+  }
+  EXPECT_EQ(result, eChassis::ResultDone);
+  EXPECT_LT(std::fabs(loco.GetOwner()->GetPosition().x - 300.0f), loco.GetOwner()->GetRadius());
+  EXPECT_EQ(loco.OrderMove(*order, eChassis::RequestStop), eChassis::ResultDone);
+  EXPECT_EQ(loco.GetRailGear(), 0);
+
+  // A locomotive without its crew, a wagon and a broken car answer 5.
+  actor.SetActorState(eActor::StateOperatable, false);
+  EXPECT_EQ(loco.OrderMove(*order, eChassis::RequestStart), eChassis::ResultCannot);
+  eChassisRailway& wagon = Car(Vec3(1000, 100, 0));
+  dynamic_cast<eActor&>(*wagon.GetOwner()).SetActorState(eActor::StateOperatable, true);
+  EXPECT_EQ(wagon.OrderMove(*order, eChassis::RequestStart), eChassis::ResultCannot);
+  eChassisRailway& stub = Locomotive(Car(Vec3(1400, 300, 0), kLocomotion, "stub"), 0.1f);
+  dynamic_cast<eActor&>(*stub.GetOwner()).SetActorState(eActor::StateOperatable, true);
+  EXPECT_EQ(stub.OrderMove(*order, eChassis::RequestStart), eChassis::ResultCannot);
 }
 
 // --- Derailing -------------------------------------------------------------------------------------------------
