@@ -579,6 +579,23 @@ TEST_F(RailWorld, PhysicsUncouplesAndATiltedRestDerailsEvenATaglessCar) {
   EXPECT_TRUE(a.GetLinks().empty());
 }
 
+TEST_F(RailWorld, ACarOffItsRailsFallsIntoPhysicsOnlyWhenItMoves) {
+  Rail("short", Vec3(0, 100, 0));
+  // Past the rails' end: off the rails, but standing still.
+  eChassisRailway& car = Car(Vec3(500, 100, 0));
+  car.GetOwner()->SetFlag(eGameEntity::FlagSimulationAble, true);
+  EXPECT_FALSE(car.IsOnRails());
+  EXPECT_FALSE(car.CheckSlopePhysics());
+  EXPECT_FALSE(car.GetOwner()->HasFlag(eGameEntity::FlagSimulated));
+  car.SetVelocity(Vec3(0.1f, 0, 0));
+  EXPECT_TRUE(car.CheckSlopePhysics());
+  EXPECT_TRUE(car.GetOwner()->HasFlag(eGameEntity::FlagSimulated));
+  // On its rails the vehicle's slope test holds: level ground, no fall.
+  eChassisRailway& on = Car(Vec3(200, 100, 0));
+  on.SetVelocity(Vec3(0.1f, 0, 0));
+  EXPECT_FALSE(on.CheckSlopePhysics());
+}
+
 // --- The functions -----------------------------------------------------------------------------------------------
 
 class RailFunctions : public RailWorld {
