@@ -387,6 +387,13 @@ TEST_F(RailWorld, AGroupWithoutALocomotiveMovesThroughOneOpenEndAndAtRestStaysPu
   const float at5 = c5.GetOwner()->GetPosition().x;
   for (eChassisRailway* car : {&c5, &c6, &c7}) car->Tick();
   EXPECT_EQ(c5.GetOwner()->GetPosition().x, at5);
+  // A locomotive at rest without a gear steps nothing and publishes no track.
+  eChassisRailway& idle = Locomotive(Car(Vec3(1200, 100, 0)), 0.1f);
+  const Vec3 idleAt = idle.GetOwner()->GetPosition();
+  idle.TrainStep(nullptr, nullptr, 0);
+  EXPECT_EQ(idle.GetOwner()->GetPosition().x, idleAt.x);
+  EXPECT_FALSE(idle.HasFlag(eChassis::FlagTrackInserted));
+  EXPECT_EQ(idle.GetCurrentState() & eChassisRailway::StateMoving, 0u);
 
   // Pushed: the whole group rolls as one, through car 7.
   for (eChassisRailway* car : {&c5, &c6, &c7}) {
