@@ -328,6 +328,18 @@ TEST_F(RailWorld, WagonsFollowTheirCouplingsExactlyAndTakeTheTrainsStateBits) {
   EXPECT_GT(third.GetOwner()->GetPosition().x, 360.0f + 100.0f);
   EXPECT_EQ(second.GetSavedState(), loco.GetCurrentState());
 
+  // Each car's block names its partners by actor id, and reads back into
+  // the same block (the partners found again after loading by those ids).
+  for (eChassisRailway* car : {&loco, &second, &third}) {
+    const std::string written = Written(*car);
+    std::string ids;
+    for (const eChassisRailway::eLink& link : car->GetLinks()) ids += " " + std::to_string(link.partner->GetId());
+    EXPECT_NE(written.find("{Links" + ids + "}"), std::string::npos) << written;
+    const tRef<eChassis> again = Actor::CreateChassisByName("railway");
+    ReadInto(*again, written);
+    EXPECT_EQ(Written(*again), written);
+  }
+
 }
 
 TEST_F(RailWorld, ThreeCarsCoupledInARingAreEachSteppedOncePerQuant) {
