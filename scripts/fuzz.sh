@@ -118,6 +118,7 @@ targets=(
   # The chassis: an actor's chassis items and the chassis manager's block.
   "chassis chassis_blocks_fuzz src/io/fuzz/sdl_reader.dict"
   "chassis chassis_foot_fuzz src/io/fuzz/sdl_reader.dict"
+  "chassis chassis_functions_fuzz src/io/fuzz/sdl_reader.dict"
   # Perception: the visions file and a visor block.
   "perception vision_readers_fuzz src/io/fuzz/sdl_reader.dict"
   # Perception: the sensors' readers (the unmasking file, a sensor block).
@@ -508,6 +509,11 @@ seeds_sensor_readers_fuzz() {
 # periods, phases and names, a seventh strafe item, sub-items out of place,
 # odd values beside the base's items, and a cut block.
 seeds_chassis_foot_fuzz() { copy_seeds "$1" src/chassis/fuzz/foot_seeds/*; }
+
+# Stored railway function calls: Gear with a named mode and a speed out of
+# range, LinkState with and without a link name, an unknown argument and an
+# unknown function.
+seeds_chassis_functions_fuzz() { copy_seeds "$1" src/chassis/fuzz/function_seeds/*; }
 
 # The visions fixtures and the shipped file, bad powers, words and keywords
 # and a name read twice (byte 0); visor blocks with shared, private and
