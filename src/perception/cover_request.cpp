@@ -1,0 +1,126 @@
+#include "perception/cover_request.h"
+
+#include <cmath>
+
+#include "actor/actor.h"
+#include "core/error.h"
+#include "core/service.h"
+#include "math/box2.h"
+#include "pather/profiles.h"
+#include "pather/straight_path.h"
+#include "perception/cover_spot.h"
+#include "scene/camera/clip_regions.h"
+#include "scene/scene_object.h"
+#include "scene/terrain/terrain_types.h"
+
+namespace Cover {
+namespace {
+
+constexpr const char* kRequestSource = "eCoverRequest";
+
+// The pather unit of the profile "human", for requests without a unit; no
+// profile (every point passable) when the set has none, said once.
+void InitHumanUnit(Pather::eUnit& unit) {
+  const uint8_t id = Pather::FindProfile("human");
+  if (id == Pather::kNoProfile || !Pather::GetProfile(id)) {
+    static bool warned = false;
+    if (!warned) {
+      warned = true;
+      Error::Warning(kRequestSource, __LINE__, "Cover: no pather profile \"human\"");
+    }
+    unit = Pather::eUnit();
+    return;
+  }
+  unit.Init(id);
+}
+
+bool IsWaterKind(uint8_t kind, int32_t level) { return kind == 4 || kind == 5 || (kind == 3 && level == 1); }
+
+}  // namespace
+
+eRequest::eRequest() { Init(nullptr, Vec2(), 0.0f); }
+
+eRequest::eRequest(const eActor* actor, const Vec2& at, float within) { Init(actor, at, within); }
+
+void eRequest::Init(const eActor* actor, const Vec2& at, float within) {
+  unit = actor;
+  centre = at;
+  radius = within;
+  Setup();
+}
+
+void eRequest::Setup() {
+  results.clear();
+  if (unit) {
+    patherUnit.InitFromActor(*unit);
+  } else {
+    InitHumanUnit(patherUnit);
+  }
+  options = eRequestOptions();
+  dangerPoint = Vec3();
+  target = nullptr;
+  pathFactor = 2.0f;
+  restriction = eBoundingCircle2(Vec2(), 0.0f);
+  validator = nullptr;
+  weights.Reset();
+  const float defaults[eCriteria::kCount] = {10.0f, 10.0f, 10.0f, 5.0f, 0.0f, 5.0f, 0.0f, 0.0f};
+  for (int i = 0; i < eCriteria::kCount; ++i) weights.values[i] = defaults[i];
+  preferredEntity = -1;
+}
+
+bool eRequest::IsCandidate(const Vec2& point, int32_t level) const {
+  if (!options.checkCandidates) return true;
+  if (restriction.radius > 0.0f) {
+    const Vec2 d(point.x - restriction.centre.x, point.y - restriction.centre.y);
+    if (d.LengthSquared() > restriction.radius * restriction.radius) return false;
+  }
+  if (patherUnit.HasProfile() && Pather::IsBlocked(patherUnit, point)) return false;
+  Scene::eTerrainKind kind;
+  Scene::GetTerrainAtPosition(kind, Vec3(point.x, point.y, 0.0f));
+  if (IsWaterKind(kind.pp, level)) return false;
+  if (unit) {
+    if (IsTaken(point, options.ownReservationFree ? ReservationId(*unit) : uint16_t{0})) return false;
+    // Other bodies standing at the point belong to the units' spatial
+    // storage, which this library does not query yet.
+    Core::NoteStandIn("Cover: a candidate place is not tested against other units' bodies");
+  }
+  return true;
+}
+
+bool eRequest::IsNearResult(const Vec2& point, float distance) const {
+  for (const eSpot& spot : results) {
+    const Vec2 d(spot.position.x - point.x, spot.position.y - point.y);
+    if (d.LengthSquared() < distance * distance) return true;
+  }
+  return false;
+}
+
+bool eRequest::IsClearOfProviders(const Vec2&, float) const {
+  Core::NoteStandIn("Cover: terrain covers are not kept clear of cover-providing entities");
+  return true;
+}
+
+eMapRequest::eMapRequest() {
+  const Box2 world = Scene::GetWorldRectangle();
+  const Vec2 half((world.max.x - world.min.x) * 0.5f, (world.max.y - world.min.y) * 0.5f);
+  Init(nullptr, Vec2(world.min.x + half.x, world.min.y + half.y), std::sqrt(half.LengthSquared()));
+  options.terrain = false;
+  options.objects = true;
+  options.includeOff = true;
+  options.scene = false;
+  options.bushes = false;
+}
+
+eEntityRequest::eEntityRequest(const eActor* actor, const eGameEntity* owner) : entity(owner) {
+  Box2 area = Scene::GetWorldRectangle();
+  if (actor) area = Scene::Clippers().GetParams(actor->GetPlayer()).camera;
+  const Vec2 half((area.max.x - area.min.x) * 0.5f, (area.max.y - area.min.y) * 0.5f);
+  Init(actor, Vec2(area.min.x + half.x, area.min.y + half.y), std::sqrt(half.LengthSquared()));
+  options.bushes = false;
+  options.terrain = false;
+  options.objects = true;
+  options.scene = false;
+  options.includeOff = true;
+}
+
+}  // namespace Cover
