@@ -56,6 +56,13 @@ eLink LinkOf(const eRecord& record) {
   return link;
 }
 
+// A block's start and its keyword; a word of no keyword is the fatal
+// "unexpected token".
+int32_t ReadBlockKeyword(eSDLReader& reader) {
+  reader.ExpectBlockStart();
+  return reader.GetKeywordId();
+}
+
 void EndBlock(eSDLWriter& writer) { writer << eSDLWriter::EndBlock << eSDLWriter::NewLine; }
 
 // The edge covers of one entity, for the automatic covers' matching. The
@@ -78,11 +85,11 @@ void ReadSceneCovers(eSDLReader& reader) {
   covers.clear();
   reader.PushKeywordList(g_coverKeywords);
   while (reader.Peek(eSDLToken::BlockStart)) {
-    if (reader.ExpectBlockKeyword() != kKeySector) Error::Report(kBaseSource, __LINE__, "unexpected token");
+    if (ReadBlockKeyword(reader) != kKeySector) Error::Report(kBaseSource, __LINE__, "unexpected token");
     eRecord record;
     bool duplicate = false;
     while (reader.Peek(eSDLToken::BlockStart)) {
-      switch (reader.ExpectBlockKeyword()) {
+      switch (ReadBlockKeyword(reader)) {
         case kKeyName: {
           const std::string name = reader.GetString();
           record.name = name.empty() ? eTag() : eTag(name);
