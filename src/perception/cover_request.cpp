@@ -4,12 +4,15 @@
 
 #include "actor/actor.h"
 #include "core/error.h"
-#include "core/service.h"
+#include "entity/entity_type_tags.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_zone.h"
 #include "math/box2.h"
 #include "pather/profiles.h"
 #include "pather/straight_path.h"
 #include "perception/cover_spot.h"
 #include "scene/camera/clip_regions.h"
+#include "scene/scene_storage.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/terrain_types.h"
 
@@ -35,6 +38,28 @@ void InitHumanUnit(Pather::eUnit& unit) {
 }
 
 bool IsWaterKind(uint8_t kind, int32_t level) { return kind == 4 || kind == 5 || (kind == 3 && level == 1); }
+
+// The storages: the area storage holds the bodies, the other the obstacles.
+constexpr int kBodyStorage = 0;
+constexpr int kObstacleStorage = 1;
+constexpr float kBodyClearance = 0.6f * kMetre;
+
+// The owners of the entries of the storage that meet the circle and whose
+// category meets the mask.
+template <class Visit>
+void ForEachOwnerNear(int storageKind, const Vec2& point, float radius, uint32_t mask, Visit visit) {
+  eSpatialStorage& storage = Scene::GetSpatialStorage(storageKind);
+  if (!storage.HasWorld()) return;
+  eBoundingCircle2 circle(point, radius);
+  eSpatialStorage::eHandle query;
+  // The storage only reads the circle; the handle never registers.
+  query.Init(&storage, &circle, 0, mask);
+  std::vector<eSpatialStorage::eHandle*> found;
+  storage.Query(query, found);
+  for (eSpatialStorage::eHandle* handle : found) {
+    if (!visit(*handle, static_cast<Entity::eZoneHandle*>(handle)->owner)) return;
+  }
+}
 
 }  // namespace
 
@@ -80,9 +105,16 @@ bool eRequest::IsCandidate(const Vec2& point, int32_t level) const {
   if (IsWaterKind(kind.pp, level)) return false;
   if (unit) {
     if (IsTaken(point, options.ownReservationFree ? ReservationId(*unit) : uint16_t{0})) return false;
-    // Other bodies standing at the point belong to the units' spatial
-    // storage, which this library does not query yet.
-    Core::NoteStandIn("Cover: a candidate place is not tested against other units' bodies");
+    // Another unit's body at the point; the searching unit's own does not
+    // keep it from the place where it stands.
+    bool occupied = false;
+    ForEachOwnerNear(kBodyStorage, point, kBodyClearance, eGameEntityZone::MaskBody,
+                     [&](const eSpatialStorage::eHandle&, const eGameEntity* owner) {
+                       if (!owner || owner == unit || (owner->GetKind() & eEntity::KindActor) == 0) return true;
+                       occupied = true;
+                       return false;
+                     });
+    if (occupied) return false;
   }
   return true;
 }
@@ -95,9 +127,21 @@ bool eRequest::IsNearResult(const Vec2& point, float distance) const {
   return false;
 }
 
-bool eRequest::IsClearOfProviders(const Vec2&, float) const {
-  Core::NoteStandIn("Cover: terrain covers are not kept clear of cover-providing entities");
-  return true;
+bool eRequest::IsClearOfProviders(const Vec2& point, float distance) const {
+  bool clear = true;
+  ForEachOwnerNear(kObstacleStorage, point, distance, eGameEntityZone::MaskObstacle,
+                   [&](const eSpatialStorage::eHandle&, const eGameEntity* owner) {
+                     if (!owner || !IsCoverProviding(*owner)) return true;
+                     clear = false;
+                     return false;
+                   });
+  return clear;
+}
+
+bool IsCoverProviding(const eGameEntity& entity) {
+  if ((entity.GetKind() & eEntity::KindGameEntity) == 0 || (entity.GetKind() & eEntity::KindActor) != 0) return false;
+  const eGameEntity::eGeneric* generic = entity.GetGeneric();
+  return !(generic && generic->props.Contains(Entity::TypeTags().nocover));
 }
 
 eMapRequest::eMapRequest() {

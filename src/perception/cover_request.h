@@ -10,11 +10,13 @@
 
 #include "actor/cover_spot.h"
 #include "geometry/bounding_area.h"
+#include "geometry/spatial_storage.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "pather/unit.h"
 
 class eActor;
+class eGameEntity;
 
 namespace Cover {
 
@@ -70,6 +72,9 @@ class eRequest {
   // The ground's covers (cover_terrain.h).
   void AddTerrainCovers();
   void AddBushCovers();
+  // The covers along the outline of one obstacle area (cover_edges.h); the
+  // handle is disabled while its area is scanned.
+  void AddEdgeCovers(eSpatialStorage::eHandle& handle);
 
   std::vector<eSpot> results;
   Pather::eUnit patherUnit;
@@ -93,6 +98,10 @@ class eRequest {
 class eMapRequest : public eRequest {
  public:
   eMapRequest();
+
+  // The results emptied, then the edge covers of every obstacle area of every
+  // cover-providing entity whose obstacle zone is built; whether any resulted.
+  bool AddAllEntityCovers();
 };
 
 // The covers of one entity, for a unit (or none).
@@ -100,7 +109,15 @@ class eEntityRequest : public eRequest {
  public:
   eEntityRequest(const eActor* unit, const eGameEntity* entity);
 
+  // The results emptied, then the edge covers of the entity's obstacle
+  // areas when it provides cover; whether any resulted.
+  bool AddEntityCovers();
+
   const eGameEntity* entity = nullptr;
 };
+
+// Whether the entity gives cover: a game entity that is no actor and whose
+// description does not say "nocover".
+bool IsCoverProviding(const eGameEntity& entity);
 
 }  // namespace Cover

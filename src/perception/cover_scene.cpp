@@ -6,11 +6,11 @@
 
 #include "core/error.h"
 #include "core/format.h"
-#include "core/service.h"
 #include "entity/game_entity/game_entity.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "perception/cover_request.h"
 #include "perception/cover_spot.h"
 #include "scene/id_registries.h"
 
@@ -65,15 +65,15 @@ int32_t ReadBlockKeyword(eSDLReader& reader) {
 
 void EndBlock(eSDLWriter& writer) { writer << eSDLWriter::EndBlock << eSDLWriter::NewLine; }
 
-// The edge covers of one entity, for the automatic covers' matching. The
-// edge scan over the entity's obstacle areas is not part of this library
-// yet: no edge cover is found, so automatic covers keep what they hold.
-void GatherEntityCovers(const eGameEntity&, std::vector<eSpot>&) {
-  Core::NoteStandIn("Cover: edge covers of obstacles are not built yet: entities give no automatic covers");
+// The edge covers of one entity, appended.
+void GatherEntityCovers(const eGameEntity& entity, std::vector<eSpot>& spots) {
+  eEntityRequest request(nullptr, &entity);
+  if (request.AddEntityCovers()) spots.insert(spots.end(), request.results.begin(), request.results.end());
 }
 
-void GatherMapCovers(std::vector<eSpot>&) {
-  Core::NoteStandIn("Cover: edge covers of obstacles are not built yet: entities give no automatic covers");
+void GatherMapCovers(std::vector<eSpot>& spots) {
+  eMapRequest request;
+  if (request.AddAllEntityCovers()) spots = request.results;
 }
 
 }  // namespace
