@@ -1,9 +1,10 @@
-// The cover entries of the scene, its files, the placer, the mission logic
-// and the editor's cover manager, bound to the cover database and the
+// The cover entries of the scene, its files, the placer, the mission logic,
+// the cover orders' reservation test and the editor's cover manager, bound to the cover database and the
 // scene covers.
 #include <string>
 #include <vector>
 
+#include "actor/services.h"
 #include "core/service.h"
 #include "core/tag.h"
 #include "editor/mission/cover_record.h"
@@ -38,6 +39,9 @@ const Core::tBinding g_findCoverType(Entity::CoverCalls().findCoverType,
 const Core::tBinding g_coverNames(Helper::CoverCalls().coverNames, &SceneCoverNames);
 const Core::tBinding g_fillEditorList(SceneEditor::Services::Covers().fillEditorList, &Cover::RebuildSceneCovers);
 const Core::tBinding g_storeEditorList(SceneEditor::Services::Covers().storeEditorList, &Cover::SetSceneCovers);
+const Core::tBinding g_spotOccupied(Actor::CoverCalls().isSpotOccupied, [](const Vec3& position, const eActor* actor) {
+  return Cover::IsTaken(Vec2(position.x, position.y), actor);
+});
 const Core::tBinding g_kindName(SceneEditor::Services::Covers().kindName, &Cover::GetKindName);
 
 }  // namespace
