@@ -15,6 +15,7 @@
 #include "scene/scene_storage.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/terrain_types.h"
+#include "scene/terrain/territory.h"
 
 namespace Cover {
 namespace {
@@ -100,8 +101,12 @@ bool eRequest::IsCandidate(const Vec2& point, int32_t level) const {
     if (d.LengthSquared() > restriction.radius * restriction.radius) return false;
   }
   if (patherUnit.HasProfile() && Pather::IsBlocked(patherUnit, point)) return false;
+  // The kind on the ground under the point (water by its depth there).
+  const eTerritory* territory = Scene::GetCurrentTerritory();
+  Vec3 ground(point.x, point.y, 0.0f);
+  if (territory) ground.z = territory->GetHeight(ground);
   Scene::eTerrainKind kind;
-  Scene::GetTerrainAtPosition(kind, Vec3(point.x, point.y, 0.0f));
+  Scene::GetTerrainAtPosition(kind, ground);
   if (IsWaterKind(kind.pp, level)) return false;
   if (unit) {
     if (IsTaken(point, options.ownReservationFree ? ReservationId(*unit) : uint16_t{0})) return false;

@@ -133,4 +133,26 @@ TEST_F(GroundCover, BushCellsGiveSpotsByTheirHeight) {
   pair.Remove();
 }
 
+TEST_F(GroundCover, CandidatesKeepToTheRestrictionAndResultsKeepApart) {
+  MakeFlat();
+  Cover::eRequest request = WholeMap();
+  const Vec2 at = TerrainCell(20, 20);
+  request.restriction = eBoundingCircle2(at, 30.0f);
+  EXPECT_TRUE(request.IsCandidate(Vec2(at.x + 29.0f, at.y), 1));
+  EXPECT_FALSE(request.IsCandidate(Vec2(at.x + 31.0f, at.y), 1));
+  request.options.checkCandidates = false;
+  EXPECT_TRUE(request.IsCandidate(Vec2(at.x + 31.0f, at.y), 1));
+  request.results.emplace_back().Init(at, Cover::KindOpenLie);
+  EXPECT_TRUE(request.IsNearResult(Vec2(at.x + 11.9f, at.y), 0.6f * kGroundM));
+  EXPECT_FALSE(request.IsNearResult(Vec2(at.x + 12.0f, at.y), 0.6f * kGroundM));
+  // The defaults of a request.
+  const Cover::eRequest fresh;
+  EXPECT_FLOAT_EQ(fresh.weights.values[Cover::eCriteria::Path], 10.0f);
+  EXPECT_FLOAT_EQ(fresh.weights.values[Cover::eCriteria::Concealment], 5.0f);
+  EXPECT_FLOAT_EQ(fresh.weights.values[Cover::eCriteria::InRange], 0.0f);
+  EXPECT_FLOAT_EQ(fresh.pathFactor, 2.0f);
+  EXPECT_TRUE(fresh.options.useGrid && fresh.options.bushes && !fresh.options.scene && !fresh.options.spread);
+  EXPECT_EQ(fresh.preferredEntity, -1);
+}
+
 }  // namespace
