@@ -18,8 +18,8 @@ namespace Cover {
 namespace {
 
 constexpr float kTiny = 0.00001f;
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kDegree = kPi / 180.0f;
+constexpr float kSpotPi = std::numbers::pi_v<float>;
+constexpr float kSpotDegree = kSpotPi / 180.0f;
 
 struct eKindRow {
   const char* name;
@@ -54,8 +54,8 @@ const eKindRow* KindRow(int32_t kind) {
 }
 
 float WrapAngle(float angle) {
-  while (angle > kPi) angle -= 2.0f * kPi;
-  while (angle < -kPi) angle += 2.0f * kPi;
+  while (angle > kSpotPi) angle -= 2.0f * kSpotPi;
+  while (angle < -kSpotPi) angle += 2.0f * kSpotPi;
   return angle;
 }
 
@@ -235,8 +235,8 @@ uint32_t eSpot::GetSides(const Vec2& point) const {
     const Vec2 normal(-u.y, u.x);
     const float alpha =
         std::fabs(WrapAngle(AngleOf(Vec2(point.x - position.x, point.y - position.y)) - AngleOf(normal)));
-    if (alpha < 90.0f * kDegree) return SideFront;
-    if (alpha < 100.0f * kDegree) return SideFront | SideOpen;
+    if (alpha < 90.0f * kSpotDegree) return SideFront;
+    if (alpha < 100.0f * kSpotDegree) return SideFront | SideOpen;
     return SideOpen;
   }
   return SideOpen;
@@ -256,8 +256,8 @@ uint32_t eSpot::GetEndSide(const Vec2& point, eEnd end) const {
   const Vec2 centre(position.x - front * u.y, position.y + front * u.x);
   const float sign = end == EndB ? 1.0f : -1.0f;
   const Vec2 corner(centre.x + sign * half * u.x, centre.y + sign * half * u.y);
-  const float outward = end == EndB ? AngleOf(u) : AngleOf(u) + kPi;
-  const float delta = WrapAngle(AngleOf(Vec2(point.x - corner.x, point.y - corner.y)) - outward) / kDegree;
+  const float outward = end == EndB ? AngleOf(u) : AngleOf(u) + kSpotPi;
+  const float delta = WrapAngle(AngleOf(Vec2(point.x - corner.x, point.y - corner.y)) - outward) / kSpotDegree;
   if (end == EndB) {
     if (delta <= -179.0f) return 0;
     if (delta < -10.0f) return SideOpen;
