@@ -123,6 +123,8 @@ targets=(
   "perception vision_readers_fuzz src/io/fuzz/sdl_reader.dict"
   # Perception: the sensors' readers (the unmasking file, a sensor block).
   "perception sensor_readers_fuzz src/io/fuzz/sdl_reader.dict"
+  # Perception: a scene file's Covers block.
+  "perception scene_covers_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -523,6 +525,10 @@ seeds_vision_readers_fuzz() {
     src/perception/fuzz/seeds/visions_*
   selector_seeds "$1" 001 src/perception/fuzz/seeds/visor_*
 }
+
+# Covers blocks: placed covers with every field, duplicate names, automatic
+# covers, a bad keyword and a block with every Type name.
+seeds_scene_covers_fuzz() { copy_seeds "$1" src/perception/fuzz/cover_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -242,7 +242,7 @@ bool eAvoidGrenade::TakeCover(eActor& actor, const eGameEntity& grenade) {
   std::vector<Cover::eSpot> spots;
   if (!Actor::CoverCalls().searchSpots(&actor, Vec2(at.x, at.y), 100.0f, settings, spots)) return false;
   for (const Cover::eSpot& spot : spots) {
-    if (spot.unit == grenade.GetId() || !IsShielded(spot, grenade)) continue;
+    if (static_cast<uint16_t>(spot.link.entity) == grenade.GetId() || !IsShielded(spot, grenade)) continue;
     Actor::CoverCalls().reserveSpot(spot, &actor);
     if (eResource* chassis = actor.GetChassis()) {
       Actor::ChassisCalls().setMovementType(chassis, 0);

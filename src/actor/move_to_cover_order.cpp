@@ -45,7 +45,7 @@ int32_t eMoveToCover::Step(int32_t phase) {
   Actor::eCoverCalls& cover = Actor::CoverCalls();
   if (phase == 0) {
     if (spot_.IsEmpty() && !cover.findSpotNear(actor, searchPoint_, spot_)) return Failed;
-    if (cover.isSpotOccupied(spot_.position, actor)) return Failed;
+    if (cover.isSpotOccupied(Vec3(spot_.position.x, spot_.position.y, 0.0f), actor)) return Failed;
     SetFlag(FlagActive, true);
     cover.reserveSpot(spot_, actor);
     reserved_ = 1;

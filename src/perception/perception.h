@@ -17,6 +17,15 @@
 // or on a weapon's aiming record and make the eye a view cone is set up
 // from; the start-up's and the entity placer's visor entries are bound here.
 //
+// It also owns where units take cover: the thirteen cover kinds and the
+// operations of the cover spot (actor/cover_spot.h holds the record), the
+// reservation database in which actors mark the spots they head for, the
+// scene's covers with their Covers block of the scene files, the cover
+// request's record and candidate test, and the covers that the ground
+// (terrain rises, bushes) and the edges of obstacles give; the scene's, the
+// placer's, the mission logic's and the cover manager's cover entries are
+// bound here.
+//
 // Units: world units (20 to the metre), angles in radians; heights are world
 // units unless called levels (0..255 between the grid's base and top).
 //

@@ -23,7 +23,7 @@ eScriptedChassis& ChassisOf(const eResource* part) {
 }
 eFakeSensor& SensorOf(const eResource* part) { return *static_cast<eFakeSensor*>(const_cast<eResource*>(part)); }
 eFakeCover& CoverOf(const eResource* part) { return *static_cast<eFakeCover*>(const_cast<eResource*>(part)); }
-float Distance(const Vec3& at, const Vec2& point) {
+float Distance(const Vec2& at, const Vec2& point) {
   return std::sqrt(Vec2(at.x - point.x, at.y - point.y).LengthSquared());
 }
 
@@ -542,8 +542,8 @@ std::vector<std::string> eFakeWorld::Journal(std::initializer_list<const char*> 
 void eFakeWorld::BindCoverBase() {
   for (const Vec3& at : {Vec3(100.0f, 100.0f, 0.0f), Vec3(300.0f, 100.0f, 0.0f), Vec3(100.0f, 300.0f, 0.0f)}) {
     eFakeSpot record;
-    record.spot.type = 1;
-    record.spot.position = at;
+    record.spot.kind = 1;
+    record.spot.position = Vec2(at.x, at.y);
     spots.push_back(record);
   }
   Actor::eCoverCalls& cover = Actor::CoverCalls();
@@ -561,7 +561,7 @@ void eFakeWorld::BindCoverBase() {
     return best != nullptr;
   });
   cover.isSpotOccupied.Bind([this](const Vec3& position, const eActor* actor) {
-    const eFakeSpot* record = SpotAt(position);
+    const eFakeSpot* record = SpotAt(Vec2(position.x, position.y));
     return record && record->reservedBy && record->reservedBy != actor;
   });
   cover.reserveSpot.Bind([this](const Cover::eSpot& spot, eActor* actor) {
@@ -600,7 +600,7 @@ void eFakeWorld::BindCoverBase() {
   control.resetActionIf.Bind([this](const char* action) { actionsReset.emplace_back(action ? action : ""); });
 }
 
-eFakeWorld::eFakeSpot* eFakeWorld::SpotAt(const Vec3& position) {
+eFakeWorld::eFakeSpot* eFakeWorld::SpotAt(const Vec2& position) {
   for (eFakeSpot& record : spots) {
     if (std::fabs(record.spot.position.x - position.x) <= 0.01f &&
         std::fabs(record.spot.position.y - position.y) <= 0.01f) {

@@ -209,7 +209,7 @@ class eFakeWorld {
   // The interface actions game control was told to drop.
   std::vector<std::string> actionsReset;
   // The spot at the position (within 0.01), or null.
-  eFakeSpot* SpotAt(const Vec3& position);
+  eFakeSpot* SpotAt(const Vec2& position);
   // How many spots are reserved.
   size_t Reservations() const;
 
