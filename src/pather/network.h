@@ -206,6 +206,7 @@ class eNetwork {
   void QueueCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { dirtyCells_.push_back({x0, y0, x1, y1}); }
   bool HasQueuedWork() const { return !dirtyCells_.empty() || !dirtyTerrain_.empty(); }
   eRebuildStats Update();
+  // Builds the cells of the rectangle again (cut to the network's cells).
   void RebuildCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
   // --- Search (network_search.cpp) -------------------------------------------------

@@ -259,6 +259,11 @@ void eNetwork::RemoveCellPortalsInto(int32_t x, int32_t y, int32_t intoX, int32_
 }
 
 void eNetwork::RebuildCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  // Only the cells of the network: a rectangle reaching past them is cut.
+  if (width_ <= 0 || height_ <= 0) return;
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
+  if (x0 > x1 || y0 > y1) return;
   for (int32_t x = x0; x <= x1; ++x) {
     RemoveCellPortalsInto(x, y0 - 1, x, y0);
     RemoveCellPortalsInto(x, y1 + 1, x, y1);

@@ -308,6 +308,10 @@ TEST_F(PathNetwork, UpdatesRebuildOnlyWhatChanged) {
   network->QueueCells(1, 1, 2, 2);
   EXPECT_EQ(network->Update().cells, 16);
   EXPECT_EQ(network->CheckInvariants(), "");
+  // Asked directly, a rebuild past the network's cells builds only its own.
+  network->RebuildCells(-5, -5, 1000, 1000);
+  network->RebuildCells(40, 40, 50, 50);
+  EXPECT_EQ(network->CheckInvariants(), "");
 
   const eBoundingBox2 box(Vec2(90, 90), Vec2(110, 110));
   const int32_t index = network->AddDynamicObstacle(box, nullptr, Pather::kNoObstacleKind);
