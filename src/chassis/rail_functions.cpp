@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bone/bone.h"
+#include "actor/actor.h"
 #include "bone/skeleton.h"
 #include "chassis/chassis_rail.h"
 #include "core/error.h"

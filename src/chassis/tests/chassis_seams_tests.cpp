@@ -13,6 +13,7 @@
 
 #include "actor/actor.h"
 #include "chassis/chassis_base.h"
+#include "chassis/tests/chassis_world.h"
 #include "core/quant_control.h"
 #include "core/service.h"
 #include "editor/services.h"
