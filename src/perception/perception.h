@@ -16,6 +16,12 @@
 // range), and the visors that put a profile on a bone of a unit's skeleton
 // or on a weapon's aiming record and make the eye a view cone is set up
 // from; the start-up's and the entity placer's visor entries are bound here.
+// The occluders that raise the grid where buildings and other entities stand
+// are built here from their hit volumes, and the entities' occluder entries
+// are bound here. So are the sensors: each player's sighting store, the
+// unmasking rules of "/set/unmasking.set", and the sensor with its memory,
+// its looks, signals and informing, and its threat, danger and safe-direction
+// answers, behind the actors' sensor entries.
 //
 // It also owns where units take cover: the thirteen cover kinds and the
 // operations of the cover spot (actor/cover_spot.h holds the record), the
