@@ -51,8 +51,9 @@ inline int16_t MapHillHeight(int x, int y) {
   return static_cast<int16_t>(60.0 * std::sin(x * 0.05) * std::cos(y * 0.043) + 25.0 * std::sin((x + y) * 0.11));
 }
 
-// The heightmap file, written field by field.
-inline std::string MapHeightmapBytes(int cells = kMapCells) {
+// The heightmap file, written field by field: the hills, or level ground at
+// height 0.
+inline std::string MapHeightmapBytes(int cells = kMapCells, bool flat = false) {
   std::string out;
   const auto put = [&out](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
   const uint8_t head[2] = {10, 2};
@@ -68,7 +69,7 @@ inline std::string MapHeightmapBytes(int cells = kMapCells) {
   out += "GRID";
   for (int y = 0; y < cells; ++y) {
     for (int x = 0; x < cells; ++x) {
-      const int16_t h = MapHillHeight(x, y);
+      const int16_t h = flat ? int16_t{0} : MapHillHeight(x, y);
       put(&h, 2);
       const uint8_t kinds[2] = {1, 1};
       put(kinds, 2);

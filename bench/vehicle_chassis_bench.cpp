@@ -31,6 +31,7 @@
 #include "chassis/chassis_vehicle.h"
 #include "chassis/chassis_wheel.h"
 #include "core/quant_control.h"
+#include "map_files.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
 #include "math/vec2.h"
@@ -79,25 +80,7 @@ void OpenFlatWorld(int cells) {
   Scene::GetSpatialStorage(0).Init(map);
   Scene::GetSpatialStorage(1).Init(map);
   Scene::CreateTerritory();
-  std::string out;
-  const auto put = [&out](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
-  const uint8_t head[2] = {10, 2};
-  put(head, 2);
-  const int16_t size[2] = {static_cast<int16_t>(cells), static_cast<int16_t>(cells)};
-  put(size, 4);
-  const float offset[2] = {0.0f, 0.0f};
-  put(offset, 8);
-  out += "MAP0";
-  out += std::string("\x01\x01\x06ground", 9);
-  out += "MAP1";
-  out += std::string("\x01\x01\x06ground", 9);
-  out += "GRID";
-  for (int i = 0; i < cells * cells; ++i) {
-    const int16_t h = 0;
-    put(&h, 2);
-    const uint8_t kinds[2] = {1, 1};
-    put(kinds, 2);
-  }
+  std::string out = Bench::MapHeightmapBytes(cells, true);
   IO::eBufferStream stream(out.data(), static_cast<int32_t>(out.size()));
   Scene::GetCurrentTerritory()->GetHeightmap()->Read(stream);
   Scene::Clippers().Common().world = Box2(Vec2(0, 0), Vec2(side, side));
