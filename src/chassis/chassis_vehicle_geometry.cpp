@@ -120,7 +120,9 @@ void eChassisVehicle::FitGround(Mat34& transform, const Vec3& position, const Ve
     fit.Add(x - position.x, y - position.y, z);
   };
   if (supports_.size() >= 3) {
-    for (const Vec3& s : supports_) add(s.x, s.y, s.z);
+    // A support's y is in the owner's frame, whose second axis points left
+    // (the frame built below): to the right it is −y.
+    for (const Vec3& s : supports_) add(s.x, -s.y, s.z);
   } else {
     for (const float along : {rearOffset_, 0.0f, frontOffset_}) {
       add(along, halfWidth_, 0.0f);

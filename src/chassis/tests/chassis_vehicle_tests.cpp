@@ -754,6 +754,18 @@ TEST_F(VehicleGround, TheGroundFitFollowsTheTerrainUnderTheContactPoints) {
     EXPECT_NEAR(fitted.R0.x * 0.8f - fitted.R0.y * 0.6f, 0.0f, 1e-4f);
     EXPECT_GT(fitted.R0.x, 0.0f);
   }
+  // Support points in the owner's frame, whose y points left: three on the
+  // left of a truck heading along x sit on the high side of a step in the
+  // ground (40 up from y 220 on), not on the low side mirrored to the right.
+  {
+    Terrain([](int, int y) { return y >= 22 ? 40 : 0; });
+    vehicle->SetSupports({{20, 40, 0}, {-20, 40, 0}, {0, 50, 0}});
+    Mat34 stepped;
+    vehicle->Fit(stepped, Vec3(200.0f, 200.0f, 0.0f), Vec2(1.0f, 0.0f));
+    EXPECT_NEAR(stepped.T.z, 40.0f, 1e-3f);
+    EXPECT_NEAR(stepped.R1.y, 1.0f, 1e-5f) << "the frame's second axis points left";
+    Terrain([](int x, int y) { return 2 * x + y + 3; });
+  }
   // Collinear contact points (a rectangle of no width): the mean height of
   // the points and a level frame, not height 0.
   vehicle->SetSupports({});
