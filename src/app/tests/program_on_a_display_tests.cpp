@@ -905,6 +905,44 @@ class ProgramOnADisplayTwice : public ProgramOnADisplay {
     if (!ended) program.Type("q\n");
     EXPECT_TRUE(ended) << "Alt+X did not end the program";
   }
+  // A copy of the shipped data started twice, a screenshot of the level each
+  // time with the pointer in the corner: first as shipped, then with the
+  // console variable's setting (a "set" item of the editor desktop, which
+  // the first quit wrote) put into the desktop; the runs' outputs are named
+  // after `name`. The caller returns on a fatal failure.
+  void ShootWithoutAndWithSetting(const std::string& name, const std::string& setting, ePicture& without,
+                                  ePicture& with) {
+    const fs::path data = run_ / (name + "_data");
+    fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
+    const auto shoot = [&](const std::string& run, ePicture& picture) {
+      const std::unique_ptr<eProgram> started = Start(data, run);
+      eProgram& program = *started;
+      ASSERT_TRUE(program.Started());
+      ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
+      std::this_thread::sleep_for(2s);  // some frames of the level
+      Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
+      ASSERT_TRUE(Screenshot(picture)) << "Print Screen wrote no screenshot\n" << program.Output();
+      Quit(program);
+    };
+    shoot(name + "_off_output", without);
+    if (HasFatalFailure()) return;
+    const fs::path desktop = DesktopFile(Documents());
+    ASSERT_FALSE(desktop.empty()) << "no editor_desktop.set below " << Documents();
+    std::string text = ReadBytes(desktop);
+    const size_t head = text.find("editor_desktop");
+    ASSERT_NE(head, std::string::npos) << text;
+    text.insert(head + std::string("editor_desktop").size(), " {set {" + setting + "}}");
+    {
+      std::FILE* file = std::fopen(desktop.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+    ForgetScreenshots();
+    shoot(name + "_on_output", with);
+    if (HasFatalFailure()) return;
+    KeepScreenshots({&without, &with});
+  }
   // The console opened, a line typed or recalled, Return, the console shut.
   void Console(const std::string& keys) {
     Press("key grave");
@@ -967,38 +1005,10 @@ TEST_F(ProgramOnADisplayTwice, TheConsoleHistorySurvivesAQuitAndASecondStart) {
 // the huts' outlines (pure red, green or blue lines about their footprints)
 // that the first start, without it, does not.
 TEST_F(ProgramOnADisplayTwice, TheGridAreaKeptInTheDesktopOutlinesTheHuts) {
-  const fs::path data = run_ / "grid_data";
-  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
-  const auto shoot = [&](const std::string& run, ePicture& picture) {
-    const std::unique_ptr<eProgram> started = Start(data, run);
-    eProgram& program = *started;
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
-    std::this_thread::sleep_for(2s);  // some frames of the level
-    Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
-    ASSERT_TRUE(Screenshot(picture)) << "Print Screen wrote no screenshot\n" << program.Output();
-    Quit(program);
-  };
   ePicture plain;
-  shoot("grid_off_output", plain);
-  if (HasFatalFailure()) return;
-  const fs::path desktop = DesktopFile(Documents());
-  ASSERT_FALSE(desktop.empty()) << "no editor_desktop.set below " << Documents();
-  std::string text = ReadBytes(desktop);
-  const size_t head = text.find("editor_desktop");
-  ASSERT_NE(head, std::string::npos) << text;
-  text.insert(head + std::string("editor_desktop").size(), " {set {v_gridarea 1}}");
-  {
-    std::FILE* file = std::fopen(desktop.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-  }
-  ForgetScreenshots();
   ePicture outlined;
-  shoot("grid_on_output", outlined);
+  ShootWithoutAndWithSetting("grid", "v_gridarea 1", plain, outlined);
   if (HasFatalFailure()) return;
-  KeepScreenshots({&plain, &outlined});
 
   // The huts, 60 x 40 about (600, 610) and (700, 720), on ground 10 to 15
   // up, have their areas' outlines about 50 beyond the footprints: walking
@@ -1035,7 +1045,7 @@ TEST_F(ProgramOnADisplayTwice, TheGridAreaKeptInTheDesktopOutlinesTheHuts) {
       EXPECT_TRUE(changeOnTheWay(hut, side, 0.4, 1.6)) << "no outline with v_gridArea 1 in the desktop";
     }
   }
-  std::string after = ReadBytes(desktop);
+  std::string after = ReadBytes(DesktopFile(Documents()));
   std::transform(after.begin(), after.end(), after.begin(), [](unsigned char c) { return std::tolower(c); });
   EXPECT_NE(after.find("v_gridarea"), std::string::npos) << "kept by the second quit: " << after;
 }
@@ -1049,38 +1059,10 @@ TEST_F(ProgramOnADisplayTwice, TheGridAreaKeptInTheDesktopOutlinesTheHuts) {
 // huts' cells, raised to their ridges by their hit volumes (48 up), in light
 // green. The first start, with v_hmapMode 0, draws none.
 TEST_F(ProgramOnADisplayTwice, TheHeightmapModeKeptInTheDesktopDrawsTheGridWithBothHutsRaised) {
-  const fs::path data = run_ / "hmap_data";
-  fs::copy(fs::path(std::getenv("KESTRAND_SOURCE_DIR")) / "data", data, fs::copy_options::recursive);
-  const auto shoot = [&](const std::string& run, ePicture& picture) {
-    const std::unique_ptr<eProgram> started = Start(data, run);
-    eProgram& program = *started;
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(program.WaitForOutput("type q to quit")) << program.Output();
-    std::this_thread::sleep_for(2s);  // some frames of the level
-    Press("mousemove " + std::to_string(kScreenWidth - 4) + " " + std::to_string(kScreenHeight - 4));
-    ASSERT_TRUE(Screenshot(picture)) << "Print Screen wrote no screenshot\n" << program.Output();
-    Quit(program);
-  };
   ePicture plain;
-  shoot("hmap_off_output", plain);
-  if (HasFatalFailure()) return;
-  const fs::path desktop = DesktopFile(Documents());
-  ASSERT_FALSE(desktop.empty()) << "no editor_desktop.set below " << Documents();
-  std::string text = ReadBytes(desktop);
-  const size_t head = text.find("editor_desktop");
-  ASSERT_NE(head, std::string::npos) << text;
-  text.insert(head + std::string("editor_desktop").size(), " {set {v_hmapmode 1}}");
-  {
-    std::FILE* file = std::fopen(desktop.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-  }
-  ForgetScreenshots();
   ePicture grid;
-  shoot("hmap_on_output", grid);
+  ShootWithoutAndWithSetting("hmap", "v_hmapmode 1", plain, grid);
   if (HasFatalFailure()) return;
-  KeepScreenshots({&plain, &grid});
 
   // The start flow's aim, as in the first test.
   const std::array<double, 3> target{640.0, 640.0, 4.0};
