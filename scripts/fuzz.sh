@@ -124,7 +124,7 @@ targets=(
   # Perception: the sensors' readers (the unmasking file, a sensor block).
   "perception sensor_readers_fuzz src/io/fuzz/sdl_reader.dict"
   # Perception: a scene file's Covers block.
-  "perception scene_covers_fuzz src/io/fuzz/sdl_reader.dict"
+  "cover scene_covers_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -528,7 +528,7 @@ seeds_vision_readers_fuzz() {
 
 # Covers blocks: placed covers with every field, duplicate names, automatic
 # covers, a bad keyword and a block with every Type name.
-seeds_scene_covers_fuzz() { copy_seeds "$1" src/perception/fuzz/cover_seeds/*; }
+seeds_scene_covers_fuzz() { copy_seeds "$1" src/cover/fuzz/cover_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

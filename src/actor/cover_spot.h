@@ -6,7 +6,7 @@
 //
 // The record lives here, beside the orders that hold it; its operations
 // (kinds, geometry, links, reservations) are the perception library's
-// (perception/cover_spot.h), which the orders reach through their services.
+// (cover/cover_spot.h), which the orders reach through their services.
 // Lengths are world units (20 to the metre), angles radians.
 #pragma once
 

@@ -5,7 +5,7 @@
 // overlapping occluders are stamped into it and taken out again in any order,
 // the shared view cone with its cell test, the sight-line walker and the
 // clearance query that the sensors, the fog of war and the cover searches
-// ask, and the grid's diagnostic drawing. It calls the scene, the entities,
+// (the cover library above) ask, and the grid's diagnostic drawing. It calls the scene, the entities,
 // the actors, the pathfinding and the chassis directly and binds the
 // visibility entries the scene, the views, the entities and the editors
 // declare; humans and weapons above it are reached through services.h.
@@ -22,15 +22,6 @@
 // unmasking rules of "/set/unmasking.set", and the sensor with its memory,
 // its looks, signals and informing, and its threat, danger and safe-direction
 // answers, behind the actors' sensor entries.
-//
-// It also owns where units take cover: the thirteen cover kinds and the
-// operations of the cover spot (actor/cover_spot.h holds the record), the
-// reservation database in which actors mark the spots they head for, the
-// scene's covers with their Covers block of the scene files, the cover
-// request's record and candidate test, and the covers that the ground
-// (terrain rises, bushes) and the edges of obstacles give; the scene's, the
-// placer's, the mission logic's and the cover manager's cover entries are
-// bound here.
 //
 // Units: world units (20 to the metre), angles in radians; heights are world
 // units unless called levels (0..255 between the grid's base and top).

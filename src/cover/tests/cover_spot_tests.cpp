@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "editor/mission/cover_record.h"
-#include "perception/cover_spot.h"
+#include "cover/cover_spot.h"
 
 namespace {
 

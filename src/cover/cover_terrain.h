@@ -7,7 +7,7 @@
 #include "core/console.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
-#include "perception/cover_spot.h"
+#include "cover/cover_spot.h"
 
 namespace Cover {
 

@@ -11,8 +11,8 @@
 #include "editor/services.h"
 #include "entity/placement/placement_services.h"
 #include "mission/unit_services.h"
-#include "perception/cover_scene.h"
-#include "perception/cover_spot.h"
+#include "cover/cover_scene.h"
+#include "cover/cover_spot.h"
 #include "scene/files/scene_file.h"
 #include "scene/services.h"
 

@@ -1,4 +1,4 @@
-#include "perception/cover_spot.h"
+#include "cover/cover_spot.h"
 
 #include <array>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "geometry/point_pyramid.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
-#include "perception/cover_terrain.h"
+#include "cover/cover_terrain.h"
 #include "scene/scene_object.h"
 
 namespace Cover {

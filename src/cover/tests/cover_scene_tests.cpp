@@ -8,8 +8,8 @@
 
 #include "core/tag.h"
 #include "editor/mission/cover_record.h"
-#include "perception/cover_scene.h"
-#include "perception/cover_spot.h"
+#include "cover/cover_scene.h"
+#include "cover/cover_spot.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"

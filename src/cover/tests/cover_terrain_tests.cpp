@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "perception/cover_request.h"
-#include "perception/cover_spot.h"
-#include "perception/cover_terrain.h"
+#include "cover/cover_request.h"
+#include "cover/cover_spot.h"
+#include "cover/cover_terrain.h"
 #include "perception/tests/grid_world.h"
 #include "perception/visibility_heightmap.h"
 #include "scene/terrain/heightmap.h"

@@ -16,7 +16,7 @@
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "perception/cover_scene.h"
+#include "cover/cover_scene.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "perception/cover_request.h"
+#include "cover/cover_request.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@
 #include "math/box2.h"
 #include "pather/profiles.h"
 #include "pather/straight_path.h"
-#include "perception/cover_spot.h"
+#include "cover/cover_spot.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/scene_storage.h"
 #include "scene/scene_object.h"

@@ -1,11 +1,11 @@
-#include "perception/cover_terrain.h"
+#include "cover/cover_terrain.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/rect.h"
-#include "perception/cover_request.h"
+#include "cover/cover_request.h"
 #include "perception/visibility_heightmap.h"
 #include "scene/terrain/heightmap.h"
 #include "scene/terrain/territory.h"

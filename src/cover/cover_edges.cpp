@@ -1,4 +1,4 @@
-#include "perception/cover_edges.h"
+#include "cover/cover_edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
 #include "pather/straight_path.h"
-#include "perception/cover_request.h"
-#include "perception/cover_scene.h"
+#include "cover/cover_request.h"
+#include "cover/cover_scene.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/heightmap.h"
 #include "scene/terrain/territory.h"

@@ -1,4 +1,4 @@
-#include "perception/cover_scene.h"
+#include "cover/cover_scene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "perception/cover_request.h"
-#include "perception/cover_spot.h"
+#include "cover/cover_request.h"
+#include "cover/cover_spot.h"
 #include "scene/id_registries.h"
 
 namespace Cover {

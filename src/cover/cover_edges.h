@@ -10,7 +10,7 @@
 
 #include "math/box3.h"
 #include "math/vec2.h"
-#include "perception/cover_spot.h"
+#include "cover/cover_spot.h"
 #include "scene/terrain/occluder_set.h"
 
 class eGameEntity;

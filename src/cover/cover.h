@@ -1,0 +1,15 @@
+// Cover: where units take cover. It owns the thirteen cover kinds and the
+// operations of the cover spot (actor/cover_spot.h holds the record, which
+// the orders below reach through their services), the reservation database
+// in which actors mark the spots they head for, the scene's covers with the
+// Covers block of the scene files, the cover request's record and candidate
+// test, and the covers that the ground (terrain rises, bushes) and the edges
+// of obstacles give. It asks perception's visibility grid for sight and
+// screening and calls the scene, the entities, the actors and the
+// pathfinding directly; the scene's, the placer's, the mission logic's and
+// the cover manager's cover entries are bound here.
+//
+// Units: world units (20 to the metre), angles in radians.
+//
+// Everything here runs on the quant thread and during scene loading.
+#pragma once
