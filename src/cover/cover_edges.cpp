@@ -318,6 +318,12 @@ void eRequest::AddEdgeCovers(eSpatialStorage::eHandle& handle) {
     Vec2 corners[4];
     box->GetCorners(corners);
     for (int i = 0; i < 4; ++i) scanner.ScanEdge(corners[i], corners[(i + 1) % 4]);
+  } else if (const auto* rect2 = dynamic_cast<const eBoundingBox2*>(area)) {
+    // A description's axis-aligned footprint (a hut's "Box2") is a box too:
+    // its corners in the oriented box's order, so both scan alike.
+    const Vec2 corners[4] = {Vec2(rect2->max.x, rect2->min.y), Vec2(rect2->max.x, rect2->max.y),
+                             Vec2(rect2->min.x, rect2->max.y), Vec2(rect2->min.x, rect2->min.y)};
+    for (int i = 0; i < 4; ++i) scanner.ScanEdge(corners[i], corners[(i + 1) % 4]);
   } else if (const auto* circle = dynamic_cast<const eBoundingCircle2*>(area)) {
     scanner.ScanCircle(circle->centre, circle->radius);
   } else if (const auto* polygon = dynamic_cast<const eBoundingPolygon2*>(area)) {

@@ -15,7 +15,10 @@
 // To change the level, edit the builder below and write it again:
 //   build/src/actor/actor_tests --gtest_also_run_disabled_tests
 //     --gtest_filter=SampleLevel.DISABLED_WriteTheSampleLevelAgain (one line)
-// then read the diff of data/resource/.
+// then write the mission's cover (ShippedLevelCovers.
+// DISABLED_WriteTheLevelsCoverAgain in the cover library's tests, which
+// know the Covers block this binary skips) and read the diff of
+// data/resource/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -394,11 +397,11 @@ constexpr char kValleyLandDef[] = R"({land
 // A hut stands in the way of the units that plan on a path network: its
 // obstacle zone of the kind "hut" is the walls' footprint. Its hit volume
 // hides what stands behind it up to its roof's ridge (it occludes and blocks
-// sight); bullets and contacts pass it by.
+// sight) and stops bullets, so its walls give cover; contacts pass it by.
 constexpr char kHutDef[] = R"({game_entity {Skeleton {Bone "hut" {VolumeView "/entity/sample/hut.ply"}}}
 	{ObstacleId "hut"}
 	{Obstacle "footprint" {Box2 {Origin -30 -20} {Destination 30 20}}}
-	{Volume "hut" {Bone "hut"} {Position 0 0 24} {Box 60 40 48} {Material "wood"} {able clear {visible} {obstacle}}}}
+	{Volume "hut" {Bone "hut"} {Position 0 0 24} {Box 60 40 48} {Material "wood"} {able clear {visible} {bullet} {obstacle}}}}
 )";
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
 // The units: actors with the plain brain, which carries out the orders they

@@ -171,6 +171,23 @@ TEST_F(EdgeCovers, AFullWallGivesSevenSpotsInTwoRowsWithCornersAtItsOpenEnds) {
   for (size_t j = 7; j < 14; ++j) EXPECT_LT(spots[j].position.x, -5.0f) << j;
 }
 
+TEST_F(EdgeCovers, AnAxisAlignedFootprintGivesTheSpotsOfItsOrientedBox) {
+  eGameEntity* oriented = Wall(Vec2(0, 0), 3.0f * kEdgeM, 1.8f * kEdgeM);
+  const std::vector<Cover::eSpot> expected = EdgeSpots(*oriented);
+  // The same wall far off, its area the axis-aligned rectangle of its footprint.
+  eGameEntity* aligned = Block(Vec3(1000.0f, 0.0f, 0.0f), 10.0f, 3.0f * kEdgeM, 1.8f * kEdgeM);
+  AddArea(*aligned, std::make_unique<eBoundingBox2>(Vec2(-5.0f, -1.5f * kEdgeM), Vec2(5.0f, 1.5f * kEdgeM)));
+  const std::vector<Cover::eSpot> spots = EdgeSpots(*aligned);
+  ASSERT_EQ(spots.size(), expected.size());
+  ASSERT_FALSE(spots.empty());
+  for (size_t i = 0; i < spots.size(); ++i) {
+    EXPECT_NEAR(spots[i].position.x, expected[i].position.x + 1000.0f, 1e-3f) << i;
+    EXPECT_NEAR(spots[i].position.y, expected[i].position.y, 1e-3f) << i;
+    EXPECT_EQ(spots[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(spots[i].row, expected[i].row) << i;
+  }
+}
+
 TEST_F(EdgeCovers, ShortEdgesAndSmallCirclesGiveNothing) {
   eGameEntity* wall = Wall(Vec2(0, 0), 10.0f * kEdgeM, 1.8f * kEdgeM);
   struct eCase {
