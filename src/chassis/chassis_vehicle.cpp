@@ -738,9 +738,11 @@ void eChassisVehicle::SelectGear() {
 bool eChassisVehicle::SetGearDirection(bool reverse) {
   const int32_t direction = reverse ? GearReverse : GearForward;
   if (direction == gearDirection_) return false;
+  // A speed held without a direction (an aircraft placed flying) is the way
+  // the vehicle moves: only a change between forward and reverse turns it.
+  if (gearDirection_ != GearNone) currentSpeed_ = -currentSpeed_;
   gearDirection_ = direction;
   gear_ = 0;
-  currentSpeed_ = -currentSpeed_;
   gearSign_ = SignOfDirection(direction);
   return true;
 }

@@ -377,6 +377,22 @@ TEST_F(VehicleWorld, DirectDrivingFromRestMatchesTheReferenceAndCoastsToExactlyZ
   EXPECT_FALSE(truck.IsMoving());
 }
 
+TEST_F(VehicleWorld, TheFirstGearDirectionKeepsTheSpeedAndLaterChangesTurnIt) {
+  const tRef<eTestVehicle> truck = MakeVehicle();
+  truck->SetCurrentSpeed(5.0f);
+  EXPECT_TRUE(truck->SetGearDirection(false));
+  EXPECT_FLOAT_EQ(truck->GetCurrentSpeed(), 5.0f) << "from no direction the speed is the way it moves";
+  EXPECT_EQ(truck->GetGearSign(), 1);
+  EXPECT_FALSE(truck->SetGearDirection(false));
+  EXPECT_FLOAT_EQ(truck->GetCurrentSpeed(), 5.0f);
+  EXPECT_TRUE(truck->SetGearDirection(true));
+  EXPECT_FLOAT_EQ(truck->GetCurrentSpeed(), -5.0f) << "switched to reverse it brakes from -v";
+  EXPECT_EQ(truck->GetGearSign(), -1);
+  EXPECT_EQ(truck->GetGear(), 0);
+  EXPECT_TRUE(truck->SetGearDirection(false));
+  EXPECT_FLOAT_EQ(truck->GetCurrentSpeed(), 5.0f);
+}
+
 TEST_F(VehicleWorld, FiveGearsShiftOneStepAtATimeAndTheSpeedNeverFallsWhileTheKeyIsHeld) {
   eTestVehicle& truck = Truck("{Locomotion {MaxSpeed 50}}");
   truck.stayPut = true;
