@@ -31,7 +31,8 @@
 //                 the window asks, and "no" ends the program without a
 //                 name to save under; the sample level started again, F3:
 //                 a trigger made in the trigger mode, two waypoints placed
-//                 and linked in the waypoint mode; Ctrl+S writes them
+//                 and linked in the waypoint mode; Ctrl+S writes them,
+//                 with the level's named cover beside the west hut
 //   simulate      Ctrl+Scroll Lock on and off: the first soldier waves in
 //                 the play (the mission's "animation" command), the level
 //                 comes back with his arm at rest, saved again it writes the
@@ -593,6 +594,8 @@ class DesignersDay : public eDisplayTest {
     EXPECT_NE(saved.find("{\"1\" {position"), std::string::npos) << saved;
     EXPECT_NE(saved.find("{transition \"1\"}"), std::string::npos) << "linked " << saved;
     EXPECT_EQ(saved.find("{position 0 0 0}"), std::string::npos) << "placed on the ground " << saved;
+    // The level's named cover beside the west hut goes on with the mission.
+    EXPECT_NE(saved.find("{Covers {Sector {Name \"behind_the_west_hut\"}"), std::string::npos) << saved;
   }
 
   void SimulateOnAndOff() {
@@ -675,7 +678,9 @@ class DesignersDay : public eDisplayTest {
     EXPECT_EQ(ReadBytes(Map("valley") / "map"), movedMap_);
     EXPECT_EQ(movedMap_.find("{Position 700 720"), std::string::npos) << "the far hut moved " << movedMap_;
     EXPECT_NE(movedMap_.find("{Entity \"tree\" 0x4000"), std::string::npos) << "the tree placed " << movedMap_;
-    EXPECT_NE(ReadBytes(Map("valley") / "patrol.mi").find("guard_post"), std::string::npos);
+    const std::string mission = ReadBytes(Map("valley") / "patrol.mi");
+    EXPECT_NE(mission.find("guard_post"), std::string::npos);
+    EXPECT_NE(mission.find("behind_the_west_hut"), std::string::npos);
     // Unchanged: q on the terminal ends it at once.
     program_->Type("q\n");
     int status = -1;
