@@ -169,9 +169,16 @@ void eChassisWater::Read(int32_t phase, eSDLReader& reader) {
 
 void eChassisWater::ReadWaterItem(int32_t keyword, eSDLReader& reader) {
   switch (keyword) {
-    case kWaterLine:
-      waterLine_ = reader.GetFloat() * kWaterMetres;
+    case kWaterLine: {
+      // Mission logic may have changed it: a saved game carries it too.
+      const float value = WaterSavedFloat(reader);
+      if (std::isfinite(value) && std::isfinite(value * kWaterMetres)) {
+        waterLine_ = value * kWaterMetres;
+      } else {
+        WarnNotANumber("WaterLine");
+      }
       break;
+    }
     case kCurWaterLine: {
       const float value = WaterSavedFloat(reader);
       if (std::isfinite(value) && std::isfinite(value * kWaterMetres)) {
@@ -299,7 +306,9 @@ void eChassisWater::Tick() {
   eChassisWheel::Tick();
   if (!IsOwnerSimulated()) {
     if (std::fabs(currentWaterLine_ - waterLine_) > kWaterLineLeast) {
-      const float step = std::clamp(waterLine_ - currentWaterLine_, -sinkSpeed_, sinkSpeed_);
+      // The sink speed is the largest change, whatever its sign in the data.
+      const float most = std::fabs(sinkSpeed_);
+      const float step = std::clamp(waterLine_ - currentWaterLine_, -most, most);
       currentWaterLine_ += step;
       if (driveState_ == DriveIdle && owner_) {
         const Vec3 at = owner_->GetPosition();

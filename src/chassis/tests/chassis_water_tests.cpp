@@ -188,6 +188,9 @@ TEST_F(WaterWorld, TheWaterKindReadsItsLinesAndWritesWhatDiffers) {
   const tRef<eChassisWater> bad = ReadWater("{WaterLine 0.5} {CurWaterLine 1e39}");
   EXPECT_EQ(warnings.Count("CurWaterLine is not a number"), 1u);
   EXPECT_FLOAT_EQ(bad->GetCurrentWaterLine(), 10.0f);
+  const tRef<eChassisWater> badLine = ReadWater("{WaterLine 0.5} {WaterLine -1e39}");
+  EXPECT_EQ(warnings.Count(": WaterLine is not a number"), 1u);
+  EXPECT_FLOAT_EQ(badLine->GetWaterLine(), 10.0f);
 }
 
 // --- Floating and sinking -------------------------------------------------------------------------------
