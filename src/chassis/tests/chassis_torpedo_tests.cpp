@@ -220,6 +220,24 @@ TEST_F(TorpedoWorld, WhereTheGroundRisesAboveItItHitsEveryQuant) {
   EXPECT_FLOAT_EQ(effects_[0].at.x, 100.0f + 0.002f * 20.0f);
   EXPECT_FLOAT_EQ(effects_[0].at.z, -20.0f);
 
+  // Over the lake's floor (-30): at the floor's height nothing is met, a
+  // little below it the ground is above the torpedo.
+  struct eFloor {
+    const char* depth;
+    size_t hits;
+  };
+  const eFloor floors[] = {{"{Depth 1}", 0u}, {"{Depth 1.02}", 1u}};
+  for (const eFloor& floor : floors) {
+    SCOPED_TRACE(floor.depth);
+    hits_.clear();
+    effects_.clear();
+    eChassisTorpedo& deep = Launch(Vec3(350, 100, -30), Vec3(0, 1, 0), std::string("{MaxSpeed 10} ") + floor.depth);
+    deep.Tick();
+    EXPECT_EQ(hits_.size(), floor.hits);
+    EXPECT_EQ(effects_.size(), floor.hits);
+  }
+  actor_ = dynamic_cast<ChassisTests::eRecordingActor*>(torpedo.GetOwner());
+
   // Without a heightmap the ground is 0: below a level under 0 it hits
   // every quant, until the rules remove it.
   ground_.reset();
