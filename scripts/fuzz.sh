@@ -225,6 +225,12 @@ seeds_chassis_blocks_fuzz() {
   printf '\001{Chassis "airborne" {AirborneMode 1} {ZSpeed 0.05} {Altitude 30} {Slope 0.2}}{Chassis "wheel"}{ChassisManager {Current "airborne"}}' >"$1/seed$(ls "$1" | wc -l)"
   printf '\001{Chassis "airborne" {AirborneMode 3} {Altitude 12.5} {ignitionTime 3}}{Chassis "wheel"}' >"$1/seed$(ls "$1" | wc -l)"
   printf '\000{actor {Chassis "airborne" {sideSlopeSpeed 20} {maxSideSlope 30} {maxElevationSpeed 8} {elevationAcceleration 4} {Turn}} {Chassis "wheel"}}' >"$1/seed$(ls "$1" | wc -l)"
+  # A locomotive with its couplings, a boat with bubble bones and floating
+  # volumes, and a torpedo, each with running state; a saved game's boat.
+  printf '\000{actor {Skeleton {Bone "body" {Bone revolute "pivot_front" {Position 40 0 0}} {Bone revolute "pivot_back" {Position -40 0 0}} {Bone "link" {Position 60 0 0}} {Bone "link" {Position -60 0 0}}}} {Chassis "railway" {Locomotion {MaxSpeed 36} {StartTime 10} {BrakeTime 5} {StopTime 20}} {Locomotive 1} {Gear -1} {Warmingup 1} {Links 12 14} {CurrentSpeed 0.05}}}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\000{actor {Skeleton {Bone "body" {Bone "fx_bulb1" {Position 20 0 -18}} {Bone "FX_Bulb2" {Position -20 0 -22}}}} {Volume "bow" {Bone "body"} {Box 10 10 16} {Position 40 0 -10} {able clear {contact_ground}}} {Volume "float" {Bone "body"} {Box 10 6 4} {able clear {float}}} {Chassis "water" {WaterLine 0.5} {CurWaterLine 0.25} {SinkSpeed 1} {CurrentSpeed 0.02} {CurrentGearDir 0}}}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\000{actor {Chassis "torpedo" {MaxSpeed 10} {Acceleration 5} {Depth 0.5} {Broken}}}' >"$1/seed$(ls "$1" | wc -l)"
+  printf '\001{Chassis "water" {WaterLine 1} {CurWaterLine 1e39}}{Chassis "wheel"}' >"$1/seed$(ls "$1" | wc -l)"
 }
 seeds_dda_readers_fuzz() {
   selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt

@@ -8,7 +8,8 @@
 // holds an actor's several kinds and switches among them, the track marks
 // laid behind bones, the builders that turn the pather's points into
 // drivable locomotion paths, and the chassis kinds (foot, vehicle and its
-// ground, water, air and rail kinds). It calls the actors and the
+// ground, water, air and rail kinds, torpedo) with the body simulators of
+// the aircraft and the boats. It calls the actors and the
 // pathfinding directly and binds the chassis entries the entities,
 // boarding, the mission logic, the rules, the items, the commands, the
 // editors and the actors declare; humans above it are reached through
