@@ -83,6 +83,12 @@ class eCoverWorld : public PerceptionTests::eGridTest {
     Scene::eClipper& common = Scene::Clippers().Common();
     savedWorld_ = common.world;
     common.world = Box2(lo, Vec2(lo.x + 599.0f, lo.y + 599.0f));
+    // The players' regions keep their units' paths on the map too.
+    for (uint8_t player : {uint8_t{0}, uint8_t{1}}) {
+      Scene::eClipper& region = Scene::Clippers().GetParams(player);
+      savedPlayerWorlds_[player] = region.world;
+      region.world = common.world;
+    }
     ReadText(kCoverPathers, [](eSDLReader& reader) { Pather::ReadProfiles(reader); });
     eRegistry::eNode root;
     PatherTests::ReadKeyTree(root, kCoverObstacleKinds);
@@ -110,6 +116,7 @@ class eCoverWorld : public PerceptionTests::eGridTest {
     Pather::ClearProfiles();
     Actor::ReleaseVisions();
     Scene::Clippers().Common().world = savedWorld_;
+    for (uint8_t player : {uint8_t{0}, uint8_t{1}}) Scene::Clippers().GetParams(player).world = savedPlayerWorlds_[player];
     Scene::GetSpatialStorage(0).Clear();
     Scene::GetSpatialStorage(1).Clear();
     eGridTest::TearDown();
@@ -287,6 +294,7 @@ class eCoverWorld : public PerceptionTests::eGridTest {
   const CoreTests::eQuantControlState time_;
   const CoreTests::eFreshRandom random_;
   Box2 savedWorld_;
+  Box2 savedPlayerWorlds_[2];
   std::vector<tRef<eGameEntity>> prototypes_;
   std::vector<tRef<eGameEntity>> entities_;
   uint16_t nextId_ = 0x140;
