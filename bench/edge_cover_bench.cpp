@@ -102,8 +102,8 @@ struct ePlainEdges {
     int32_t kind = Cover::KindNone;
     if (Cover::GetHideLevelForHeight(h) == 3) {
       const auto isOpen = [&](const Vec2& side) {
-        if (request.patherUnit.HasProfile() && Pather::IsBlocked(request.patherUnit, side)) return false;
-        return probes.IsFreeAt(side, PlainAlong(side, forward, 1.5f * kM), 0.85f * kM);
+        if (!probes.IsFreeAt(side, PlainAlong(side, forward, 1.5f * kM), 0.85f * kM)) return false;
+        return !(request.patherUnit.HasProfile() && Pather::IsBlocked(request.patherUnit, side));
       };
       const bool open1 = isOpen(PlainAlong(point, u, -1.05f * kM));
       const bool open2 = isOpen(PlainAlong(point, u, 1.05f * kM));
