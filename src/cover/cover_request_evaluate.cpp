@@ -4,6 +4,8 @@
 // the re-check of a spot an actor holds.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <numbers>
 #include <vector>
 
