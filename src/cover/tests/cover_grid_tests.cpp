@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "actor/services.h"
 #include "core/quant_control.h"
+#include "core/service.h"
 #include "core/tag.h"
 #include "cover/cover_grid.h"
 #include "cover/cover_request.h"
@@ -113,7 +115,9 @@ TEST_F(CoverGrid, CellsFillWhenAskedAndRefillAtMostOnceASecond) {
   Cover::GetGrid().Init(Box2(Corner(), At(600, 600)));
   // Never filled: nothing without refresh.
   EXPECT_TRUE(Query(At(300, 300), 60.0f, false).empty());
-  SetTime(10000);
+  // A cell never filled is filled at once, even in the mission's first
+  // second.
+  SetTime(500);
   const std::vector<Cover::eGridEntry> first = Query(At(300, 300), 60.0f, true);
   ASSERT_EQ(first.size(), scanned.size());
   for (size_t k = 0; k < first.size(); ++k) {
@@ -126,7 +130,7 @@ TEST_F(CoverGrid, CellsFillWhenAskedAndRefillAtMostOnceASecond) {
   // within a second of its fill, and without refresh however old it is.
   LongWall(At(300, 330));
   Cover::GetGrid().MarkDirtyAt(At(300, 330));
-  SetTime(10900);
+  SetTime(1500);
   EXPECT_EQ(Query(At(300, 300), 60.0f, true).size(), first.size());
   SetTime(20000);
   EXPECT_EQ(Query(At(300, 300), 60.0f, false).size(), first.size());
@@ -251,6 +255,13 @@ TEST_F(CoverGrid, AnEntryWhoseEntityIsGoneMarksItsCell) {
 }
 
 TEST_F(CoverGrid, TheBoundEntries) {
+  for (const Core::eServiceBase* entry : std::initializer_list<const Core::eServiceBase*>{
+           &Scene::PerceptionCalls().buildCoverGrid, &Scene::PerceptionCalls().releaseCoverGrid,
+           &Entity::VisibilityCalls().coverChanged, &Helper::CoverControlCalls().findSpot,
+           &Helper::CoverControlCalls().isSpotOccupied, &Helper::CoverControlCalls().search,
+           &Actor::CoverCalls().findSpotNear, &Actor::CoverCalls().search}) {
+    EXPECT_TRUE(entry->IsBound()) << entry->Name();
+  }
   BuildNetwork();
   LongWall(At(300, 300));
   Cover::GetGrid().Init(Box2(Corner(), At(600, 600)));
