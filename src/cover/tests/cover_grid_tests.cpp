@@ -22,6 +22,8 @@
 #include "entity/services.h"
 #include "geometry/bounding_area.h"
 #include "math/box3.h"
+#include "mission/commands/command_base.h"
+#include "mission/commands/movement_commands.h"
 #include "mission/commands/services.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
@@ -299,6 +301,50 @@ TEST_F(CoverGrid, TheBoundEntries) {
   EXPECT_EQ(Cover::GetGrid().GetWidth(), static_cast<int32_t>((world.max.x - world.min.x) / 120.0f) + 1);
   Scene::PerceptionCalls().releaseCoverGrid();
   EXPECT_EQ(Cover::GetGrid().GetWidth(), 0);
+}
+
+}  // namespace CoverGridTests
+
+namespace CoverGridTests {
+
+// The move-to-cover command with its named covers (an occupied one
+// skipped) and, without names, a human's search round the target's place.
+TEST_F(CoverGrid, TheMoveToCoverCommandFindsItsSpots) {
+  BuildNetwork();
+  LongWall(At(300, 300));
+  Cover::GetGrid().Init(Box2(Corner(), At(600, 600)));
+  eActor& unit = Human(At(300, 270));
+  Cover::SetSceneCovers({Placed(Cover::KindSquatLie, At(100, 120), 0.7f, "taken"),
+                         Placed(Cover::KindOpenLie, At(150, 120), 0.0f, "ditch")});
+  Cover::eSpot reserved;
+  reserved.InitFromScene(Cover::GetSceneCovers()[0]);
+  reserved.Reserve(Human(At(50, 50)));
+  std::vector<Cover::eSpot> handed;
+  Helper::eOrderMakerCalls& makers = Helper::OrderMakerCalls();
+  const auto* saved = makers.newMoveToCover.Current();
+  makers.newMoveToCover.Bind([&handed](Cover::eSpot* spot) -> Order::eOrder* {
+    handed.push_back(*spot);
+    return nullptr;
+  });
+  Helper::eCmd_actor_to_cover command;
+  command.covers = "taken ditch";
+  Helper::eCommandTarget target;
+  target.entity = &unit;
+  target.actor = &unit;
+  target.x = At(300, 300).x;
+  target.y = At(300, 300).y;
+  target.radius = 60.0f;
+  command.ExecuteOnActor(target);
+  command.covers.clear();
+  command.ExecuteOnActor(target);
+  makers.newMoveToCover.Restore(saved);
+  reserved.Release();
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(handed[0].position.x, At(150, 120).x) << "the occupied cover is skipped";
+  EXPECT_EQ(handed[0].kind, Cover::KindOpenLie);
+  EXPECT_TRUE(handed[1].directional) << "the wall's cover round the place";
+  const Vec2 d(handed[1].position.x - At(300, 300).x, handed[1].position.y - At(300, 300).y);
+  EXPECT_LE(d.LengthSquared(), 60.0f * 60.0f);
 }
 
 }  // namespace CoverGridTests
