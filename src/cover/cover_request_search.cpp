@@ -72,7 +72,8 @@ bool eRequest::Find() {
   if (options.terrain) AddTerrainCovers();
   if (options.bushes) AddBushCovers();
   if (options.scene) AddSceneCovers();
-  if (options.evaluate) {
+  // Nothing to rate: no threats gathered, no flood run.
+  if (options.evaluate && !results.empty()) {
     Evaluate();
     // Stable: equal scores keep the order they were gathered in, so a
     // search repeats from run to run.
