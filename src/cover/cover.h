@@ -9,6 +9,14 @@
 // pathfinding directly; the scene's, the placer's, the mission logic's and
 // the cover manager's cover entries are bound here.
 //
+// The searches sit on that record: a request gathers its candidates from
+// the cover grid (the edge covers cached per cell, cover_grid.h), the
+// ground and the scene, rates them against the unit's threats, its target
+// and the path network, and sorts them by score; callers pick among the
+// results, re-check a spot they hold, or ask for the spot nearest to a point
+// or of a named scene cover. Its calls up (the cover figures' fade, a
+// human's target) go through services.h.
+//
 // Units: world units (20 to the metre), angles in radians.
 //
 // Everything here runs on the quant thread and during scene loading.

@@ -275,9 +275,11 @@ bool eEdgeScanner::AddSpot(const Vec2& point, int32_t row) {
   if (request_.options.spread && request_.IsNearResult(point, kSpread)) return false;
   int32_t kind = KindNone;
   if (GetHideLevelForHeight(h) == 3) {
+    // The probe first: beside most places along a wall it meets the wall,
+    // and the pather's test, which costs several probes, is not needed.
     const auto isOpen = [&](const Vec2& side) {
-      if (request_.patherUnit.HasProfile() && Pather::IsBlocked(request_.patherUnit, side)) return false;
-      return probes_.IsFreeAt(side, Along(side, forward, kProbeReach), kCornerProbe);
+      if (!probes_.IsFreeAt(side, Along(side, forward, kProbeReach), kCornerProbe)) return false;
+      return !(request_.patherUnit.HasProfile() && Pather::IsBlocked(request_.patherUnit, side));
     };
     const bool open1 = isOpen(Along(point, u_, -kCornerSide));
     const bool open2 = isOpen(Along(point, u_, kCornerSide));
