@@ -418,7 +418,8 @@ struct eTankWorld {
         w.assigned = false;
         w.aimed = -1;
       }
-      for (int c = 0; c < kept; ++c) {
+      int free = kWeapons;
+      for (int c = 0; c < kept && free > 0; ++c) {
         const int k = candidates[static_cast<size_t>(c)].second;
         const ePlainEntry& e = p.entries[static_cast<size_t>(k)];
         bool taken = false;
@@ -439,6 +440,7 @@ struct eTankWorld {
         if (chosen < 0 || best < 0) continue;
         ePlainWeapon& w = p.weapons[static_cast<size_t>(chosen)];
         w.assigned = true;
+        --free;
         // Not due to fire in this benchmark's quants: pointed.
         w.aimed = k;
         w.aimPoint = e.point;

@@ -203,6 +203,8 @@ class eVehicleBrain : public eBrain {
   // The records before a refresh (whose next fire times carry over).
   std::vector<WeaponRecord> scratch_;
   std::vector<eCrewThreat> crewThreats_;
+  // ChooseWeapon's scratch list of the weapons' best ammunition.
+  mutable std::vector<eWeaponChoice> offers_;
   int16_t seenPlace_ = -1;
   float engageDistance_ = -1.0f;
   int32_t detourTime_ = 0;
