@@ -5,10 +5,17 @@
 // records from the box, collects its targets through the target selector
 // (nearest first) and gives each target to the free weapon whose ammunition
 // the table prefers (the cannon's shells against a tank, the belt against a
-// soldier), pointing the weapon at it. Beside it a plain loop assigns the
-// same targets, in the same order, to the same weapons from preferences
-// computed beforehand. Before timing both run once and must give every
-// weapon the same target. Each side reports its time per tank.
+// soldier) and whose turret can turn onto it, pointing the weapon at it.
+// Beside it a plain loop does the same work on plain arrays copied from the
+// same world beforehand: each weapon's ammunition kinds found by scanning
+// the box's cells for its filling tags (the loaded rounds first), the
+// candidacy test on each sensed record, the cut to the attack range and
+// the order nearest first, the ammunition table's entries walked for each
+// weapon's kinds against the target's class, the turret's aim test (its
+// upright turn onto the point's heading within the aiming tolerance), and
+// the weapons stopped and pointed. Tags are bits there, the table a few
+// masks. Before timing both run once and must give every weapon the same
+// target. Each side reports its time per tank.
 //
 //   taskset -c 2 build/bench/vehicle_brain_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>

@@ -159,7 +159,7 @@ void eVehicleBrain::CollectTargets() {
     for (int32_t stage = 0; stage < kSensorStages; ++stage) {
       for (const Sensor::eEntry& record : SensorCalls().memory(sensor, stage)) {
         // The selection ranks the sensor's own records.
-        if (&record != external && IsTargetCandidate(record)) targets_.push_back(const_cast<Sensor::eEntry*>(&record));
+        if (&record != external && IsOtherTargetCandidate(record)) targets_.push_back(const_cast<Sensor::eEntry*>(&record));
       }
     }
   }
@@ -195,9 +195,10 @@ bool eVehicleBrain::ChooseWeapon(const Sensor::eEntry& subject, int32_t slotBoun
       point.SetPoint(subject.point);
       pointSet = true;
     }
+    // Only a weapon without an aim bone or out of reach is passed over:
+    // how the shot would fare is not asked, so it is not traced.
     Weapon::eAimer* aimer = weapon.GetAimer();
-    const int32_t shot = aimer ? aimer->TestShot(point, 0, nullptr) : Weapon::eAimer::ShotNoBone;
-    return shot != Weapon::eAimer::ShotNoBone && shot != Weapon::eAimer::ShotOutOfReach;
+    return aimer && aimer->CanReach(point);
   };
   std::vector<eWeaponChoice>& offers = offers_;
   offers.clear();
