@@ -5,10 +5,17 @@
 // records from the box, collects its targets through the target selector
 // (nearest first) and gives each target to the free weapon whose ammunition
 // the table prefers (the cannon's shells against a tank, the belt against a
-// soldier), pointing the weapon at it. Beside it a plain loop assigns the
-// same targets, in the same order, to the same weapons from preferences
-// computed beforehand. Before timing both run once and must give every
-// weapon the same target. Each side reports its time per tank.
+// soldier) and whose turret can turn onto it, pointing the weapon at it.
+// Beside it a plain loop does the same work on plain arrays copied from the
+// same world beforehand: each weapon's ammunition kinds found by scanning
+// the box's cells for its filling tags (the loaded rounds first), the
+// candidacy test on each sensed record, the cut to the attack range and
+// the order nearest first, the ammunition table's entries walked for each
+// weapon's kinds against the target's class, the turret's aim test (its
+// upright turn onto the point's heading within the aiming tolerance), and
+// the weapons stopped and pointed. Tags are bits there, the table a few
+// masks. Before timing both run once and must give every weapon the same
+// target. Each side reports its time per tank.
 //
 //   taskset -c 2 build/bench/vehicle_brain_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -16,11 +23,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/actor.h"
@@ -31,14 +40,21 @@
 #include "actor/vehicle_brain.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "core/tag.h"
+#include "core/tags.h"
 #include "entity/files/descriptions.h"
 #include "io/buffer_stream.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
+#include "items/box.h"
+#include "items/cell.h"
+#include "items/inventory.h"
 #include "items/item.h"
 #include "items/stuff.h"
 #include "items/targets/target.h"
+#include "items/weapons/ammo.h"
 #include "items/weapons/shooter.h"
+#include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weaponry.h"
 #include "scene/play_flag.h"
@@ -92,6 +108,56 @@ class eQuietShooter : public Actor::Weapon::eShooter {
   }
 };
 Actor::Weapon::eShooter* NewQuietShooter() { return new eQuietShooter(); }
+
+constexpr int kNone = -1000;
+
+// The plain side's records.
+struct ePlainAmmoEntry {
+  uint32_t ammo;
+  int preference;
+  bool forAi;
+};
+struct ePlainAmmoClass {
+  int tag;
+  std::vector<ePlainAmmoEntry> entries;
+};
+struct ePlainWeapon {
+  uint32_t filling = 0;
+  int loaded = -1;
+  int loadedCount = 0;
+  bool canReload = false;
+  float range = 0.0f;
+  Vec3 pivot;
+  float sight = 0.0f;
+  float cosTolerance = 0.0f;
+  // The turret's heading (unit, in the ground plane).
+  Vec3 facing{1.0f, 0.0f, 0.0f};
+  std::array<int, 4> slots{};
+  int slotCount = 0;
+  bool assigned = false;
+  int aimed = -1;
+  Vec3 aimPoint;
+};
+struct ePlainEntry {
+  Vec3 point;
+  int32_t updated = 0;
+  uint32_t status = 0;
+  uint32_t relation = 0;
+  int unit = 0;
+  int targetClass = 0;
+  bool armed = false;
+  int32_t event = 0;
+};
+struct ePlainTank {
+  Vec3 at;
+  float attackRange = 0.0f;
+  int32_t control = 0;
+  int width = 0;
+  int height = 0;
+  std::array<int, 32> box{};
+  std::array<ePlainWeapon, kWeapons> weapons;
+  std::array<ePlainEntry, kTargets> entries;
+};
 
 struct eTankWorld {
   eTankWorld() {
@@ -171,39 +237,120 @@ struct eTankWorld {
   }
   ~eTankWorld() { Actor::SensorCalls().memory.Unbind(); }
 
-  // The plain side's inputs: each tank's targets nearest first, and each
-  // weapon's best preference against each.
+  // The plain side's inputs, copied once from the same world: each tank's
+  // position, cached attack range, box (stuff per cell, row by row),
+  // weapons (filling tags, loaded rounds, range, tolerance, where the
+  // turret stands) and sensed enemies; every tag as a bit; the ammunition
+  // table as bit masks with preferences.
+  int TagBit(const eTag& tag) {
+    for (size_t b = 0; b < tagNames.size(); ++b) {
+      if (tagNames[b] == tag) return static_cast<int>(b);
+    }
+    tagNames.push_back(tag);
+    if (tagNames.size() > 32) std::abort();
+    return static_cast<int>(tagNames.size()) - 1;
+  }
+  uint32_t TagBits(const eTags& tags) {
+    uint32_t bits = 0;
+    for (const eTag& tag : tags) bits |= 1u << TagBit(tag);
+    return bits;
+  }
+  int StuffIndex(const eStuff* stuff) {
+    if (!stuff) return -1;
+    for (size_t s = 0; s < stuffs.size(); ++s) {
+      if (stuffs[s] == stuff) return static_cast<int>(s);
+    }
+    stuffs.push_back(stuff);
+    stuffTags.push_back(TagBits(stuff->GetAllTags()));
+    return static_cast<int>(stuffs.size()) - 1;
+  }
+
   void PreparePlain() {
-    order.resize(static_cast<size_t>(kTanks));
-    preference.resize(static_cast<size_t>(kTanks));
+    for (const Target::eAmmoClass& ammoClass : Target::GetAmmoTable()) {
+      ePlainAmmoClass& row = ammoTable.emplace_back();
+      row.tag = TagBit(ammoClass.tag);
+      if (ammoClass.cover != Target::eAmmoClass::CoverAny) std::abort();
+      for (const Target::eAmmoEntry& entry : ammoClass.entries) {
+        if (entry.Has(Target::eAmmoEntry::FlagVolume | Target::eAmmoEntry::FlagCheckGrenade)) std::abort();
+        row.entries.push_back({TagBits(entry.ammo), entry.preference, entry.Has(Target::eAmmoEntry::FlagEnableForAi)});
+      }
+    }
+    plain.resize(static_cast<size_t>(kTanks));
     for (int i = 0; i < kTanks; ++i) {
       eActor& tank = *tanks[static_cast<size_t>(i)];
-      const std::vector<Actor::Sensor::eEntry>& memory = sensors[static_cast<size_t>(i)]->memory;
-      std::vector<int>& sorted = order[static_cast<size_t>(i)];
-      for (int k = 0; k < kTargets; ++k) sorted.push_back(k);
-      const Vec3 at = tank.GetPosition();
-      const auto distance = [&](int k) {
-        const Vec3& p = memory[static_cast<size_t>(k)].point;
-        return std::sqrt((p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y) + (p.z - at.z) * (p.z - at.z));
-      };
-      std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return distance(a) < distance(b); });
-      const Actor::eWeaponry* weaponry = Actor::eWeaponry::Of(&tank);
-      for (int w = 0; w < kWeapons; ++w) {
-        const char* ammo[2][2] = {{"shell ap", "shell he"}, {"belt", nullptr}};
-        for (int k = 0; k < kTargets; ++k) {
-          int best = -1000;
-          for (const char* name : ammo[w]) {
-            if (!name) continue;
-            const Target::eAmmoEntry* entry =
-                Target::SelectAmmo(*Stuff::Get(std::string(name)), tank, memory[static_cast<size_t>(k)]);
-            if (entry && entry->preference > best) best = entry->preference;
-          }
-          preference[static_cast<size_t>(i)][static_cast<size_t>(w)][static_cast<size_t>(k)] = best;
+      ePlainTank& p = plain[static_cast<size_t>(i)];
+      p.at = tank.GetPosition();
+      p.attackRange = tank.GetBrain()->GetCachedAttackRange();
+      p.control = tank.GetBrain()->GetControl();
+      const Inventory::eBox* box = Inventory::GetBox(&tank);
+      if (!box || box->GetWidth() * box->GetHeight() > static_cast<int>(p.box.size())) std::abort();
+      p.width = box->GetWidth();
+      p.height = box->GetHeight();
+      p.box.fill(-1);
+      for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+          const Inventory::eCell cell{static_cast<int8_t>(x), static_cast<int8_t>(y)};
+          const Inventory::eItem* item = box->GetItemAt(cell);
+          if (item && item->GetCell() == cell) p.box[static_cast<size_t>(y * p.width + x)] = StuffIndex(item->GetStuff());
         }
-        (void)weaponry;
+      }
+      const Actor::eWeaponry* weaponry = Actor::eWeaponry::Of(&tank);
+      if (weaponry->GetWeapons().size() != kWeapons) std::abort();
+      for (int w = 0; w < kWeapons; ++w) {
+        Actor::eWeapon& weapon = *weaponry->GetWeapons()[static_cast<size_t>(w)];
+        ePlainWeapon& pw = p.weapons[static_cast<size_t>(w)];
+        pw.filling = TagBits(weapon.GetStuff()->GetFillingTags());
+        pw.loaded = StuffIndex(weapon.GetAmmo().GetLoadedStuff());
+        pw.loadedCount = weapon.GetAmmo().GetLoadedCount();
+        pw.canReload = weapon.GetAmmo().CanReload();
+        pw.range = weapon.GetRange();
+        pw.cosTolerance = std::cos(weapon.GetStuff()->GetAimingTolerance());
+        // The turret's pivot and the sight on its forward axis.
+        pw.pivot = w == 0 ? Vec3(0.0f, 0.0f, 10.0f) : Vec3(2.0f, 0.0f, 12.0f);
+        pw.sight = w == 0 ? 5.0f : 3.0f;
+      }
+      const std::vector<Actor::Sensor::eEntry>& memory = sensors[static_cast<size_t>(i)]->memory;
+      for (int k = 0; k < kTargets; ++k) {
+        const Actor::Sensor::eEntry& entry = memory[static_cast<size_t>(k)];
+        ePlainEntry& e = p.entries[static_cast<size_t>(k)];
+        e.point = entry.point;
+        e.updated = entry.updated;
+        e.status = entry.status;
+        e.relation = entry.relation;
+        e.unit = k;
+        e.armed = entry.weapon != nullptr;
+        e.event = entry.event;
+        e.targetClass = TagBit(entry.unit->GetTargetClass());
       }
     }
     plainTargets.assign(static_cast<size_t>(kTanks * kWeapons), -1);
+  }
+
+  // The ammunition table's preference of the stuff against the class
+  // (kNone: no entry).
+  int Preference(int targetClass, int stuff) const {
+    const uint32_t tags = stuffTags[static_cast<size_t>(stuff)];
+    for (const ePlainAmmoClass& row : ammoTable) {
+      if (row.tag != targetClass) continue;
+      for (const ePlainAmmoEntry& entry : row.entries) {
+        if ((tags & entry.ammo) != entry.ammo || !entry.forAi) continue;
+        return entry.preference;
+      }
+    }
+    return kNone;
+  }
+
+  // The aim test: the turret turns about its upright axis onto the
+  // point's heading from where its sight stands now; whether the barrel's
+  // remaining angle (the height it cannot take) is within the weapon's
+  // tolerance.
+  static bool Reaches(const ePlainTank& p, const ePlainWeapon& w, const Vec3& point) {
+    const Vec3 sight(p.at.x + w.pivot.x + w.facing.x * w.sight, p.at.y + w.pivot.y + w.facing.y * w.sight,
+                     p.at.z + w.pivot.z);
+    const float dx = point.x - sight.x, dy = point.y - sight.y, dz = point.z - sight.z;
+    const float length2 = dx * dx + dy * dy + dz * dz;
+    if (length2 <= 0.0f) return true;
+    return std::sqrt((dx * dx + dy * dy) / length2) > w.cosTolerance;
   }
 
   [[gnu::noinline]] void Quant() {
@@ -216,26 +363,96 @@ struct eTankWorld {
   }
 
   [[gnu::noinline]] void PlainQuant() {
+    const int32_t now = Core::GetTime();
     for (int i = 0; i < kTanks; ++i) {
-      bool assigned[kWeapons] = {false, false};
-      int* out = &plainTargets[static_cast<size_t>(i * kWeapons)];
-      out[0] = out[1] = -1;
-      const auto& prefs = preference[static_cast<size_t>(i)];
-      for (const int k : order[static_cast<size_t>(i)]) {
+      ePlainTank& p = plain[static_cast<size_t>(i)];
+      // The box scan: each weapon's ammunition kinds, the loaded first.
+      for (ePlainWeapon& w : p.weapons) {
+        w.slotCount = 0;
+        const auto add = [&w](int stuff) {
+          for (int s = 0; s < w.slotCount; ++s) {
+            if (w.slots[static_cast<size_t>(s)] == stuff) return;
+          }
+          if (w.slotCount < static_cast<int>(w.slots.size())) w.slots[static_cast<size_t>(w.slotCount++)] = stuff;
+        };
+        bool searchBox = true;
+        if (w.loadedCount > 0) {
+          add(w.loaded);
+          searchBox = w.canReload;
+        }
+        if (searchBox && w.filling) {
+          for (int cell = 0; cell < p.width * p.height; ++cell) {
+            const int stuff = p.box[static_cast<size_t>(cell)];
+            if (stuff >= 0 && (stuffTags[static_cast<size_t>(stuff)] & w.filling) == w.filling) add(stuff);
+          }
+        }
+      }
+      // Candidacy, the range cut and the order (nearest first).
+      std::array<std::pair<float, int>, kTargets> candidates;
+      int count = 0;
+      bool near = false;
+      const float range2 = p.attackRange * p.attackRange;
+      for (int k = 0; k < kTargets; ++k) {
+        const ePlainEntry& e = p.entries[static_cast<size_t>(k)];
+        const float seconds = static_cast<float>(now - e.updated) / 1000.0f;
+        if (seconds > 20.0f) continue;
+        if (p.control == 1 && seconds > 10.0f) continue;
+        if (e.relation & 0x1) {
+          if (!(e.relation & 0x2)) continue;
+        } else if (!(e.status & 0x10000000) || (!(e.relation & 0x400) && !(e.armed && now - e.event < 5000))) {
+          continue;
+        }
+        const float dx = p.at.x - e.point.x, dy = p.at.y - e.point.y, dz = p.at.z - e.point.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        near = near || d2 < range2;
+        candidates[static_cast<size_t>(count++)] = {d2, k};
+      }
+      int kept = 0;
+      for (int c = 0; c < count; ++c) {
+        if (!near || candidates[static_cast<size_t>(c)].first < range2) candidates[static_cast<size_t>(kept++)] = candidates[static_cast<size_t>(c)];
+      }
+      for (int c = 1; c < kept; ++c) {
+        const std::pair<float, int> moving = candidates[static_cast<size_t>(c)];
+        int j = c;
+        for (; j > 0 && candidates[static_cast<size_t>(j - 1)].first > moving.first; --j) {
+          candidates[static_cast<size_t>(j)] = candidates[static_cast<size_t>(j - 1)];
+        }
+        candidates[static_cast<size_t>(j)] = moving;
+      }
+      // Weapons between shots are stopped, then each target goes to the
+      // free weapon that reaches it with the most preferred ammunition.
+      for (ePlainWeapon& w : p.weapons) {
+        w.assigned = false;
+        w.aimed = -1;
+      }
+      int free = kWeapons;
+      for (int c = 0; c < kept && free > 0; ++c) {
+        const int k = candidates[static_cast<size_t>(c)].second;
+        const ePlainEntry& e = p.entries[static_cast<size_t>(k)];
+        bool taken = false;
+        for (const ePlainWeapon& w : p.weapons) taken = taken || (w.aimed >= 0 && p.entries[static_cast<size_t>(w.aimed)].unit == e.unit);
+        if (taken) continue;
         int chosen = -1;
-        int best = 0;
-        for (int w = 0; w < kWeapons; ++w) {
-          const int p = prefs[static_cast<size_t>(w)][static_cast<size_t>(k)];
-          if (assigned[w] || p == -1000) continue;
-          if (chosen < 0 || p > best) {
-            chosen = w;
-            best = p;
+        int best = kNone;
+        for (int wi = 0; wi < kWeapons; ++wi) {
+          const ePlainWeapon& w = p.weapons[static_cast<size_t>(wi)];
+          if (w.assigned || !Reaches(p, w, e.point)) continue;
+          for (int s = 0; s < w.slotCount; ++s) {
+            const int preference = Preference(e.targetClass, w.slots[static_cast<size_t>(s)]);
+            if (preference == kNone || (chosen >= 0 && preference <= best)) continue;
+            chosen = wi;
+            best = preference;
           }
         }
         if (chosen < 0 || best < 0) continue;
-        assigned[chosen] = true;
-        out[chosen] = k;
+        ePlainWeapon& w = p.weapons[static_cast<size_t>(chosen)];
+        w.assigned = true;
+        --free;
+        // Not due to fire in this benchmark's quants: pointed.
+        w.aimed = k;
+        w.aimPoint = e.point;
       }
+      for (int w = 0; w < kWeapons; ++w) plainTargets[static_cast<size_t>(i * kWeapons + w)] = p.weapons[static_cast<size_t>(w)].aimed;
     }
   }
 
@@ -266,8 +483,11 @@ struct eTankWorld {
   std::vector<tRef<eActor>> enemies;
   std::vector<tRef<eActor>> tanks;
   std::vector<tRef<eBenchSensor>> sensors;
-  std::vector<std::vector<int>> order;
-  std::vector<std::array<std::array<int, kTargets>, kWeapons>> preference;
+  std::vector<eTag> tagNames;
+  std::vector<const eStuff*> stuffs;
+  std::vector<uint32_t> stuffTags;
+  std::vector<ePlainAmmoClass> ammoTable;
+  std::vector<ePlainTank> plain;
   std::vector<int> plainTargets;
 };
 

@@ -255,6 +255,9 @@ class eBrain : public eResource, public DDA::eServer {
   // control); a recognised unit when hostile; otherwise one that fired at
   // the owner or was seen with a weapon less than 5 s ago.
   bool IsTargetCandidate(const Sensor::eEntry& subject) const;
+  // The same for a subject known not to be the external subject (a loop
+  // over the sensor's records that has set it apart asks no sensor again).
+  bool IsOtherTargetCandidate(const Sensor::eEntry& subject) const;
 
   // --- Modes ---------------------------------------------------------------------------------
   uint32_t GetModes() const { return modes_; }

@@ -24,6 +24,10 @@ constexpr int32_t kArmedEventMs = 5000;
 bool eBrain::IsTargetCandidate(const Sensor::eEntry& subject) const {
   const eResource* sensor = actor_ ? actor_->GetSensor() : nullptr;
   if (sensor && SensorCalls().externalSubject(sensor) == &subject) return true;
+  return IsOtherTargetCandidate(subject);
+}
+
+bool eBrain::IsOtherTargetCandidate(const Sensor::eEntry& subject) const {
   const int32_t now = Core::GetTime();
   const float seconds = static_cast<float>(now - subject.updated) / 1000.0f;
   if (seconds > kForgotten) return false;

@@ -139,9 +139,9 @@ class eVehicleBrain : public eBrain {
   // Gives each target of the list to a weapon: aims, fires, and sets the
   // engage distance and detour time for the primary target.
   void ControlFire();
-  // The first free record whose best ammunition entry for the subject has
-  // the strictly highest preference (a weapon without its item at once);
-  // whether one was chosen.
+  // Among the free records whose weapon can reach the subject, the first
+  // whose best ammunition entry for it has the strictly highest preference
+  // (a weapon without its item at once); whether one was chosen.
   bool ChooseWeapon(const Sensor::eEntry& subject, int32_t slotBound, eWeaponChoice& out) const;
   // Whether some record's weapon aims at the subject's entity.
   bool IsTargetTaken(const Sensor::eEntry& subject) const;
@@ -203,6 +203,8 @@ class eVehicleBrain : public eBrain {
   // The records before a refresh (whose next fire times carry over).
   std::vector<WeaponRecord> scratch_;
   std::vector<eCrewThreat> crewThreats_;
+  // ChooseWeapon's scratch list of the weapons' best ammunition.
+  mutable std::vector<eWeaponChoice> offers_;
   int16_t seenPlace_ = -1;
   float engageDistance_ = -1.0f;
   int32_t detourTime_ = 0;

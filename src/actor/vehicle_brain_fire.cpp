@@ -159,7 +159,7 @@ void eVehicleBrain::CollectTargets() {
     for (int32_t stage = 0; stage < kSensorStages; ++stage) {
       for (const Sensor::eEntry& record : SensorCalls().memory(sensor, stage)) {
         // The selection ranks the sensor's own records.
-        if (&record != external && IsTargetCandidate(record)) targets_.push_back(const_cast<Sensor::eEntry*>(&record));
+        if (&record != external && IsOtherTargetCandidate(record)) targets_.push_back(const_cast<Sensor::eEntry*>(&record));
       }
     }
   }
@@ -183,8 +183,25 @@ bool eVehicleBrain::ChooseWeapon(const Sensor::eEntry& subject, int32_t slotBoun
   out = eWeaponChoice();
   const eActor* actor = GetActor();
   if (!actor) return false;
+  // The aim test is the dear part of the choice. The weapon chosen is the
+  // first free one, in record order, of the highest preference among those
+  // that reach the subject; so each weapon's best ammunition is found
+  // first and the aim is tested from the most preferred weapon down, until
+  // one reaches. The target point is made for the first test.
   eTarget point;
-  point.SetPoint(subject.point);
+  bool pointSet = false;
+  const auto reaches = [&](eWeapon& weapon) {
+    if (!pointSet) {
+      point.SetPoint(subject.point);
+      pointSet = true;
+    }
+    // Only a weapon without an aim bone or out of reach is passed over:
+    // how the shot would fare is not asked, so it is not traced.
+    Weapon::eAimer* aimer = weapon.GetAimer();
+    return aimer && aimer->CanReach(point);
+  };
+  std::vector<eWeaponChoice>& offers = offers_;
+  offers.clear();
   for (const WeaponRecord& record : records_) {
     if (record.assigned) continue;
     eWeapon& weapon = *record.weapon;
@@ -195,24 +212,40 @@ bool eVehicleBrain::ChooseWeapon(const Sensor::eEntry& subject, int32_t slotBoun
     }
     const Weapon::ePlace* place = weapon.GetPlace();
     if (inDanger_ && place && place->HasGunner() && place->AreGunnerSeatsClear()) continue;
-    Weapon::eAimer* aimer = weapon.GetAimer();
-    const int32_t shot = aimer ? aimer->TestShot(point, 0, nullptr) : Weapon::eAimer::ShotNoBone;
-    if (shot == Weapon::eAimer::ShotNoBone || shot == Weapon::eAimer::ShotOutOfReach) continue;
+    // A weapon without an item of its own needs no ammunition: the first
+    // such that reaches is taken whatever came before it.
     if (!weapon.GetItem()) {
+      if (!reaches(weapon)) continue;
       out.record = &record;
       return true;
     }
+    // The record's first slot of its highest preference.
+    eWeaponChoice offer;
     const size_t slots = record.SlotCount();
     for (size_t i = 0; i < slots; ++i) {
       const eAmmoSlot& slot = record.slots[i];
       const Target::eAmmoEntry* entry = Target::SelectAmmo(*slot.stuff, *actor, subject);
-      if (!entry || (out.entry && entry->preference <= out.entry->preference)) continue;
-      out.record = &record;
-      out.entry = entry;
-      out.slot = &slot;
+      if (!entry || (offer.entry && entry->preference <= offer.entry->preference)) continue;
+      offer.record = &record;
+      offer.entry = entry;
+      offer.slot = &slot;
     }
+    if (offer.record) offers.push_back(offer);
   }
-  return out.record != nullptr;
+  // Highest preference first, record order among equals (an insertion
+  // sort: a vehicle has a few weapons).
+  for (size_t i = 1; i < offers.size(); ++i) {
+    const eWeaponChoice moving = offers[i];
+    size_t j = i;
+    for (; j > 0 && offers[j - 1].entry->preference < moving.entry->preference; --j) offers[j] = offers[j - 1];
+    offers[j] = moving;
+  }
+  for (const eWeaponChoice& offer : offers) {
+    if (!reaches(*offer.record->weapon)) continue;
+    out = offer;
+    return true;
+  }
+  return false;
 }
 
 void eVehicleBrain::ControlFire() {
@@ -237,7 +270,10 @@ void eVehicleBrain::ControlFire() {
   int32_t bound = weaponry ? weaponry->FirstFreeFireSlot() : 0;
   if (bound < 0) bound = eWeaponry::kFireSlots;
   const Vec3 position = actor->GetChassisPosition();
+  size_t free = records_.size();
   for (Sensor::eEntry* subject : targets_) {
+    // Once every weapon has its target the rest of the list changes nothing.
+    if (free == 0) break;
     if (IsTargetTaken(*subject)) continue;
     eWeaponChoice choice;
     if (!ChooseWeapon(*subject, bound, choice) ||
@@ -247,6 +283,7 @@ void eVehicleBrain::ControlFire() {
     }
     WeaponRecord& record = records_[static_cast<size_t>(choice.record - records_.data())];
     record.assigned = 1;
+    --free;
     eWeapon& weapon = *record.weapon;
     Weapon::eAmmo& ammo = weapon.GetAmmo();
     if (choice.slot && ammo.GetLoadedStuff() != choice.slot->stuff && choice.slot->location.GetItem()) {

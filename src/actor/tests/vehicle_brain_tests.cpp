@@ -225,6 +225,23 @@ TEST_F(VehicleBrain, AWeaponWithoutItsItemIsChosenAtOnceAndFiresShortAtThePoint)
   Cannon().SetItem(item, true);
 }
 
+// A weapon without its item after one with ammunition for the subject is
+// still taken at once, and the choice carries no other weapon's ammunition
+// (which the fire control would otherwise load into it).
+TEST_F(VehicleBrain, AWeaponWithoutItsItemAfterAnArmedOneCarriesNoAmmunitionOfTheOther) {
+  MakeTank();
+  Inventory::eItem* item = MachineGun().GetItem();
+  MachineGun().SetItem(item, false);
+  Brain().RefreshWeaponRecords();
+  const Actor::Sensor::eEntry subject = Seen(Enemy("tank", Vec3(1000, 0, 0)), Vec3(1000, 0, 0));
+  eVehicleBrain::eWeaponChoice choice;
+  ASSERT_TRUE(Brain().ChooseWeapon(subject, 0, choice));
+  EXPECT_EQ(choice.record->weapon, &MachineGun()) << "after the cannon's armour-piercing shells";
+  EXPECT_EQ(choice.entry, nullptr);
+  EXPECT_EQ(choice.slot, nullptr);
+  MachineGun().SetItem(item, true);
+}
+
 TEST_F(VehicleBrain, ADueWeaponFiresALongBurstAtTheSelectedTargetAndAnEarlyOneOnlyPoints) {
   MakeTank();
   Cannon().GetItem()->Fill(S("shell ap"), 2);

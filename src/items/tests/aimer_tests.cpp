@@ -402,7 +402,7 @@ TEST_F(Aimer, ATestShotIsPredictedFromTheSolvedAimAndThePoseIsPutBack) {
   EXPECT_EQ(TurretAngle(*actor), before) << "the real chain keeps its pose";
 }
 
-TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {
+TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHitAndCanReachItsFirstAnswer) {
   struct eCase {
     const char* name;
     const char* place;
@@ -456,6 +456,14 @@ TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {
     shooter.path = c.path;
     shooter.pathHits = c.pathHits;
     const float before = TurretAngle(*actor);
+    // The reach alone: what the test shot answers before it judges the
+    // shot, with no path predicted.
+    bool predicted = false;
+    shooter.whilePredicting = [&predicted] { predicted = true; };
+    EXPECT_EQ(gun.GetAimer()->CanReach(PointAt(c.target)), c.result >= eAimer::ShotMisses) << c.name;
+    EXPECT_FALSE(predicted) << c.name;
+    EXPECT_EQ(TurretAngle(*actor), before) << c.name << ": CanReach keeps the pose";
+    shooter.whilePredicting = nullptr;
     EXPECT_EQ(gun.GetAimer()->TestShot(PointAt(c.target), 0, nullptr), c.result) << c.name;
     EXPECT_EQ(TurretAngle(*actor), before) << c.name << ": the real chain keeps its pose";
     if (c.result >= eAimer::ShotMisses) {

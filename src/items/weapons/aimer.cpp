@@ -550,6 +550,13 @@ int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle, Sc
   return result;
 }
 
+bool eAimer::CanReach(const eTarget& target) {
+  if (!aimBone_ || !weapon_) return false;
+  bool flag = false;
+  (void)SolveTowards(target, flag, -1);
+  return !flag;
+}
+
 int32_t eAimer::ClassifyShot(const eTarget& target, uint32_t flags, Scene::eTraceHit* hit) const {
   if (!weapon_) return ShotNoBone;
   if (IsLineOfFireBlocked(false)) return ShotBlocked;

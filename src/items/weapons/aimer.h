@@ -198,6 +198,12 @@ class eAimer {
   // and the shooter's predicted path decide (ClassifyShot); `hit` receives
   // the last hit of a path that ends on something else.
   int32_t TestShot(const eTarget& target, uint32_t flags, float* angle, Scene::eTraceHit* hit = nullptr);
+  // TestShot's first question alone, for a caller that does not judge the
+  // shot: whether the weapon has an aim bone and its chain, solved without
+  // moving, comes within the aiming tolerance of the target (TestShot then
+  // answers neither 0 nor 1). Neither the line of fire nor the path is
+  // traced.
+  bool CanReach(const eTarget& target);
   // The shot from the pose as it stands: 5 when the (loose) line of fire is
   // blocked; else by the predicted path: the first actor of a fighting side
   // friendly to the shooter gives 3 when it is the target and 4 (friendly
