@@ -87,6 +87,9 @@ class eActor : public eGameEntity, public Order::eOrdered {
   static constexpr uint32_t StateManualControl = 1u << 13;
   // Never hidden by the fog of war.
   static constexpr uint32_t StateNeverConcealed = 1u << 14;
+  // Set by the fog of war's update while the actor stands in a zone the
+  // mission opened; never saved.
+  static constexpr uint32_t StateInFogZone = 1u << 15;
   static constexpr uint32_t StateSelected = 1u << 17;
   static constexpr uint32_t kInitialState = StateAutoOperatable;
 

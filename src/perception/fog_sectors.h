@@ -56,7 +56,7 @@ class eSectorFog {
 // about the heading.
 class eSectorVisor final : public eSectorFog {
  public:
-  // From the pools (see above); a failed allocation is fatal.
+  // From the pools (see above).
   static void* operator new(size_t size);
   static void operator delete(void* memory);
 
