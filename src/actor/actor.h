@@ -268,7 +268,9 @@ class eActor : public eGameEntity, public Order::eOrdered {
   bool HasWeaponPlaces() const;
   eResource* GetChassis() const { return chassis_.Get(); }
   void SetChassis(tRef<eResource> chassis) { chassis_ = std::move(chassis); }
-  eResource* GetSensor() const { return sensor_.Get(); }
+  // The actor's own sensor, or for a kind that loads none the one shared
+  // empty sensor (null when nobody made one).
+  eResource* GetSensor() const;
   void SetSensor(tRef<eResource> sensor) { sensor_ = std::move(sensor); }
   eResource* GetCover() const { return cover_.Get(); }
   void SetCover(tRef<eResource> cover) { cover_ = std::move(cover); }

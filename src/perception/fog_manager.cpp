@@ -28,6 +28,7 @@
 #include "scene/id_registries.h"
 #include "scene/players.h"
 #include "scene/scene_record.h"
+#include "view/fog/fog_vision_mesh.h"
 
 namespace Visibility {
 
@@ -201,7 +202,13 @@ void eFogManager::SetZoneOpen(const eBoundingArea& area, const Helper::eRemapabl
     sectors_.push_back(std::make_unique<eSectorArea>(area, zone));
   } else if (!open && found != sectors_.end()) {
     sectors_.erase(found);
+  } else {
+    return;
   }
+  // A zone's mesh is keyed by its copy of the area, whose address a later
+  // zone or cone may take once it is freed: the cached shapes go, and those
+  // in view are built again at the next draw (zones change seldom).
+  Render::Fog::ClearMeshCache();
 }
 
 bool eFogManager::IsPointFogged(const Vec3& point) const {

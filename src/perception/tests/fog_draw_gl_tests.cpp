@@ -151,6 +151,21 @@ TEST_F(FogDrawGl, TheGroundInAConeKeepsItsColourAndAnOpenZoneLiftsItsPolygon) {
   EXPECT_NEAR(GreenOf(95, 140), 0xFF, 2);
   EXPECT_NEAR(GreenOf(175, 115), 0x99, 2) << "beside the zone";
   EXPECT_NEAR(GreenOf(200, 300), 0xFF, 2) << "the cone still";
+
+  // Closed, and another zone opened elsewhere (its copy of the area may
+  // take the first one's place in memory): only the new polygon is lifted.
+  ASSERT_GT(Render::Fog::GetMeshCacheSize(), 0u);
+  Visibility::GetFogManager().SetZoneOpen(yard, Helper::eRemapableId("yard"), false);
+  EXPECT_EQ(Render::Fog::GetMeshCacheSize(), 0u) << "no shape outlives the copy of the area it is keyed by";
+  eBoundingPolygon2 field;
+  const Vec2 corners[4] = {{250, 80}, {330, 80}, {330, 150}, {250, 150}};
+  field.outline.Init(corners, Vec2(290, 115));
+  Visibility::GetFogManager().SetZoneOpen(field, Helper::eRemapableId("field"), true);
+  Visibility::GetFogManager().Update();
+  DrawFrame();
+  EXPECT_NEAR(GreenOf(115, 115), 0x99, 2) << "the closed zone is fogged again";
+  EXPECT_NEAR(GreenOf(290, 115), 0xFF, 2) << "inside the new zone";
+  EXPECT_NEAR(GreenOf(270, 140), 0xFF, 2);
 }
 
 }  // namespace
