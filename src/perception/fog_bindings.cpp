@@ -18,6 +18,7 @@
 #include "rules/services.h"
 #include "scene/draw/draw_services.h"
 #include "scene/play/fog_of_war.h"
+#include "scene/play_flag.h"
 #include "scene/services.h"
 #include "view/services.h"
 
@@ -41,12 +42,17 @@ const Core::tBinding g_updateSectorFog(Scene::PerceptionCalls().updateSectorFog,
                                        [] { Visibility::GetFogManager().Tick(); });
 const Core::tBinding g_drawFog(Scene::PerceptionDrawCalls().drawFog,
                                [](Render::eContext& context) { Visibility::GetFogManager().Draw(context); });
-const Core::tBinding g_isPointFogged(View::PerceptionCalls().isPointFogged,
-                                     [](const Vec3& point) { return Visibility::IsPointFogged(point); });
+// The fog hides things only while play runs (in the game or the editor's
+// simulation), as the fog-of-war layer draws only then: the map editor shows
+// every unit and every particle whatever the player's units see.
+const Core::tBinding g_isPointFogged(View::PerceptionCalls().isPointFogged, [](const Vec3& point) {
+  return Scene::IsPlayRunning() && Visibility::IsPointFogged(point);
+});
 const Core::tBinding g_isSphereFogged(Entity::VisibilityCalls().isSphereFogged, [](const Vec3& centre, float radius) {
   return Visibility::IsSphereFogged(centre, radius);
 });
-const Core::tBinding g_isFogOfWarOn(Entity::VisibilityCalls().isFogOfWarOn, &Scene::FogOfWar::IsOn);
+const Core::tBinding g_isFogOfWarOn(Entity::VisibilityCalls().isFogOfWarOn,
+                                    [] { return Scene::FogOfWar::IsOn() && Scene::IsPlayRunning(); });
 const Core::tBinding g_isHiddenByOccluder(Actor::SensorCalls().isHiddenByOccluder, &IsActorSphereFogged);
 const Core::tBinding g_isPointUnseen(Rules::PerceptionCalls().isPointUnseen,
                                      [](eGameEntity* entity, const Vec3& point) {

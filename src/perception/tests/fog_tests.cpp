@@ -45,6 +45,7 @@
 #include "scene/files/scene_manager.h"
 #include "scene/id_registries.h"
 #include "scene/play/fog_of_war.h"
+#include "scene/play_flag.h"
 #include "scene/players.h"
 #include "scene/scene_record.h"
 #include "scene/services.h"
@@ -73,6 +74,10 @@ class Fog : public PerceptionTests::eGridTest {
     Visibility::FogSimple().SetBool(true);
     Visibility::FogCircleRadius().SetFloat(5.0f);  // 100 units
     Scene::Record().state = Scene::StateRunning;
+    Scene::SetManagerProbe([](Scene::eManagerFacts& facts) {
+      facts.playing = true;
+      return true;
+    });
   }
   void TearDown() override {
     Visibility::GetFogManager().Done();
@@ -499,6 +504,17 @@ TEST_F(Fog, TheSceneTicksTheFogAndTheViewsAndEntitiesAskIt) {
   EXPECT_FALSE(Entity::VisibilityCalls().isFogOfWarOn());
   Scene::FogOfWar::SetBase(1);
   EXPECT_TRUE(Entity::VisibilityCalls().isFogOfWarOn());
+  // Outside play (the map editor) the fog hides nothing.
+  Scene::SetManagerProbe([](Scene::eManagerFacts& facts) {
+    facts.playing = false;
+    return true;
+  });
+  EXPECT_FALSE(Entity::VisibilityCalls().isFogOfWarOn());
+  EXPECT_FALSE(View::PerceptionCalls().isPointFogged(Vec3(350, 350, 0)));
+  Scene::SetManagerProbe([](Scene::eManagerFacts& facts) {
+    facts.playing = true;
+    return true;
+  });
   // The actors' occluder sphere question is the fog's.
   eActor& near = Unit(Vec3(110, 100, 0), 0.0f, "", 1);
   eActor& far = Unit(Vec3(350, 350, 0), 0.0f, "", 1);
