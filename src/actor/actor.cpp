@@ -67,6 +67,8 @@ eActor::~eActor() {
 
 tRef<eResource> eActor::New() const { return tRef<eResource>(new eActor(), kAdoptRef); }
 
+eResource* eActor::GetSensor() const { return sensor_ ? sensor_.Get() : Actor::SensorCalls().emptySensor(); }
+
 eResource* eActor::CopyFrom(const eResource& source, uint32_t flags) {
   eGameEntity::CopyFrom(source, flags);
   const auto* prototype = dynamic_cast<const eActor*>(&source);

@@ -87,6 +87,9 @@ class eActor : public eGameEntity, public Order::eOrdered {
   static constexpr uint32_t StateManualControl = 1u << 13;
   // Never hidden by the fog of war.
   static constexpr uint32_t StateNeverConcealed = 1u << 14;
+  // Set by the fog of war's update while the actor stands in a zone the
+  // mission opened; never saved.
+  static constexpr uint32_t StateInFogZone = 1u << 15;
   static constexpr uint32_t StateSelected = 1u << 17;
   static constexpr uint32_t kInitialState = StateAutoOperatable;
 
@@ -265,7 +268,9 @@ class eActor : public eGameEntity, public Order::eOrdered {
   bool HasWeaponPlaces() const;
   eResource* GetChassis() const { return chassis_.Get(); }
   void SetChassis(tRef<eResource> chassis) { chassis_ = std::move(chassis); }
-  eResource* GetSensor() const { return sensor_.Get(); }
+  // The actor's own sensor, or for a kind that loads none the one shared
+  // empty sensor (null when nobody made one).
+  eResource* GetSensor() const;
   void SetSensor(tRef<eResource> sensor) { sensor_ = std::move(sensor); }
   eResource* GetCover() const { return cover_.Get(); }
   void SetCover(tRef<eResource> cover) { cover_ = std::move(cover); }

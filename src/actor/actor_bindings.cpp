@@ -89,7 +89,8 @@ const Core::tBinding g_getForth(Scene::ActorDrawCalls().getForth, [](const eActo
 });
 
 const Core::tBinding g_hasBrainAndSensor(Scene::MoraleCalls().hasBrainAndSensor, [](const eActor* actor) {
-  return actor->GetBrain() && actor->GetSensor();
+  const eResource* sensor = actor->GetSensor();
+  return actor->GetBrain() && sensor && !Actor::SensorCalls().isDummy(sensor);
 });
 const Core::tBinding g_changeMorale(Scene::MoraleCalls().changeMorale, [](eActor* actor, float amount) {
   if (Actor::eBrain* brain = actor->GetBrain()) brain->ChangeMorale(amount);

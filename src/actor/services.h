@@ -347,6 +347,9 @@ struct eSensorCalls : Core::eServiceGroup {
   // Whether the sensor is the shared dummy one of actors that perceive
   // nothing.
   Core::tService<bool(const eResource* sensor)> isDummy{*this, "Actor::eSensor::IsDummy"};
+  // The one empty sensor made at start-up, which the actor kinds that load
+  // no sensor share. Unbound: none, and such actors have no sensor.
+  Core::tService<eResource*()> emptySensor{*this, "Actor::eSensor::GetEmpty"};
 
   // --- The vehicle brain -------------------------------------------------------------------
   // The threat the sensor's hostile subjects put on the point, summed in two

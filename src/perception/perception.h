@@ -33,6 +33,14 @@
 // with their visors, parameters and memory of other units, which look,
 // recognise, forget, hear signals, inform allies and weigh the danger.
 //
+// It owns the fog of war too: what the current player's units see, as
+// circles round them or their visors' cones, and the zones the mission
+// opened, rasterised into a coarse grid over the map, with the point, sphere
+// and entity questions the scene, the views, the entities and the rules ask,
+// and the vision meshes the frame draws into the fog-of-war layer; the
+// scene's, the frame's, the views', the entities', the rules' and the
+// mission commands' fog entries are bound here.
+//
 // Everything here runs on the quant thread and during scene loading; the
 // view cone is one shared object, so its queries are never entered twice.
 #pragma once

@@ -543,8 +543,23 @@ const Sensor::eEntry* eSensor::GetExternalRecord() const {
   return externalRecord_;
 }
 
-eSensor* AsSensor(eResource* resource) { return dynamic_cast<eSensor*>(resource); }
+const eSensor& GetEmptySensor() {
+  static const eSensor* const empty = [] {
+    auto* sensor = new eSensor();  // never released: actors hold it until the program ends
+    sensor->SetDisabled(true);
+    return sensor;
+  }();
+  return *empty;
+}
 
-const eSensor* AsSensor(const eResource* resource) { return dynamic_cast<const eSensor*>(resource); }
+eSensor* AsSensor(eResource* resource) {
+  auto* sensor = dynamic_cast<eSensor*>(resource);
+  return sensor == &GetEmptySensor() ? nullptr : sensor;
+}
+
+const eSensor* AsSensor(const eResource* resource) {
+  const auto* sensor = dynamic_cast<const eSensor*>(resource);
+  return sensor == &GetEmptySensor() ? nullptr : sensor;
+}
 
 }  // namespace Actor

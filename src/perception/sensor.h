@@ -304,7 +304,14 @@ class eSensor : public eResource, public Entity::Delivery::eReceiver {
   mutable const Sensor::eEntry* externalRecord_ = nullptr;
 };
 
-// The sensor of a resource an actor holds, or null.
+// The one empty sensor that the actor kinds loading no sensor share: no
+// owner, no visors, switched off. Made at start-up, kept for the whole
+// program and never changed: AsSensor does not give it out, so every
+// entry answers for it as for an actor without a sensor.
+const eSensor& GetEmptySensor();
+
+// The sensor of a resource an actor holds, or null (also for the shared
+// empty sensor).
 eSensor* AsSensor(eResource* resource);
 const eSensor* AsSensor(const eResource* resource);
 

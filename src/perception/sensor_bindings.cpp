@@ -163,6 +163,11 @@ std::vector<Actor::Sensor::eSeenUnit> SeenLists(const eResource* resource) {
 
 const Core::tBinding g_seenLists(Calls().seenLists, &SeenLists);
 const Core::tBinding g_isDummy(Calls().isDummy, [](const eResource* resource) { return !AsSensor(resource); });
+// Made at start-up, as the actor kinds without a sensor of their own need
+// it from their first description on.
+const Core::tBinding g_emptySensor(Calls().emptySensor,
+                                   [] { return const_cast<eResource*>(static_cast<const eResource*>(&Actor::GetEmptySensor())); });
+[[maybe_unused]] const Actor::eSensor& g_emptySensorMade = Actor::GetEmptySensor();
 
 // --- The mission logic and the morale -----------------------------------------------------------
 

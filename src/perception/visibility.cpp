@@ -1,26 +1,22 @@
 #include "perception/visibility.h"
 
-#include "core/service.h"
+#include "perception/fog_manager.h"
 #include "perception/visibility_heightmap.h"
+#include "scene/scene_object.h"
+#include "view/fog/fog_vision_mesh.h"
 
 namespace Visibility {
 
-namespace {
-
-// The fog of war's half of the scene's set-up and tear-down, filled when
-// the fog of war is built.
-void InitFog() { Core::NoteStandIn("Perception: the fog of war is not built yet: no fog is set up"); }
-void DoneFog() {}
-
-}  // namespace
-
 void Init() {
   GetHeightmap().Build();
-  InitFog();
+  // The vision meshes of the last scene's sectors are keyed by objects that
+  // are gone.
+  Render::Fog::ClearMeshCache();
+  GetFogManager().Init(Scene::GetWorldRectangle());
 }
 
 void Done() {
-  DoneFog();
+  GetFogManager().Done();
   GetHeightmap().Free();
 }
 

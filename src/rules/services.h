@@ -121,8 +121,10 @@ struct ePerceptionCalls : Core::eServiceGroup {
   // Whether the actor's cover protects it against a shot from the point.
   Core::tService<bool(const eGameEntity* actor, const Vec3& from)> protects{*this, "Actor::eCover::Protects",
                                                                             "no cover softens a shot"};
-  // Whether no active vision source sees the point.
-  Core::tService<bool(const Vec3& point)> isPointUnseen{*this, "Visibility::IsPointUnseen", "every point is seen"};
+  // Whether no active vision source sees the entity at the point (the
+  // entity's own volumes never hide it).
+  Core::tService<bool(eGameEntity* entity, const Vec3& point)> isPointUnseen{*this, "Visibility::IsPointUnseen",
+                                                                             "every point is seen"};
 };
 ePerceptionCalls& PerceptionCalls();
 

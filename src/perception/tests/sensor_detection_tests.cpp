@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -287,6 +288,128 @@ TEST_F(SensorDetection, AListOneOverItsCapacityMarksItsWeakestUnseenEntryAndForg
   sensor_->Look();
   EXPECT_EQ(sensor_->FindEntry(&far), nullptr);
   EXPECT_EQ(sensor_->GetLists()[eMemoryEntry::ListNeutral].size(), 10u);
+}
+
+// A look walks the lists in order, so an entry that moves to a later list
+// is walked there again in the same look: a friends' list it takes one over
+// its capacity marks its weakest entry at once, while a neutral list (which
+// comes before the enemy list the entries start in) waits for the next look.
+TEST_F(SensorDetection, AnEntryMovedToALaterListIsWalkedAgainInTheSameLook) {
+  struct eCase {
+    uint8_t player;
+    int list;
+    bool markedInItsFirstLook;
+  };
+  for (const eCase c : {eCase{kOwnPlayer, eMemoryEntry::ListFriend, true},
+                        eCase{kNeutralPlayer, eMemoryEntry::ListNeutral, false}}) {
+    SCOPED_TRACE(c.list);
+    sensor_->Reset();
+    const size_t capacity = Actor::Sensor::kListCapacity[static_cast<size_t>(c.list)];
+    // Unseen units far off (beyond every near radius), already classified
+    // and with a known position: an entry starts in the enemy list and
+    // moves in the look after it is made. The list is filled first; the
+    // last one, the farthest and so the weakest, comes a look later.
+    std::vector<eMemoryEntry*> entries;
+    const auto remember = [&](size_t i) {
+      const float x = i == capacity ? 6000.0f : 1000.0f + 100.0f * static_cast<float>(i);
+      eActor& unit = Unit(Vec3(x, 0, 0), c.player);
+      eMemoryEntry* entry = sensor_->CreateEntry(&unit);
+      sensor_->Classify(*entry);
+      entry->position = unit.GetPosition();
+      entry->state |= eMemoryEntry::PositionKnown;
+      entry->positionTime = Core::GetTime();
+      entries.push_back(entry);
+    };
+    for (size_t i = 0; i < capacity; ++i) remember(i);
+    sensor_->Look();
+    ASSERT_EQ(sensor_->GetLists()[static_cast<size_t>(c.list)].size(), capacity);
+    Advance(300);
+    remember(capacity);
+    eMemoryEntry* weakest = entries.back();
+    const eGameEntity* farthest = weakest->unit;
+    sensor_->Look();
+    ASSERT_EQ(sensor_->GetLists()[static_cast<size_t>(c.list)].size(), capacity + 1);
+    EXPECT_EQ(weakest->Has(eMemoryEntry::ForgetNext), c.markedInItsFirstLook);
+    for (const eMemoryEntry* entry : entries) {
+      EXPECT_TRUE(entry == weakest || !entry->Has(eMemoryEntry::ForgetNext));
+    }
+    // The next look forgets what the first marked, or marks it now.
+    Advance(300);
+    sensor_->Look();
+    if (c.markedInItsFirstLook) {
+      EXPECT_EQ(sensor_->FindEntry(farthest), nullptr);
+    } else {
+      EXPECT_TRUE(weakest->Has(eMemoryEntry::ForgetNext));
+    }
+  }
+}
+
+// Two runs of the same looks from the same seed, the second with its units
+// made in the opposite order (so that their addresses are ordered the other
+// way) and their entity ids shuffled alike, keep the same lists in the same
+// order look after look.
+TEST_F(SensorDetection, TwoRunsFromOneSeedGiveTheSameListsInTheSameOrder) {
+  constexpr int kCount = 24;
+  using eLists = std::vector<std::vector<uint16_t>>;
+  const auto run = [this](bool reversed) {
+    sensor_->Reset();
+    zones_.clear();
+    units_.clear();
+    *Core::g_CurrentRandom = eRandom();
+    Core::GetQuantControl().SetTime(10000);
+    std::mt19937 layout(41u);
+    std::uniform_real_distribution<float> along(-500.0f, 500.0f);
+    std::vector<Vec3> places;
+    std::vector<uint8_t> players;
+    std::vector<uint16_t> ids;
+    for (int i = 0; i < kCount; ++i) {
+      places.emplace_back(along(layout), along(layout), 0.0f);
+      players.push_back(static_cast<uint8_t>(i % 3));
+      ids.push_back(static_cast<uint16_t>(1000 + (i * 7) % kCount));  // not the making order
+    }
+    std::vector<tRef<eActor>> made(kCount);
+    for (int k = 0; k < kCount; ++k) {
+      const int i = reversed ? kCount - 1 - k : k;
+      made[static_cast<size_t>(i)] = NewActor(places[static_cast<size_t>(i)], players[static_cast<size_t>(i)]);
+    }
+    for (int i = 0; i < kCount; ++i) {
+      eActor& unit = *made[static_cast<size_t>(i)];
+      unit.SetId(ids[static_cast<size_t>(i)]);
+      units_.push_back(made[static_cast<size_t>(i)]);
+      Zone(unit);
+      // Every third one is remembered from before, whatever it is.
+      if (i % 3 == 1) {
+        eMemoryEntry* entry = sensor_->CreateEntry(&unit);
+        entry->position = unit.GetPosition();
+        entry->state |= eMemoryEntry::PositionKnown;
+        entry->positionTime = Core::GetTime();
+      }
+    }
+    (void)sensor_->AddNoise(Vec3(40, 40, 0), 100.0f, false);
+    std::vector<eLists> looks;
+    for (int look = 0; look < 12; ++look) {
+      Advance(300);
+      for (int i = look % 4; i < kCount; i += 4) {
+        Move(*made[static_cast<size_t>(i)], Vec3(along(layout), along(layout), 0.0f));
+      }
+      if (look == 5) sensor_->HandleSignal(Signal(eType::Movement, Vec3(0, 0, 0), made[4].Get()));
+      sensor_->Look();
+      eLists lists;
+      for (const eSensor::eList& list : sensor_->GetLists()) {
+        std::vector<uint16_t> order;
+        for (const eMemoryEntry* entry : list) order.push_back(entry->unit ? entry->unit->GetId() : 0);
+        lists.push_back(order);
+      }
+      looks.push_back(lists);
+    }
+    return looks;
+  };
+  const std::vector<eLists> first = run(false);
+  const std::vector<eLists> second = run(true);
+  size_t entries = 0;
+  for (const std::vector<uint16_t>& list : first.back()) entries += list.size();
+  EXPECT_GT(entries, 4u) << "the looks remember something";
+  EXPECT_EQ(first, second);
 }
 
 TEST_F(SensorDetection, ACarriedUnitIsSeenWithItsCarrier) {

@@ -20,6 +20,7 @@
 #include "items/delivery.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "math/vec3.h"
 #include "mission/commands/services.h"
 #include "mission/unit_services.h"
 #include "perception/sensor.h"
@@ -105,6 +106,45 @@ TEST_F(Sensor, TheBlockSetsTheParametersInTheirUnits) {
     EXPECT_EQ(sensor->GetInformRange(), c.inform) << c.blocks;
     EXPECT_EQ(sensor->IsOperatableRequired(), c.operatable) << c.blocks;
   }
+}
+
+// Actor kinds that load no sensor share the one empty sensor made at
+// start-up: the entries answer for it as for no sensor and never change
+// it, and an actor given a sensor of its own holds that one instead.
+TEST_F(Sensor, ActorsWithoutASensorShareTheEmptySensorThatAnswersAsNone) {
+  const tRef<eActor> other(new eActor(), kAdoptRef);
+  eResource* shared = owner_->GetSensor();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(other->GetSensor(), shared);
+  EXPECT_EQ(shared, static_cast<const eResource*>(&Actor::GetEmptySensor()));
+  const Actor::eSensorCalls& calls = Actor::SensorCalls();
+  EXPECT_TRUE(calls.isDummy(shared));
+  EXPECT_EQ(Actor::AsSensor(shared), nullptr);
+  EXPECT_FALSE(Perception::IsSensorWorking(*owner_));
+  // Every entry passes it over: nothing it is told changes it.
+  calls.attach(shared, owner_.Get());
+  calls.wake(shared);
+  calls.setSenseless(shared, false);
+  calls.stimulus(shared, 4, Vec3(10, 0, 0), other.Get());
+  EXPECT_FALSE(calls.nextQuant(shared));
+  calls.reset(shared);
+  const eSensor& empty = Actor::GetEmptySensor();
+  EXPECT_EQ(empty.GetOwner(), nullptr);
+  EXPECT_TRUE(empty.IsDisabled());
+  EXPECT_TRUE(empty.GetVisors().empty());
+  for (const eSensor::eList& list : empty.GetLists()) EXPECT_TRUE(list.empty());
+  for (int32_t stage = 0; stage < 4; ++stage) EXPECT_TRUE(calls.memory(shared, stage).empty());
+  EXPECT_FALSE(calls.hasExternalTarget(shared));
+  EXPECT_TRUE(calls.seenLists(shared).empty());
+  EXPECT_EQ(calls.getUnmaskProfile(shared), "");
+  // A sensor of its own.
+  const tRef<eSensor> own = Read("");
+  owner_->SetSensor(own);
+  EXPECT_EQ(owner_->GetSensor(), own.Get());
+  EXPECT_FALSE(calls.isDummy(own.Get()));
+  EXPECT_EQ(other->GetSensor(), shared);
+  owner_->SetSensor(tRef<eResource>());
+  EXPECT_EQ(owner_->GetSensor(), shared);
 }
 
 TEST_F(Sensor, VisorsAreUniqueByTheirLowerCaseName) {

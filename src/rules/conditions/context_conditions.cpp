@@ -428,7 +428,7 @@ class eCondition_Fogged : public eCondition {
       const Box3& box = skeleton->GetBounds();
       centre = Vec3((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f);
     }
-    return Rules::PerceptionCalls().isPointUnseen(centre);
+    return Rules::PerceptionCalls().isPointUnseen(entity, centre);
   }
 };
 

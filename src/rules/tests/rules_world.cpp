@@ -204,7 +204,7 @@ void RulesWorld::SetUp() {
   scene.isOperatable.Bind([](const eActor* actor) { return FactsOf(actor).operatable; });
   Entity::VisibilityCalls().isFogOfWarOn.Bind([this] { return fogOfWar_; });
   Rules::PathfindingCalls().getPassFlags.Bind([this](const eGameEntity*) { return passFlags_; });
-  Rules::PerceptionCalls().isPointUnseen.Bind([this](const Vec3&) { return pointUnseen_; });
+  Rules::PerceptionCalls().isPointUnseen.Bind([this](eGameEntity*, const Vec3&) { return pointUnseen_; });
 
   actor_ = &Make("soldier", kActorText);
   Facts(*actor_).player = 0;

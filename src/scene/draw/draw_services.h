@@ -127,6 +127,10 @@ struct ePerceptionDrawCalls : Core::eServiceGroup {
   // The visibility grid's diagnostic drawing (terrain mode 1).
   Core::tService<void(Render::eContext& context)> drawGrid{*this, "Visibility::eGrid::DebugDraw",
                                                            "the visibility grid is not drawn"};
+  // What the player's units see, drawn into the fog-of-war layer while the
+  // fog is on.
+  Core::tService<void(Render::eContext& context)> drawFog{*this, "Visibility::eFogManager::Draw",
+                                                          "no vision is drawn: all is fogged"};
 };
 ePerceptionDrawCalls& PerceptionDrawCalls();
 

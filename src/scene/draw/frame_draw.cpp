@@ -319,7 +319,9 @@ void eScene::Draw(Render::eContext& context) {
   for (int i = 0; i < 3; ++i) {
     if (eLineMesh* lines = Scene::GetDebugLineMesh(i)) (void)lines->Flush(context);
   }
-  // The fog-of-war layer draws itself while the fog is on.
+  // The fog-of-war layer draws itself while the fog is on, over what the
+  // player's units see.
+  if (fogOfWar) Scene::PerceptionDrawCalls().drawFog(context);
 }
 
 namespace {
