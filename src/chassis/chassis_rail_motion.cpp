@@ -110,7 +110,10 @@ bool eChassisRailway::IsDrivenByOther() {
   if (links_.size() == linkBones_.size()) return true;
   eChassisRailway* openEnd = nullptr;
   if (FindLocomotive(nullptr, openEnd)) return true;
-  return openEnd && owner_ && openEnd->owner_ && owner_->GetId() < openEnd->owner_->GetId();
+  if (!openEnd || !owner_ || !openEnd->owner_) return false;
+  const auto* own = dynamic_cast<const eActor*>(owner_);
+  const auto* end = dynamic_cast<const eActor*>(openEnd->owner_);
+  return own && end && own->GetMid() < end->GetMid();
 }
 
 eChassisRailway* eChassisRailway::FindLocomotive(eChassisRailway* from, eChassisRailway*& openEnd) {

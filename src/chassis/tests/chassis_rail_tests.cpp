@@ -5,6 +5,7 @@
 // through the reflected layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "chassis/chassis_registry.h"
 #include "chassis/rail_functions.h"
 #include "chassis/tests/chassis_world.h"
+#include "core/eventable.h"
 #include "core/quant_control.h"
 #include "dda/function.h"
 #include "dda/path.h"
@@ -27,12 +29,15 @@
 #include "entity/extenders/railway.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_volume.h"
+#include "entity/services.h"
 #include "entity/spawn.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
 #include "pather/locomotion_path.h"
 #include "pather/path_buffer.h"
 #include "pather/trajectory.h"
+#include "scene/files/scene_file.h"
+#include "scene/id_registries.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "testsupport/core/log_capture.h"
@@ -92,6 +97,9 @@ class RailWorld : public ChassisWorld {
   // from the items and set up as after loading.
   eChassisRailway& Car(const Vec3& at, const std::string& items = kLocomotion, const char* kind = "car") {
     eActor* actor = SpawnActor(kind, at);
+    // Couplings name their partners by actor id; this world registers no
+    // actors, so each car's actor id is its entity id.
+    actor->SetMid(actor->GetId());
     tRef<eChassis> made = Actor::CreateChassisByName("railway");
     ReadInto(*made, items);
     tRef<eChassis> chassis = made->Instantiate(actor);
@@ -112,6 +120,7 @@ class RailWorld : public ChassisWorld {
     auto& quant = Core::GetQuantControl();
     quant.SetTime(quant.GetTime() + ms);
   }
+  static uint16_t MidOf(eEntity* entity) { return dynamic_cast<eActor&>(*entity).GetMid(); }
   static Vec3 BoneAt(eBone* bone) { return bone->GetWorldMatrix().T; }
   static float GapX(const eChassisRailway& a, const eChassisRailway& b) {
     return BoneAt(a.GetLinks()[0].ownBone.Get()).x - BoneAt(b.GetLinks()[0].ownBone.Get()).x;
@@ -333,7 +342,7 @@ TEST_F(RailWorld, WagonsFollowTheirCouplingsExactlyAndTakeTheTrainsStateBits) {
   for (eChassisRailway* car : {&loco, &second, &third}) {
     const std::string written = Written(*car);
     std::string ids;
-    for (const eChassisRailway::eLink& link : car->GetLinks()) ids += " " + std::to_string(link.partner->GetId());
+    for (const eChassisRailway::eLink& link : car->GetLinks()) ids += " " + std::to_string(MidOf(link.partner.Get()));
     EXPECT_NE(written.find("{Links" + ids + "}"), std::string::npos) << written;
     const tRef<eChassis> again = Actor::CreateChassisByName("railway");
     ReadInto(*again, written);
@@ -388,7 +397,7 @@ TEST_F(RailWorld, AGroupWithoutALocomotiveMovesThroughOneOpenEndAndAtRestStaysPu
   eChassisRailway& c7 = Car(Vec3(360, 100, 0), "");
   ASSERT_TRUE(c6.TryLink(c5.GetOwner()));
   ASSERT_TRUE(c7.TryLink(c6.GetOwner()));
-  const uint16_t ids[] = {c5.GetOwner()->GetId(), c6.GetOwner()->GetId(), c7.GetOwner()->GetId()};
+  const uint16_t ids[] = {MidOf(c5.GetOwner()), MidOf(c6.GetOwner()), MidOf(c7.GetOwner())};
   ASSERT_LT(ids[0], ids[1]);
   ASSERT_LT(ids[1], ids[2]);
   EXPECT_TRUE(c5.IsDrivenByOther());
@@ -723,6 +732,193 @@ TEST_F(RailFunctions, WarmingUpRaisesWarmOnlyWhenItChanges) {
   ASSERT_TRUE(DDA::Set(*loco.GetOwner(), DDA::ePath("chassis/warmingup"), off, &typeid(bool)));
   ASSERT_EQ(raised_.size(), 2u);
   EXPECT_EQ(raised_[1], "warm:off");
+}
+
+
+// --- Trains in a scene file --------------------------------------------------------------------------------------
+
+// A scene that registers what it spawns and reads and writes scene files,
+// with a railway car description whose chassis is a railway one.
+class RailScene : public RailWorld {
+ protected:
+  void SetUp() override {
+    RailWorld::SetUp();
+    Write("entity/service/land/land.def", "{land}\n");
+    Write("set/fxmanager.set", "{fxmanager}\n");
+    Write("set/interaction_terrain/effects.set", "{effects}\n");
+    Write("set/interaction_entity/entity.set", "{entities}\n");
+    Write("set/interaction_terrain/terrains.set", "{terrains}\n");
+    Write("set/interaction_terrain/textures.set", "{textures}\n");
+    Write("set/target/ammo.set", "{select_ammo}\n");
+    Write("set/target/select.set", "{selectors}\n");
+    Write("set/pather.set", R"({pathers {Profile "tank" {Radius 2.5} {Terrain "ground" 1}}})");
+    DescribeActor("wagon", std::string(R"({Props "vehicle"} )") + kCarSkeleton + R"( {Chassis "railway" )" +
+                               kLocomotion + "}");
+    DescribeActor("dummy", R"({Props "vehicle"})");
+    Describe();
+    keptRegister_ = Entity::SceneCalls().registerEntity.Current();
+    Entity::SceneCalls().registerEntity.Bind([](eEntity* entity, bool add) { Scene::RegisterEntity(entity, add); });
+    NewScene();
+  }
+  void TearDown() override {
+    DropScene();
+    Scene::ClearPending();
+    Scene::Record() = Scene::eRecord();
+    Entity::SceneCalls().registerEntity.Restore(keptRegister_);
+    RailWorld::TearDown();
+  }
+  void NewScene() {
+    scene_ = tRef<eScene>(new eScene(), kAdoptRef);
+    scene_->SetupWorld();
+    Scene::SetCurrent(scene_.Get());
+  }
+  void DropScene() {
+    if (!scene_) return;
+    scene_->Destroy();
+    Scene::SetCurrent(nullptr);
+    scene_ = nullptr;
+  }
+  // The map file as a saved game writes it (the cars are the map's).
+  std::string Saved() {
+    Scene::Record().saveFlags = 303;
+    std::string text = IoTests::Written(
+        [&](eSDLWriter& writer) { Scene::WriteSceneFile(writer, "map", *scene_, &eScene::WriteMap); });
+    Scene::Record().saveFlags = 0;
+    return text;
+  }
+  // Reads the map file, ends its remaps as the manager does, and sets the
+  // scene up.
+  void Load(const std::string& text) {
+    Scene::Record().loadOrigin = 1;
+    {
+      IoTests::eTextReader reader(text);
+      reader->ExpectBlockStart();
+      EXPECT_EQ(reader->GetIdent(true), "map");
+      scene_->Load(*reader);
+      reader->ExpectBlockEnd();
+      reader->Close();
+    }
+    Scene::Record().loadOrigin = 0;
+    eEvent event;
+    event.id = Scene::kEventMapRead;
+    event.param = 1;
+    eEvent::Send(event);
+    scene_->Init();
+  }
+  eActor* SpawnIn(const char* kind, const Vec3& at) {
+    tRef<eEntity> spawned = Entity::eSpawn().SetName(kind).SetPosition(at).Spawn();
+    // Placed as the editor places it: written with the scene.
+    if (spawned) spawned->SetState(eEntity::StateStoreable, true);
+    return dynamic_cast<eActor*>(spawned.Get());
+  }
+  // The scene's cars from front to back (by position along +x).
+  std::vector<eChassisRailway*> Cars() const {
+    std::vector<eChassisRailway*> cars;
+    for (const tRef<eGameEntity>& entity : scene_->GetEntities()) {
+      if (eChassisRailway* car = eChassisRailway::Of(entity.Get())) cars.push_back(car);
+    }
+    std::sort(cars.begin(), cars.end(), [](eChassisRailway* a, eChassisRailway* b) {
+      return a->GetOwner()->GetPosition().x > b->GetOwner()->GetPosition().x;
+    });
+    return cars;
+  }
+  static bool Coupled(eChassisRailway& a, eChassisRailway& b) {
+    for (const eChassisRailway::eLink& link : a.GetLinks()) {
+      if (link.partner.Get() == b.GetOwner()) return true;
+    }
+    return false;
+  }
+
+  decltype(Entity::SceneCalls().registerEntity.Current()) keptRegister_ = nullptr;
+  tRef<eScene> scene_;
+};
+
+// What a save holds of the cars: each car's actor id and chassis block,
+// front to back. (The coupler volumes' lines are left out: both couplers'
+// volumes are named "link", and the entity binds a volume by its bone's
+// name, so which of them a line describes is not stable.)
+std::string TrainOf(const std::string& saved) {
+  std::string train;
+  for (size_t at = saved.find("{MID "); at != std::string::npos; at = saved.find("{MID ", at + 1)) {
+    train += saved.substr(at, saved.find('}', at) + 1 - at);
+    const size_t chassis = saved.find("{Chassis", at);
+    const size_t end = saved.find("}}", chassis);
+    if (chassis != std::string::npos && end != std::string::npos) train += saved.substr(chassis, end + 2 - chassis);
+    train += "\n";
+  }
+  return train;
+}
+
+TEST_F(RailScene, ACoupledTrainSavedLoadedAndSavedAgainKeepsItsCouplingsAndBlocks) {
+  scene_->Init();
+  (void)SpawnIn("rail", Vec3(0, 100, 0));
+  for (float x : {600.0f, 480.0f, 360.0f}) ASSERT_TRUE(SpawnIn("wagon", Vec3(x, 100, 0)));
+  std::vector<eChassisRailway*> cars = Cars();
+  ASSERT_EQ(cars.size(), 3u);
+  Locomotive(*cars[0], 0.1f).SetRailGear(1);
+  ASSERT_TRUE(cars[1]->TryLink(cars[0]->GetOwner()));
+  ASSERT_TRUE(cars[2]->TryLink(cars[1]->GetOwner()));
+  for (int i = 0; i < 20; ++i) {
+    cars[0]->TrainStep(nullptr, nullptr, cars[0]->GetCurrentState());
+    Step();
+  }
+  const std::string first = Saved();
+  const std::string train = TrainOf(first);
+  // The couplings name the partners' actor ids.
+  const auto mid = [](eChassisRailway* car) { return std::to_string(MidOf(car->GetOwner())); };
+  EXPECT_NE(train.find("{Links " + mid(cars[1]) + "}"), std::string::npos) << train;
+  EXPECT_NE(train.find("{Links " + mid(cars[0]) + " " + mid(cars[2]) + "}"), std::string::npos) << train;
+
+  // Loaded into a fresh scene, every car is spawned once (each spawning
+  // the partners it couples to) and the train couples again.
+  DropScene();
+  NewScene();
+  Load(first);
+  cars = Cars();
+  ASSERT_EQ(cars.size(), 3u);
+  EXPECT_TRUE(Coupled(*cars[0], *cars[1]) && Coupled(*cars[1], *cars[0]));
+  EXPECT_TRUE(Coupled(*cars[1], *cars[2]) && Coupled(*cars[2], *cars[1]));
+  EXPECT_NEAR(BoneAt(Coupler(*cars[0], -1.0f)).x, BoneAt(Coupler(*cars[1], 1.0f)).x, 1e-4f);
+  const std::string second = Saved();
+  EXPECT_EQ(TrainOf(second), train);
+  // Everything but the volumes' lines is the same file.
+  const auto withoutVolumes = [](std::string text) {
+    for (size_t at = text.find("{Volume"); at != std::string::npos; at = text.find("{Volume")) {
+      const size_t line = text.rfind('\n', at) + 1;
+      text.erase(line, text.find("}\r\n", text.find("}}", at) + 2) + 3 - line);
+    }
+    return text;
+  };
+  EXPECT_EQ(withoutVolumes(second), withoutVolumes(first));
+}
+
+TEST_F(RailScene, ALoadedCarWhoseActorIdWasTakenIsCoupledAgainThroughItsNewId) {
+  scene_->Init();
+  (void)SpawnIn("rail", Vec3(0, 100, 0));
+  for (float x : {600.0f, 480.0f}) ASSERT_TRUE(SpawnIn("wagon", Vec3(x, 100, 0)));
+  std::vector<eChassisRailway*> cars = Cars();
+  ASSERT_TRUE(cars[1]->TryLink(cars[0]->GetOwner()));
+  const uint16_t front = MidOf(cars[0]->GetOwner());
+  const std::string saved = Saved();
+
+  // The new scene already has an actor under the front car's id: the
+  // front car is given another while the file is read.
+  DropScene();
+  NewScene();
+  scene_->Init();
+  eActor* squatter = SpawnIn("dummy", Vec3(1000, 1000, 0));
+  ASSERT_TRUE(squatter);
+  DDA::eValue taken;
+  taken.Set<int>(front);
+  ASSERT_TRUE(DDA::Set(*squatter, DDA::ePath("mid"), taken, &typeid(int)));
+  ASSERT_EQ(squatter->GetMid(), front);
+  Load(saved);
+  cars = Cars();
+  ASSERT_EQ(cars.size(), 2u);
+  EXPECT_NE(MidOf(cars[0]->GetOwner()), front);
+  EXPECT_TRUE(Coupled(*cars[1], *cars[0]) && Coupled(*cars[0], *cars[1]));
+  ASSERT_EQ(cars[1]->GetLinks().size(), 1u);
+  EXPECT_EQ(cars[1]->GetLinks()[0].id, MidOf(cars[0]->GetOwner()));
 }
 
 }  // namespace
