@@ -735,6 +735,129 @@ TEST_F(RailFunctions, WarmingUpRaisesWarmOnlyWhenItChanges) {
 }
 
 
+// --- The look-ahead over awkward track ---------------------------------------------------------------------------
+
+// What the look-ahead checks ahead of a locomotive at the speed: braking
+// distance, a period's run and the margin (0.75 m to 2 m at full speed).
+double CheckedDistance(const eChassisRailway& loco, double v) {
+  const double brake = loco.GetRailBrake();
+  return v * v / (2.0 * brake) + 200.0 * (v + 200.0 * loco.GetStartAcceleration() * 0.5) + 15.0 +
+         v / loco.GetMaxSpeed() * 25.0;
+}
+
+TEST_F(RailWorld, OnAClosedLoopTheLookAheadGoesRoundWithoutBrakingAndStops) {
+  ChassisTests::eGround ground;
+  // A circle of four quarter arcs about (180, 180), 5 m across.
+  const double pi = 3.14159265358979;
+  const auto at = [&](double degrees) {
+    const double a = degrees * pi / 180.0;
+    return std::to_string(180.0 + 100.0 * std::cos(a)) + " " + std::to_string(180.0 + 100.0 * std::sin(a));
+  };
+  std::vector<Entity::eRailway*> arcs;
+  for (int k = 0; k < 4; ++k) {
+    const std::string name = "arc" + std::to_string(k);
+    Write("entity/" + name + ".def", "{game_entity {Skeleton {Bone \"track\"}} {Extender \"railway\" {LinkPoint " +
+                                         at(90.0 * k) + "} {LinkPoint " + at(90.0 * k + 45.0) + "} {LinkPoint " +
+                                         at(90.0 * k + 90.0) + "} {Path 0 1 2}}}");
+  }
+  Describe();
+  for (int k = 0; k < 4; ++k) arcs.push_back(Entity::eRailway::Find(Rail(("arc" + std::to_string(k)).c_str(), Vec3::Zero)));
+  // At the bottom of the circle, running anticlockwise.
+  eChassisRailway& loco = Locomotive(Car(Vec3(180, 80, 0)), 0.2f);
+  ASSERT_TRUE(loco.IsOnRails());
+  loco.SetRailGear(1);
+  loco.SetCurrentSpeed(0.2f);
+  // The checked distance is more than once round.
+  ASSERT_GT(CheckedDistance(loco, 0.2), 2.0 * pi * 100.0 + 100.0);
+  loco.TrainStep(nullptr, nullptr, 0);
+  ASSERT_GT(loco.GetFrontPivot().lastRailMove, 0.0f);
+  loco.SetRailFlag(eChassisRailway::RailBrake, true);
+  loco.LookAhead();
+  EXPECT_FALSE(loco.HasRailFlag(eChassisRailway::RailBrake));
+
+  // The same with the arc at the top left broken: the rails end there.
+  Entity::eRailway::BreakRail(arcs[1]->GetOwner());
+  loco.TrainStep(nullptr, nullptr, 0);
+  ASSERT_GT(loco.GetFrontPivot().lastRailMove, 0.0f);
+  loco.LookAhead();
+  EXPECT_TRUE(loco.HasRailFlag(eChassisRailway::RailBrake));
+}
+
+TEST_F(RailWorld, TheLookAheadFollowsAtMost64SegmentsAndEndsOnZeroLengthOnes) {
+  ChassisTests::eGround ground;
+  // Chains run along the map's diagonal (the longest way over passable
+  // ground): from (10, 10) toward (290, 340).
+  const Vec2 u = [] {
+    Vec2 d(280.0f, 330.0f);
+    d.ScaleToLength(1.0f);
+    return d;
+  }();
+  for (float length : {4.2f, 10.0f}) {
+    Write("entity/piece" + std::to_string(static_cast<int>(length)) + ".def",
+          "{game_entity {Skeleton {Bone \"track\"}} {Extender \"railway\" {LinkPoint 0 0} {LinkPoint " +
+              std::to_string(u.x * length) + " " + std::to_string(u.y * length) + "} {Path 0 1}}}");
+  }
+  Write("entity/point.def",
+        R"({game_entity {Skeleton {Bone "track"}} {Extender "railway" {LinkPoint 0 0} {LinkPoint 0 0} {Path 0 1}}})");
+  Describe();
+  struct Case {
+    const char* layout;
+    float piece;  // the chain's piece length; 0: a rail end with zero-length pieces past it
+    bool brakes;
+  };
+  // Each next piece is entered 2 units in (the probe beyond the end): a
+  // 4.2-unit piece takes 2.2 units of the checked distance, a 10-unit one 8.
+  // The chains run on well beyond the checked distance.
+  const Case cases[] = {
+      {"chain of 4.2-unit pieces", 4.2f, true},
+      {"chain of 10-unit pieces", 10.0f, false},
+      {"65 zero-length pieces past a rail end", 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<eEntity*> pieces;
+    Vec3 at;
+    Vec3 along;
+    if (c.piece != 0) {
+      for (int i = 0; static_cast<float>(i) * c.piece < 430.0f; ++i) {
+        const float s = static_cast<float>(i) * c.piece;
+        pieces.push_back(Rail(c.piece < 5.0f ? "piece4" : "piece10", Vec3(10.0f + u.x * s, 10.0f + u.y * s, 0)));
+      }
+      // The front bogie half a unit into a piece of either chain, so a
+      // quant's step keeps it there.
+      at = Vec3(10.0f + u.x * 65.5f, 10.0f + u.y * 65.5f, 0.0f);
+      along = Vec3(u.x, u.y, 0.0f);
+    } else {
+      pieces.push_back(Rail("short", Vec3(0, 100, 0)));
+      for (int i = 0; i < 65; ++i) pieces.push_back(Rail("point", Vec3(382.0f, 100, 0)));
+      at = Vec3(250, 100, 0);
+      along = Vec3(1, 0, 0);
+    }
+    eChassisRailway& loco = Locomotive(Car(at), 0.1f);
+    loco.SetHeading(Vec2(along.x, along.y));
+    loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &at, &along);
+    loco.GetOwner()->NotifyTransform();
+    ASSERT_TRUE(loco.IsOnRails()) << c.layout;
+    loco.SetRailGear(1);
+    loco.SetCurrentSpeed(0.08f);
+    loco.TrainStep(nullptr, nullptr, 0);
+    ASSERT_GT(loco.GetFrontPivot().lastRailMove, 0.0f) << c.layout;
+    const double checked = CheckedDistance(loco, 0.08);
+    ASSERT_GT(checked / 2.2, 64.0) << c.layout;
+    ASSERT_LT(checked / 8.0, 64.0) << c.layout;
+    if (c.piece > 0.0f) {
+      // From the front bogie (105.5 units along) the chain reaches beyond
+      // what the check could follow.
+      ASSERT_GT(430.0 - 105.5, checked * c.piece / (c.piece - 2.0) + c.piece) << c.layout;
+    }
+    loco.SetRailFlag(eChassisRailway::RailBrake, !c.brakes);
+    loco.LookAhead();
+    EXPECT_EQ(loco.HasRailFlag(eChassisRailway::RailBrake), c.brakes) << c.layout;
+    // Out of the way of the next case.
+    for (eEntity* piece : pieces) Entity::eRailway::BreakRail(piece);
+    loco.AttachToRails();
+  }
+}
+
 // --- Trains in a scene file --------------------------------------------------------------------------------------
 
 // A scene that registers what it spawns and reads and writes scene files,
