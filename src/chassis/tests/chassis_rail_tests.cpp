@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "entity/spawn.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
+#include "pather/collision_tracks.h"
 #include "pather/locomotion_path.h"
 #include "pather/path_buffer.h"
 #include "pather/trajectory.h"
@@ -858,6 +860,84 @@ TEST_F(RailWorld, TheLookAheadFollowsAtMost64SegmentsAndEndsOnZeroLengthOnes) {
   }
 }
 
+// --- The rail collision track, couplings' order, a given pose ---------------------------------------------------------
+
+TEST_F(RailWorld, TheRailCollisionTrackPredictsTenPositionsAlongTheRailsAcrossAJoin) {
+  ChassisTests::eGround ground;
+  // The short piece ends at 380, where a long one goes on.
+  Rail("short", Vec3(0, 100, 0));
+  Rail("rail", Vec3(380, 100, 0));
+  struct Case {
+    float x;         // where the locomotive stands
+    float velocity;  // along +x, units per ms
+  };
+  for (const Case& c : {Case{100.0f, 0.1f}, Case{250.0f, 0.1f}, Case{300.0f, -0.05f}}) {
+    SCOPED_TRACE(testing::Message() << c.x << " at " << c.velocity);
+    eChassisRailway& loco = Locomotive(Car(Vec3(c.x, 100, 0)), 0.1f);
+    ASSERT_TRUE(loco.IsOnRails());
+    loco.SetVelocity(Vec3(c.velocity, 0, 0));
+    loco.InsertCollisionTrack(Locomotion::eCursor());
+    EXPECT_TRUE(loco.HasFlag(eChassis::FlagTrackInserted));
+    const Pather::eCollisionTrack* track = Pather::eCollisionTracks::Find(MidOf(loco.GetOwner()));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetStep(), 300);
+    EXPECT_EQ(track->GetChassisKind(), eChassis::KindRailway);
+    EXPECT_EQ(track->GetStartTime(), Core::GetQuantControl().GetTime());
+    // 300 ms apart, on the rails, wherever a piece ends.
+    ASSERT_EQ(track->GetSamples().size(), 10u);
+    for (size_t k = 0; k < 10; ++k) {
+      EXPECT_NEAR(track->GetSamples()[k].x, c.x + c.velocity * 300.0f * static_cast<float>(k), 1e-2f) << k;
+      EXPECT_NEAR(track->GetSamples()[k].y, 100.0f, 1e-4f) << k;
+    }
+    loco.RemoveCollisionTrack();
+    // Out of the way of the next case.
+    loco.GetOwner()->WorldMatrix().T.x = -3000.0f;
+    loco.AttachToRails();
+  }
+}
+
+TEST_F(RailWorld, UnlinkingOneCouplingKeepsThePartnersOtherCouplingsInTheirOrder) {
+  // A car with three couplers (front, back, side), coupled to three cars.
+  DescribeActor("hub", R"({Props "vehicle"} {Skeleton {Bone "body"
+      {Bone revolute "pivot_front" {Position 40 0 0}} {Bone revolute "pivot_back" {Position -40 0 0}}
+      {Bone "link" {Position 60 0 0}} {Bone "link" {Position -60 0 0}} {Bone "link" {Position 0 60 0}}}})");
+  Describe();
+  eChassisRailway& hub = Car(Vec3(500, 500, 0), kLocomotion, "hub");
+  eChassisRailway& ahead = Car(Vec3(500 + 125, 500, 0));
+  eChassisRailway& behind = Car(Vec3(500 - 125, 500, 0));
+  eChassisRailway& side = Car(Vec3(500, 500 + 125, 0));
+  const Vec3 north(0, 1, 0);
+  const Vec3 sideAt(500, 625, 0);
+  side.SetHeading(Vec2(0, 1));
+  side.PlaceOnGround(side.GetOwner()->GetTransform(), &sideAt, &north);
+  side.GetOwner()->NotifyTransform();
+  ASSERT_TRUE(ahead.TryLink(hub.GetOwner()));
+  ASSERT_TRUE(behind.TryLink(hub.GetOwner()));
+  ASSERT_TRUE(side.TryLink(hub.GetOwner()));
+  ASSERT_EQ(hub.GetLinks().size(), 3u);
+  eBone* behindCoupler = behind.GetLinks()[0].ownBone.Get();
+  eBone* hubCoupler = hub.GetLinks()[1].ownBone.Get();
+  ASSERT_FALSE(Overlaps(behind, behindCoupler));
+  ASSERT_FALSE(Overlaps(hub, hubCoupler));
+
+  // Unlink takes the car's own record, as its callers hold it.
+  behind.Unlink(const_cast<eChassisRailway::eLink&>(behind.GetLinks()[0]));
+  ASSERT_EQ(hub.GetLinks().size(), 2u);
+  EXPECT_EQ(hub.GetLinks()[0].partner.Get(), ahead.GetOwner());
+  EXPECT_EQ(hub.GetLinks()[1].partner.Get(), side.GetOwner());
+  // Both couplers can couple again; the record itself is emptied.
+  EXPECT_TRUE(Overlaps(behind, behindCoupler));
+  EXPECT_TRUE(Overlaps(hub, hubCoupler));
+  ASSERT_EQ(behind.GetLinks().size(), 1u);
+  EXPECT_FALSE(behind.GetLinks()[0].partner);
+  EXPECT_FALSE(behind.GetLinks()[0].ownBone);
+  EXPECT_EQ(behind.GetLinks()[0].id, 0);
+  // The other couplings still hold on both sides.
+  EXPECT_EQ(ahead.GetLinks()[0].partner.Get(), hub.GetOwner());
+  EXPECT_EQ(side.GetLinks()[0].partner.Get(), hub.GetOwner());
+}
+
+
 // --- Trains in a scene file --------------------------------------------------------------------------------------
 
 // A scene that registers what it spawns and reads and writes scene files,
@@ -1042,6 +1122,51 @@ TEST_F(RailScene, ALoadedCarWhoseActorIdWasTakenIsCoupledAgainThroughItsNewId) {
   EXPECT_TRUE(Coupled(*cars[1], *cars[0]) && Coupled(*cars[0], *cars[1]));
   ASSERT_EQ(cars[1]->GetLinks().size(), 1u);
   EXPECT_EQ(cars[1]->GetLinks()[0].id, MidOf(cars[0]->GetOwner()));
+}
+
+TEST_F(RailScene, ACarWhoseEntryGaveItAPoseKeepsItAfterLoadingAndALevelOneIsPutOnItsRails) {
+  scene_->Init();
+  (void)SpawnIn("rail", Vec3(0, 100, 0));
+  ASSERT_TRUE(SpawnIn("wagon", Vec3(420, 100, 0)));
+  eChassisRailway& partner = *Cars()[0];
+  struct Case {
+    bool poseGiven;
+    float x;  // behind or ahead of the partner, couplers touching
+  };
+  for (const Case& c : {Case{true, 300.0f}, Case{false, 540.0f}}) {
+    const float x = c.x;
+    SCOPED_TRACE(c.poseGiven);
+    eChassisRailway& car = *eChassisRailway::Of(SpawnIn("wagon", Vec3(x, 104, 0)));
+    // Lying 20 degrees over beside its rails, as its entry left it, with
+    // a coupling to its neighbour.
+    Mat34& m = car.GetOwner()->WorldMatrix();
+    const float tilt = 20.0f * 3.14159265f / 180.0f;
+    m = Mat34::Identity;
+    m.R1 = Vec3(0, std::cos(tilt), std::sin(tilt));
+    m.R2 = Vec3(0, -std::sin(tilt), std::cos(tilt));
+    m.T = Vec3(x, 104, 3);
+    car.GetOwner()->NotifyTransform();
+    const Mat34 before = car.GetOwner()->GetWorldMatrix();
+    car.GetOwner()->SetState(eEntity::StateOrientationGiven, c.poseGiven);
+    ReadInto(car, "{Links " + std::to_string(MidOf(partner.GetOwner())) + "}");
+    car.LockDriverPlaces();
+    const Mat34& after = car.GetOwner()->GetWorldMatrix();
+    if (c.poseGiven) {
+      EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
+      // Not coupled again: the record keeps its id for the file.
+      ASSERT_EQ(car.GetLinks().size(), 1u);
+      EXPECT_FALSE(car.GetLinks()[0].partner);
+      EXPECT_TRUE(partner.GetLinks().empty());
+    } else {
+      EXPECT_NEAR(after.T.y, 100.0f, 1e-3f);
+      EXPECT_NEAR(after.R2.z, 1.0f, 1e-6f);
+      EXPECT_TRUE(car.IsOnRails());
+      ASSERT_EQ(car.GetLinks().size(), 1u);
+      EXPECT_EQ(car.GetLinks()[0].partner.Get(), partner.GetOwner());
+    }
+    // The flag that lets couplers' contacts reach the car is set either way.
+    EXPECT_TRUE(car.GetOwner()->HasFlag(eGameEntity::FlagContactEvents));
+  }
 }
 
 }  // namespace
