@@ -17,6 +17,7 @@
 #include "actor/route.h"
 #include "actor/services.h"
 #include "bone/bone.h"
+#include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
 #include "chassis/chassis_rail.h"
 #include "chassis/chassis_registry.h"
@@ -937,6 +938,48 @@ TEST_F(RailWorld, UnlinkingOneCouplingKeepsThePartnersOtherCouplingsInTheirOrder
   EXPECT_EQ(side.GetLinks()[0].partner.Get(), hub.GetOwner());
 }
 
+
+TEST_F(RailWorld, AGuideWheelFollowsItsWheelsPointAsTheCarRolls) {
+  // A wheel turning about the vertical with a point on its rim, and a
+  // guide arm (a joint ending the chain) whose wheel must point at it.
+  DescribeActor("guided", R"({Props "vehicle"} {Skeleton {Bone "body"
+      {Bone revolute "pivot_front" {Position 40 0 0}} {Bone revolute "pivot_back" {Position -40 0 0}}
+      {Bone "link" {Position 60 0 0}} {Bone "link" {Position -60 0 0}}
+      {Bone revolute "wheel1" {Position 40 0 0} {Parameters "radius = 0.5"} {Bone "point_wheel1" {Position 0 10 0}}}
+      {Bone revolute "guide_arm" {Terminator} {Position 20 0 0} {Bone "guide_wheel1" {Position 10 0 0}}}}})");
+  Describe();
+  Rail("rail", Vec3(0, 100, 0));
+  eChassisRailway& loco = Locomotive(Car(Vec3(300, 100, 0), kLocomotion, "guided"), 0.1f);
+  eSkeleton* root = loco.GetOwner()->GetSkeleton();
+  auto* wheel = dynamic_cast<eRevoluteBone*>(root->FindBone(eTag("wheel1")));
+  eBone* point = root->FindBone(eTag("point_wheel1"));
+  eBone* arm = root->FindBone(eTag("guide_arm"));
+  eBone* guide = root->FindBone(eTag("guide_wheel1"));
+  ASSERT_TRUE(wheel && point && arm && guide);
+  loco.SetRailGear(1);
+  loco.SetCurrentSpeed(0.1f);
+  double turned = wheel->GetValue();
+  for (int quant = 0; quant < 40; ++quant) {
+    loco.TrainStep(nullptr, nullptr, loco.GetCurrentState());
+    Step();
+    // The wheel turned by the step over its radius (10 units).
+    turned += 0.1 * 20.0 / 10.0;
+    turned = std::remainder(turned, 2.0 * 3.14159265358979);
+    ASSERT_NEAR(std::remainder(wheel->GetValue() - turned, 2.0 * 3.14159265358979), 0.0, 1e-4) << quant;
+    // The guide wheel lies on the line from the arm's joint to the point,
+    // the arm's length (10 units) out.
+    const Vec3 pivot = BoneAt(arm);
+    const Vec3 target = BoneAt(point);
+    const Vec3 at = BoneAt(guide);
+    const double tx = target.x - pivot.x;
+    const double ty = target.y - pivot.y;
+    const double gx = at.x - pivot.x;
+    const double gy = at.y - pivot.y;
+    ASSERT_NEAR(std::hypot(gx, gy), 10.0, 1e-3) << quant;
+    ASSERT_NEAR((gx * ty - gy * tx) / std::hypot(tx, ty), 0.0, 1e-3) << quant;
+    ASSERT_GT(gx * tx + gy * ty, 0.0) << quant;
+  }
+}
 
 // --- Trains in a scene file --------------------------------------------------------------------------------------
 
