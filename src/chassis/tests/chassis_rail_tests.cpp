@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -978,6 +979,101 @@ TEST_F(RailWorld, AGuideWheelFollowsItsWheelsPointAsTheCarRolls) {
     ASSERT_NEAR(std::hypot(gx, gy), 10.0, 1e-3) << quant;
     ASSERT_NEAR((gx * ty - gy * tx) / std::hypot(tx, ty), 0.0, 1e-3) << quant;
     ASSERT_GT(gx * tx + gy * ty, 0.0) << quant;
+  }
+}
+
+TEST_F(RailWorld, AwkwardInputsNeverPutANonNumberIntoATransformOrAVelocity) {
+  ChassisTests::eGround ground;
+  Rail("short", Vec3(0, 100, 0));
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    std::function<void(eChassisRailway& loco, eChassisRailway& wagon)> act;
+    // The row itself leaves the locomotive's motion as given.
+    bool givenMotion = false;
+  };
+  const Case cases[] = {
+      {"a current speed that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetCurrentSpeed(nan);
+         loco.TrainStep(nullptr, nullptr, 0);
+       }},
+      {"a movement limit that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetMovementSpeed(nan);
+         loco.TrainStep(nullptr, nullptr, 0);
+       }},
+      {"Gear with a speed that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.ApplyGear(1, nan);
+         loco.TrainStep(nullptr, nullptr, 0);
+       }},
+      {"placing at a point that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         const Vec3 at(nan, 100, 0);
+         loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &at, nullptr);
+       }},
+      {"placing along a direction that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         const Vec3 at(200, 100, 0);
+         const Vec3 along(nan, nan, 0);
+         loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &at, &along);
+       }},
+      {"a towing car whose velocity is not a number", [&](eChassisRailway& loco, eChassisRailway& wagon) {
+         loco.SetVelocity(Vec3(nan, 0, 0));
+         wagon.TrainStep(&loco, &wagon.GetLinks()[0], 0);
+       },
+       true},
+      {"a collision track at a velocity that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetVelocity(Vec3(nan, nan, 0));
+         loco.InsertCollisionTrack(Locomotion::eCursor());
+       },
+       true},
+      {"the look-ahead at a speed that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.TrainStep(nullptr, nullptr, 0);
+         loco.SetCurrentSpeed(nan);
+         loco.LookAhead();
+       },
+       true},
+      {"a train at rest at its rail end", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetRailGear(0);
+         loco.SetCurrentSpeed(0.0f);
+         const Vec3 end(340, 100, 0);
+         loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &end, nullptr);
+         loco.GetOwner()->NotifyTransform();
+         loco.Tick();
+         EXPECT_FALSE(loco.GetOwner()->HasFlag(eGameEntity::FlagSimulated));
+         EXPECT_FALSE(loco.HasFlag(eChassis::FlagTrackInserted));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eChassisRailway& loco = Locomotive(Car(Vec3(200, 100, 0)), 0.1f);
+    eChassisRailway& wagon = Car(Vec3(80, 100, 0));
+    ASSERT_TRUE(wagon.TryLink(loco.GetOwner()));
+    loco.GetOwner()->SetFlag(eGameEntity::FlagSimulationAble, true);
+    loco.SetRailGear(1);
+    loco.SetCurrentSpeed(0.05f);
+    {
+      CoreTests::eConsoleLines lines({"con_warnings"});
+      c.act(loco, wagon);
+    }
+    for (eChassisRailway* car : {&loco, &wagon}) {
+      const Mat34& m = car->GetOwner()->GetTransform();
+      for (const Vec3* v : {&m.R0, &m.R1, &m.R2, &m.T}) {
+        EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+      }
+      if (car == &loco && c.givenMotion) continue;
+      const Vec3& velocity = car->GetVelocity();
+      EXPECT_TRUE(std::isfinite(velocity.x) && std::isfinite(velocity.y) && std::isfinite(velocity.z));
+      EXPECT_TRUE(std::isfinite(car->GetCurrentSpeed()));
+    }
+    if (const Pather::eCollisionTrack* track = Pather::eCollisionTracks::Find(MidOf(loco.GetOwner()))) {
+      for (const Vec2& sample : track->GetSamples()) EXPECT_TRUE(std::isfinite(sample.x) && std::isfinite(sample.y));
+    }
+    loco.RemoveCollisionTrackIfAny();
+    wagon.UnlinkAll();
+    // Out of the way of the next case.
+    for (eChassisRailway* car : {&loco, &wagon}) {
+      car->GetOwner()->WorldMatrix() = Mat34::Identity;
+      car->GetOwner()->WorldMatrix().T = Vec3(-3000, -3000, 0);
+      car->AttachToRails();
+    }
   }
 }
 
