@@ -1,0 +1,166 @@
+// The chassis' entries as their callers in the libraries below ask them:
+// the colliders' blocking rule, the entities' free-place search and the
+// mission commands' actor state, each run on an actor that holds a chassis
+// of this library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "actor/actor.h"
+#include "chassis/chassis_base.h"
+#include "chassis/chassis_registry.h"
+#include "chassis/tests/chassis_world.h"
+#include "core/quant_control.h"
+#include "entity/entity_api.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_colliders.h"
+#include "entity/spawn.h"
+#include "mission/commands/actor_state_commands.h"
+#include "mission/commands/command_base.h"
+#include "testsupport/core/state_guards.h"
+#include "testsupport/io/text_data.h"
+
+namespace ChassisCallersTests {
+
+namespace {
+
+using Actor::eChassis;
+using ChassisTests::ChassisWorld;
+using ChassisTests::eTestChassis;
+
+// 36 km/h top (0.2 units per ms).
+constexpr const char* kWheels = "{Locomotion {MaxSpeed 36} {StartTime 10} {BrakeTime 5} {StopTime 20}}";
+
+class ChassisCallers : public ChassisWorld {
+ protected:
+  void SetUp() override {
+    ChassisWorld::SetUp();
+    // A vehicle whose description holds a wheeled chassis, and a unit of
+    // the test kind with a footprint among the pathfinding obstacles.
+    DescribeActor("car", std::string(R"({Props "vehicle"} {Skeleton {Bone "body"}} {Chassis "wheel" )") + kWheels +
+                             "}");
+    DescribeActor("infantry", R"({Skeleton {Bone "body" {Position 0 0 12}}} {Chassis "foot" {Run {Slow 3 2 200})"
+                              R"( {Normal 6 5 250} {Fast 12 10 400}}})");
+    DescribeActor("footprint", R"({Skeleton {Bone "body"}} {Obstacle "footprint" {Circle2 {Center 0 0} {Radius 20}}})");
+    DescribeActor("rammer", R"({Skeleton {Bone "body"}} {Collider "rammer"})");
+    DescribeActor("walker", R"({Skeleton {Bone "body"}} {Collider "walker"})");
+    // The collider profiles before the descriptions that name them.
+    IoTests::eTextReader reader(R"({"walker" {ColliderId "man"}})"
+                                R"({"rammer" {ColliderId "tank"} {Blocking {Speed 36} {Penetration 0.5}}})");
+    eGameEntityColliders::Read(*reader);
+    Describe();
+  }
+  void TearDown() override {
+    eGameEntityColliders::Clear();
+    ChassisWorld::TearDown();
+  }
+
+  CoreTests::eQuantControlState quant_;
+};
+
+TEST_F(ChassisCallers, TheCollidersBlockingRuleMarksTheChassisWhoseTimerThenFires) {
+  eActor* rammer = SpawnActor("rammer", Vec3(100, 100, 0));
+  eActor* walker = SpawnActor("walker", Vec3(110, 100, 0));
+  ASSERT_TRUE(rammer && walker);
+  eTestChassis& chassis = *ChassisOf(*rammer);
+  // Awake (not resting), as a unit driving into another is.
+  rammer->SetFlag(eGameEntity::FlagResting, false);
+  Core::GetQuantControl().SetQuantStep(300);
+  // Pressed into the walker, standing, 9.9 units deep (under 0.5 m): every
+  // quant the rule blocks it and the chassis counts the pressing.
+  bool fired = false;
+  for (int quant = 0; quant < 4; ++quant) {
+    chassis.SetFlag(eChassis::FlagPushBlocked, false);
+    EXPECT_TRUE(eGameEntityColliders::IsBlockedBy(*rammer, *walker, 9.9f)) << quant;
+    EXPECT_TRUE(chassis.HasFlag(eChassis::FlagPushBlocked)) << quant;
+    fired = chassis.UpdateBlockedTimer();
+    EXPECT_EQ(fired, quant == 3) << quant;
+  }
+  // Deeper than the rule's penetration: not blocked, the chassis not
+  // marked, and its timer starts again.
+  chassis.SetFlag(eChassis::FlagPushBlocked, false);
+  EXPECT_FALSE(eGameEntityColliders::IsBlockedBy(*rammer, *walker, 10.0f));
+  EXPECT_FALSE(chassis.HasFlag(eChassis::FlagPushBlocked));
+  EXPECT_FALSE(chassis.UpdateBlockedTimer());
+}
+
+TEST_F(ChassisCallers, TheFreePlaceSearchPassesOverPointsTheChassisRefuses) {
+  eActor* unit = SpawnActor("footprint", Vec3(150, 50, 0));
+  ASSERT_NE(unit, nullptr);
+  ASSERT_NE(unit->GetObstacleArea(), nullptr);
+  eTestChassis& chassis = *ChassisOf(*unit);
+  // The grid step is the footprint's bounding circle about its box.
+  const float g = std::sqrt(20.0f * 20.0f + 20.0f * 20.0f);
+  struct Case {
+    float refuseBeyondX;
+    Vec3 found;
+  };
+  // The first ring lies wholly beyond x = 100; the second is searched
+  // left column first, from the bottom up.
+  const Case cases[] = {
+      {1e30f, Vec3(150, 50, 7)},
+      {100.0f, Vec3(150 - 2 * g, 50 - g, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuseBeyondX);
+    chassis.refuseBeyondX = c.refuseBeyondX;
+    Vec3 point(150, 50, 7);
+    ASSERT_TRUE(Entity::FindFreePlace(*unit, point, 0.0f));
+    EXPECT_NEAR(point.x, c.found.x, 1e-3f);
+    EXPECT_NEAR(point.y, c.found.y, 1e-3f);
+    EXPECT_EQ(point.z, c.found.z);
+  }
+  // Refusing everywhere: no place.
+  chassis.refuseBeyondX = -1e30f;
+  Vec3 point(150, 50, 7);
+  EXPECT_FALSE(Entity::FindFreePlace(*unit, point, 0.0f));
+}
+
+TEST_F(ChassisCallers, TheActorStateCommandSetsModeTypeMaximumSpeedAndDirectionsOfAWheeledChassis) {
+  tRef<eEntity> spawned = Entity::eSpawn().SetName("car").SetPosition(Vec3(100, 100, 0)).Spawn();
+  auto* car = dynamic_cast<eActor*>(spawned.Get());
+  ASSERT_NE(car, nullptr);
+  eChassis* chassis = eChassis::From(car->GetChassis());
+  ASSERT_NE(chassis, nullptr);
+  ASSERT_EQ(chassis->GetKind(), eChassis::KindWheel);
+  const Helper::eCommandTarget target{car, car};
+
+  Helper::eCmd_actor_state command;
+  command.speed = Actor::MovementFast;
+  command.type = Actor::TypeCrawl;
+  command.maxSpeedKph = 18;
+  command.forward = DDA::TriOff;
+  command.ExecuteOnActor(target);
+  EXPECT_EQ(chassis->GetMovementMode(), 2);
+  EXPECT_EQ(chassis->GetMovementType(), 0) << "a vehicle has no postures";
+  EXPECT_NEAR(chassis->GetMaxSpeed(), 0.1f, 1e-6f);
+  EXPECT_TRUE(chassis->HasFlag(eChassis::FlagDisableForward));
+  EXPECT_FALSE(chassis->HasFlag(eChassis::FlagDisableBackward));
+
+  // Forward allowed again, backward forbidden; a negative maximum takes the
+  // description's.
+  Helper::eCmd_actor_state again;
+  again.forward = DDA::TriOn;
+  again.backward = DDA::TriOff;
+  again.maxSpeedKph = -1;
+  again.ExecuteOnActor(target);
+  EXPECT_FALSE(chassis->HasFlag(eChassis::FlagDisableForward));
+  EXPECT_TRUE(chassis->HasFlag(eChassis::FlagDisableBackward));
+  EXPECT_NEAR(chassis->GetMaxSpeed(), 0.2f, 1e-6f);
+  EXPECT_EQ(chassis->GetMovementMode(), 2) << "an unset field changes nothing";
+
+  // A soldier is asked to go down to crawling.
+  tRef<eEntity> soldier = Entity::eSpawn().SetName("infantry").SetPosition(Vec3(200, 100, 0)).Spawn();
+  auto* man = dynamic_cast<eActor*>(soldier.Get());
+  ASSERT_NE(man, nullptr);
+  eChassis* foot = eChassis::From(man->GetChassis());
+  ASSERT_TRUE(foot && foot->GetKind() == eChassis::KindFoot);
+  Helper::eCmd_actor_state down;
+  down.type = Actor::TypeCrawl;
+  down.ExecuteOnActor(Helper::eCommandTarget{man, man});
+  EXPECT_EQ(foot->GetRequestedMovementType(), 1);
+}
+
+}  // namespace
+}  // namespace ChassisCallersTests
