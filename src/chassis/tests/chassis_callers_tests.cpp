@@ -4,6 +4,7 @@
 // of this library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "chassis/tests/chassis_world.h"
 #include "core/quant_control.h"
 #include "entity/entity_api.h"
+#include "entity/placement/boarder.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_colliders.h"
 #include "entity/spawn.h"
@@ -28,6 +30,7 @@ namespace {
 using Actor::eChassis;
 using ChassisTests::ChassisWorld;
 using ChassisTests::eTestChassis;
+using Entity::eBoarder;
 
 // 36 km/h top (0.2 units per ms).
 constexpr const char* kWheels = "{Locomotion {MaxSpeed 36} {StartTime 10} {BrakeTime 5} {StopTime 20}}";
@@ -160,6 +163,48 @@ TEST_F(ChassisCallers, TheActorStateCommandSetsModeTypeMaximumSpeedAndDirections
   down.type = Actor::TypeCrawl;
   down.ExecuteOnActor(Helper::eCommandTarget{man, man});
   EXPECT_EQ(foot->GetRequestedMovementType(), 1);
+}
+
+TEST_F(ChassisCallers, ABoardingWalkerWalksAtTheChassisSpeedAndTurnsItAtItsTurnRate) {
+  // A hatch and a seat 20 units on along x; the link between them is
+  // walked under the soldier's own chassis.
+  Write("entity/tank.def", R"({game_entity {Skeleton {Bone "hatch" {Position 0 0 0}} {Bone "seat" {Position 20 0 0}}}
+                      {Placer {Place "driver" {LinkBone "seat"}}}
+                      {Boarder {Door "hatch"} {Link "hatch" "driver" {Anm "[fsm]"}}}})");
+  Describe();
+  Core::GetQuantControl().SetQuantStep(50);
+  tRef<eEntity> made = Entity::eSpawn().SetName("tank").SetPosition(Vec3(100, 100, 0)).Spawn();
+  auto* tank = dynamic_cast<eGameEntity*>(made.Get());
+  tRef<eEntity> spawned = Entity::eSpawn().SetName("infantry").SetPosition(Vec3(100, 100, 0)).Spawn();
+  auto* soldier = dynamic_cast<eActor*>(spawned.Get());
+  ASSERT_TRUE(tank && soldier);
+  eChassis* foot = eChassis::From(soldier->GetChassis());
+  ASSERT_TRUE(foot && foot->GetKind() == eChassis::KindFoot);
+  const float speed = foot->GetMovementSpeed();
+  const float rate = foot->GetTurnRate();
+  ASSERT_GT(speed, 0.0f);
+  ASSERT_GT(rate, 0.0f);
+
+  eBoarder& boarder = tank->GetBoarder();
+  boarder.ReservePlace(soldier, 0);
+  boarder.BoardFromDoor(soldier, eTag("hatch"));
+  ASSERT_TRUE(boarder.HasWalkers());
+  ASSERT_EQ(boarder.GetWalkers()[0].speed, speed);
+  // Turned away from the seat at the hatch.
+  foot->SetHeading(Vec2(0.0f, -1.0f));
+  double angle = -3.14159265358979 / 2.0;
+  for (int quant = 1; quant <= 3 && boarder.HasWalkers(); ++quant) {
+    const float x = soldier->GetPosition().x;
+    boarder.Quant();
+    // One quant at the chassis' speed along the link.
+    EXPECT_NEAR(soldier->GetPosition().x - x, speed * 50.0f, 1e-3f) << quant;
+    // Turned toward the seat by the chassis' turn rate, the chassis told.
+    angle = std::min(0.0, angle + rate * 50.0);
+    const Vec2 heading = foot->GetHeading();
+    EXPECT_NEAR(std::atan2(heading.y, heading.x), angle, 1e-4) << quant;
+    EXPECT_NEAR(soldier->GetWorldMatrix().R0.x, std::cos(angle), 1e-4) << quant;
+    EXPECT_NEAR(soldier->GetWorldMatrix().R0.y, std::sin(angle), 1e-4) << quant;
+  }
 }
 
 }  // namespace
