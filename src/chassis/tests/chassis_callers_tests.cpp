@@ -18,6 +18,12 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_colliders.h"
 #include "entity/spawn.h"
+#include "items/inventory.h"
+#include "items/stuff.h"
+#include "items/weapons/aimer.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weaponry.h"
+#include "actor/services.h"
 #include "mission/commands/actor_state_commands.h"
 #include "mission/commands/command_base.h"
 #include "testsupport/core/state_guards.h"
@@ -204,6 +210,78 @@ TEST_F(ChassisCallers, ABoardingWalkerWalksAtTheChassisSpeedAndTurnsItAtItsTurnR
     EXPECT_NEAR(std::atan2(heading.y, heading.x), angle, 1e-4) << quant;
     EXPECT_NEAR(soldier->GetWorldMatrix().R0.x, std::cos(angle), 1e-4) << quant;
     EXPECT_NEAR(soldier->GetWorldMatrix().R0.y, std::sin(angle), 1e-4) << quant;
+  }
+}
+
+// A soldier armed with a carbine on a turret joint (the sight 5 units
+// ahead of it at a height of 10), walking on a foot chassis.
+class ArmedSoldier : public ChassisCallers {
+ protected:
+  void SetUp() override {
+    ChassisCallers::SetUp();
+    Write("set/ballistics.set", R"({ballistics {curve "rifle" {0 1} {2 0}}})");
+    Write("set/stuff/dummy_checker", "{item}");
+    Write("set/stuff/carbine", R"({weapon_bullet {Range 300 800} {AimingTolerance 5} {Speed 700} {Foresight "sight"}
+        {Burst {Short 3 0} {Long 10 0}} {Gravity 0}})");
+    DescribeActor("rifleman", R"({Skeleton {Bone "body" {Position 0 0 12}} {Bone "right_hand"} {Bone "left_hand"}
+        {Bone revolute "turret" {Terminator} {Speed2 100000} {Position 0 0 10}
+          {Bone "sight" {Position 5 0 0}} {Bone "shooter00" {Position 6 0 0}}}}
+        {Extender "weaponry" {Place "gun" {Weapon "carbine"}}}
+        {Chassis "foot" {Run {Slow 3 2 200} {Normal 6 5 250} {Fast 12 10 400}}})");
+    Describe();
+    Stuff::Init();
+    Core::GetQuantControl().SetTime(1000);
+    Core::GetQuantControl().SetQuantStep(100);
+  }
+  void TearDown() override {
+    Stuff::Deinit();
+    Inventory::SetLookup({});
+    ChassisCallers::TearDown();
+  }
+};
+
+TEST_F(ArmedSoldier, TheAimerWaitsForTheBodyOnlyWhileTheFootChassisTurnsForThatWeapon) {
+  struct Case {
+    const char* name;
+    // 0: the chassis aims the gun, 1: another weapon, 2: none, 3: no chassis.
+    int aiming;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {"the chassis aims this gun", 0, Actor::Weapon::eAimer::StateAiming},
+      {"the chassis aims another weapon", 1, Actor::Weapon::eAimer::StateAimed},
+      {"no weapon aims", 2, Actor::Weapon::eAimer::StateAimed},
+      {"no chassis of its own", 3, Actor::Weapon::eAimer::StateAimed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tRef<eEntity> spawned = Entity::eSpawn().SetName("rifleman").SetPosition(Vec3(100, 100, 0)).Spawn();
+    auto* soldier = dynamic_cast<eActor*>(spawned.Get());
+    ASSERT_NE(soldier, nullptr);
+    Actor::eWeaponry* weaponry = Actor::eWeaponry::Of(soldier);
+    ASSERT_NE(weaponry, nullptr);
+    weaponry->SetActor(soldier);
+    Actor::eWeapon* gun = weaponry->GetCurrentWeapon();
+    ASSERT_TRUE(gun && gun->GetAimer());
+    eChassis* foot = eChassis::From(soldier->GetChassis());
+    ASSERT_TRUE(foot && foot->GetKind() == eChassis::KindFoot);
+    Actor::eWeapon other(nullptr);
+    if (c.aiming == 0) Actor::ChassisCalls().setAimingWeapon(foot, gun);
+    if (c.aiming == 1) Actor::ChassisCalls().setAimingWeapon(foot, &other);
+    if (c.aiming == 3) soldier->SetChassis(tRef<eResource>());
+    // The target straight ahead of the sight: aimed at once unless the
+    // aimer waits for the body to turn.
+    eTarget target;
+    target.SetPoint(Vec3(100 + 1000, 100, 10));
+    gun->Aim(target);
+    int32_t state = -1;
+    for (int quant = 0; quant < 3; ++quant) {
+      weaponry->Update();
+      state = gun->GetAimer()->GetState();
+      Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + 100);
+    }
+    EXPECT_EQ(state, c.state);
+    if (c.aiming != 3) Actor::ChassisCalls().setAimingWeapon(foot, nullptr);
   }
 }
 
