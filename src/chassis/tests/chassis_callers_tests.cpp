@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "actor/actor.h"
 #include "chassis/chassis_base.h"
@@ -18,6 +19,10 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_colliders.h"
 #include "entity/spawn.h"
+#include "pather/collision_tracks.h"
+#include "pather/locomotion_path.h"
+#include "pather/path_buffer.h"
+#include "actor/route.h"
 #include "items/inventory.h"
 #include "items/stuff.h"
 #include "items/weapons/aimer.h"
@@ -211,6 +216,57 @@ TEST_F(ChassisCallers, ABoardingWalkerWalksAtTheChassisSpeedAndTurnsItAtItsTurnR
     EXPECT_NEAR(soldier->GetWorldMatrix().R0.x, std::cos(angle), 1e-4) << quant;
     EXPECT_NEAR(soldier->GetWorldMatrix().R0.y, std::sin(angle), 1e-4) << quant;
   }
+}
+
+TEST_F(ChassisCallers, TwoSoldiersWhosePathsCrossNeverYieldToEachOther) {
+  ChassisTests::eGround ground;
+  Core::GetQuantControl().SetQuantStep(100);
+  // One walks east through (200, 200), the other north through it, at the
+  // same speed: they would meet there.
+  struct Walk {
+    Vec3 from;
+    Vec3 to;
+  };
+  const Walk walks[] = {{Vec3(100, 200, 0), Vec3(300, 200, 0)}, {Vec3(200, 100, 0), Vec3(200, 300, 0)}};
+  std::vector<eActor*> soldiers;
+  for (const Walk& walk : walks) {
+    tRef<eEntity> spawned = Entity::eSpawn().SetName("infantry").SetPosition(walk.from).Spawn();
+    auto* soldier = dynamic_cast<eActor*>(spawned.Get());
+    ASSERT_NE(soldier, nullptr);
+    soldier->SetMid(static_cast<uint16_t>(soldiers.size() + 1));
+    eChassis* foot = eChassis::From(soldier->GetChassis());
+    ASSERT_TRUE(foot && foot->GetKind() == eChassis::KindFoot);
+    Pather::ePathBuffer buffer;
+    buffer.points = {walk.to, walk.from};
+    tRef<eChassis::eMovePath> moving(new eChassis::eMovePath(), kAdoptRef);
+    foot->CreateLocomotionPath(buffer, moving->path, false);
+    moving->path.Prepare();
+    moving->cursor.Init(&moving->path);
+    foot->SetMovePath(moving);
+    foot->SetDriveState(eChassis::DriveMoving);
+    soldiers.push_back(soldier);
+  }
+  // Each quant: the cursors advance at the walking speed, the move order
+  // publishes each soldier's track and asks whether he must give way.
+  for (int quant = 0; quant < 8; ++quant) {
+    SCOPED_TRACE(quant);
+    for (eActor* soldier : soldiers) {
+      eChassis* foot = eChassis::From(soldier->GetChassis());
+      foot->GetMovePath()->cursor.Advance(foot->GetMovementSpeed() * 100.0f);
+      Actor::ChassisCalls().insertCollisionTrack(foot, Actor::eRouteCursor());
+    }
+    const Pather::eCollisionTrack* first = Pather::eCollisionTracks::Find(1);
+    const Pather::eCollisionTrack* second = Pather::eCollisionTracks::Find(2);
+    ASSERT_TRUE(first && second);
+    if (quant == 0) {
+      // The tracks do meet: only their kind keeps either from yielding.
+      int32_t time = 0;
+      EXPECT_TRUE(Pather::eCollisionTracks::FindMeeting(*first, *second, time));
+    }
+    for (eActor* soldier : soldiers) EXPECT_EQ(Actor::PathfindingCalls().checkOccupancy(*soldier), 0);
+    Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + 100);
+  }
+  for (eActor* soldier : soldiers) eChassis::From(soldier->GetChassis())->RemoveCollisionTrackIfAny();
 }
 
 // A soldier armed with a carbine on a turret joint (the sight 5 units
