@@ -1,8 +1,10 @@
 // The railway chassis: its kind and block, cars placed on railway pieces,
 // coupling at the link bones, the train step against a double-precision
 // reference, trains in a ring and groups without a locomotive, the
-// look-ahead's braking, derailing, and the Gear and LinkState functions
-// through the reflected layer.
+// look-ahead's braking (round a loop, along long chains, past zero-length
+// pieces), the rail collision track, guide wheels, awkward inputs,
+// derailing, the Gear and LinkState functions through the reflected layer,
+// and coupled trains saved to a scene file and loaded again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
