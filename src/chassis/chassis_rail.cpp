@@ -95,6 +95,41 @@ Vec3 RailTurned(const Mat34& m, const Vec3& v) {
               m.R0.z * v.x + m.R1.z * v.y + m.R2.z * v.z);
 }
 
+// Couplings name their partners by actor id (what a saved game's Links
+// hold and what Scene::FindActor answers after loading), not entity id.
+uint16_t RailActorId(const eEntity* entity) {
+  const auto* actor = dynamic_cast<const eActor*>(entity);
+  return actor ? actor->GetMid() : 0;
+}
+
+// The cars whose set-up after loading is under way. A car spawns its
+// partners as it couples to them, and a partner's set-up would spawn the
+// car again (it is not marked spawned until its set-up returns): a partner
+// on this list is left to couple with the car itself when its own set-up
+// reaches that coupling.
+std::vector<const eEntity*>& RailSettingUp() {
+  static std::vector<const eEntity*> cars;
+  return cars;
+}
+
+bool IsRailSettingUp(const eEntity* entity) {
+  const std::vector<const eEntity*>& cars = RailSettingUp();
+  return std::find(cars.begin(), cars.end(), entity) != cars.end();
+}
+
+struct eRailSetUpScope {
+  explicit eRailSetUpScope(const eEntity* entity) : entity_(entity) { RailSettingUp().push_back(entity); }
+  ~eRailSetUpScope() {
+    std::vector<const eEntity*>& cars = RailSettingUp();
+    cars.erase(std::find(cars.begin(), cars.end(), entity_));
+  }
+  eRailSetUpScope(const eRailSetUpScope&) = delete;
+  eRailSetUpScope& operator=(const eRailSetUpScope&) = delete;
+
+ private:
+  const eEntity* entity_;
+};
+
 float RailSign(float value) {
   if (value > kRailLeast) return 1.0f;
   if (value < -kRailLeast) return -1.0f;
@@ -184,6 +219,10 @@ void eChassisRailway::ReadRailItem(int32_t keyword, eSDLReader& reader) {
       while (reader.Peek(eSDLToken::Int)) {
         eLink link;
         link.id = static_cast<uint16_t>(reader.GetInt());
+        // Remapped while the file is read: a partner that had to take
+        // another id in this load is found by that one (the remaps end
+        // with the file, before the cars are set up).
+        Scene::RemapActorId(link.id);
         links_.push_back(std::move(link));
       }
       break;
@@ -207,7 +246,7 @@ void eChassisRailway::Write(eSDLWriter& writer, const eChassis& reference) const
     writer.OpenBlock(kLinks);
     for (const eLink& link : links_) {
       const eEntity* partner = link.partner.Get();
-      writer.Stream().WriteInt(partner ? partner->GetId() : link.id);
+      writer.Stream().WriteInt(partner ? RailActorId(partner) : link.id);
     }
     writer << eSDLWriter::EndBlock;
   }
@@ -449,7 +488,7 @@ eChassisRailway::eLink& eChassisRailway::LinkFor(eEntity* partner) {
   }
   // A record read from a saved game names the partner by its id alone.
   for (eLink& link : links_) {
-    if (!link.partner && link.id != 0 && link.id == partner->GetId()) return link;
+    if (!link.partner && link.id != 0 && link.id == RailActorId(partner)) return link;
   }
   links_.emplace_back();
   return links_.back();
@@ -476,12 +515,12 @@ bool eChassisRailway::TryLink(eEntity* otherEntity) {
       mine.partner.Set(otherEntity);
       mine.ownBone = tRef<eBone>(own);
       mine.partnerBone = tRef<eBone>(theirs);
-      mine.id = otherEntity->GetId();
+      mine.id = RailActorId(otherEntity);
       eLink& back = other->LinkFor(owner_);
       back.partner.Set(owner_);
       back.ownBone = tRef<eBone>(theirs);
       back.partnerBone = tRef<eBone>(own);
-      back.id = owner_->GetId();
+      back.id = RailActorId(owner_);
       SetCouplerFlag(own, false);
       other->SetCouplerFlag(theirs, false);
       return true;
@@ -546,11 +585,11 @@ void eChassisRailway::LockDriverPlaces() {
   }
   owner_->SetFlag(eGameEntity::FlagContactEvents, true);
   if (!owner_->HasState(eEntity::StateOrientationGiven)) {
+    const eRailSetUpScope settingUp(owner_);
     AttachToRails();
     for (size_t i = 0; i < links_.size(); ++i) {
       if (links_[i].id == 0 || links_[i].partner) continue;
-      uint16_t id = links_[i].id;
-      Scene::RemapActorId(id);
+      const uint16_t id = links_[i].id;
       eActor* partner = Scene::FindActor(id);
       if (!partner) {
         Error::WarningFmt(kRailSource, __LINE__,
@@ -558,13 +597,14 @@ void eChassisRailway::LockDriverPlaces() {
         links_[i].id = 0;
         continue;
       }
-      links_[i].id = id;
+      // A partner whose set-up spawned this car couples with it itself.
+      if (IsRailSettingUp(partner)) continue;
       if (eChassisRailway* other = Of(partner)) {
         // Of the partner's records pointing back here only the first stays.
         bool first = true;
         auto& theirs = other->links_;
         for (auto it = theirs.begin(); it != theirs.end();) {
-          const bool mine = it->partner.Get() == owner_ || (!it->partner && it->id == owner_->GetId());
+          const bool mine = it->partner.Get() == owner_ || (!it->partner && it->id == RailActorId(owner_));
           if (mine && !first) {
             it = theirs.erase(it);
             continue;

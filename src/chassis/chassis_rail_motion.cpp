@@ -110,7 +110,10 @@ bool eChassisRailway::IsDrivenByOther() {
   if (links_.size() == linkBones_.size()) return true;
   eChassisRailway* openEnd = nullptr;
   if (FindLocomotive(nullptr, openEnd)) return true;
-  return openEnd && owner_ && openEnd->owner_ && owner_->GetId() < openEnd->owner_->GetId();
+  if (!openEnd || !owner_ || !openEnd->owner_) return false;
+  const auto* own = dynamic_cast<const eActor*>(owner_);
+  const auto* end = dynamic_cast<const eActor*>(openEnd->owner_);
+  return own && end && own->GetMid() < end->GetMid();
 }
 
 eChassisRailway* eChassisRailway::FindLocomotive(eChassisRailway* from, eChassisRailway*& openEnd) {
@@ -496,16 +499,25 @@ void eChassisRailway::InsertRailTrack(bool forced) {
   Pather::eCollisionTrack track;
   if (!track.Init(*owner_, kRailTrackPeriod, forced)) return;
   Vec2 point(owner_->GetPosition().x, owner_->GetPosition().y);
+  // The run of the last step left over past the end of a piece: the walk
+  // goes on by that much on the next piece, so the samples stay one period
+  // apart across a join. The next piece is looked for a millisecond's run
+  // past the end (off the piece just left), which counts against it.
+  float carry = 0.0f;
+  const float nudge = std::sqrt(velocity.LengthSquared());
   for (int32_t pass = 0; pass < 2 && static_cast<int32_t>(track.GetSamples().size()) < kRailTrackPoints; ++pass) {
     Vec2 nearest = point;
     const Entity::eRailway* railway = Entity::eRailway::Find(NearestRailway(point, kCouplingReach, nullptr, &nearest));
     if (!railway || railway->IsBroken()) break;
     const Trajectory::eBasic* segment = railway->GetSegment(railway->GetActivePath());
     if (!segment || !(segment->GetLength() > 0.0f)) break;
+    const float length = segment->GetLength();
     float t = segment->ParamOf(nearest);
     Vec2 direction;
     segment->GetDirection(std::clamp(t, 0.0f, 1.0f), direction);
-    const float rate = (velocity.x * direction.x + velocity.y * direction.y) / segment->GetLength();
+    const float rate = (velocity.x * direction.x + velocity.y * direction.y) / length;
+    if (rate > 0.0f) t += carry / length;
+    if (rate < 0.0f) t -= carry / length;
     while (static_cast<int32_t>(track.GetSamples().size()) < kRailTrackPoints && t > 0.0f && t < 1.0f) {
       Vec2 sample;
       segment->GetPoint(std::clamp(t, 0.0f, 1.0f), sample);
@@ -513,6 +525,8 @@ void eChassisRailway::InsertRailTrack(bool forced) {
       t += rate * static_cast<float>(kRailTrackPeriod);
       if (rate == 0.0f) break;
     }
+    const float beyond = t > 1.0f ? t - 1.0f : (t < 0.0f ? -t : 0.0f);
+    carry = std::isfinite(beyond) ? beyond * length - nudge : 0.0f;
     segment->GetPoint(std::clamp(t, 0.0f, 1.0f), point);
     point = Vec2(point.x + velocity.x, point.y + velocity.y);
   }

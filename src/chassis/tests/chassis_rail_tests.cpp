@@ -1,11 +1,16 @@
 // The railway chassis: its kind and block, cars placed on railway pieces,
 // coupling at the link bones, the train step against a double-precision
 // reference, trains in a ring and groups without a locomotive, the
-// look-ahead's braking, derailing, and the Gear and LinkState functions
-// through the reflected layer.
+// look-ahead's braking (round a loop, along long chains, past zero-length
+// pieces), the rail collision track, guide wheels, awkward inputs,
+// derailing, the Gear and LinkState functions through the reflected layer,
+// and coupled trains saved to a scene file and loaded again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +20,13 @@
 #include "actor/route.h"
 #include "actor/services.h"
 #include "bone/bone.h"
+#include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
 #include "chassis/chassis_rail.h"
 #include "chassis/chassis_registry.h"
 #include "chassis/rail_functions.h"
 #include "chassis/tests/chassis_world.h"
+#include "core/eventable.h"
 #include "core/quant_control.h"
 #include "dda/function.h"
 #include "dda/path.h"
@@ -27,12 +34,16 @@
 #include "entity/extenders/railway.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_volume.h"
+#include "entity/services.h"
 #include "entity/spawn.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
+#include "pather/collision_tracks.h"
 #include "pather/locomotion_path.h"
 #include "pather/path_buffer.h"
 #include "pather/trajectory.h"
+#include "scene/files/scene_file.h"
+#include "scene/id_registries.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "testsupport/core/log_capture.h"
@@ -92,6 +103,9 @@ class RailWorld : public ChassisWorld {
   // from the items and set up as after loading.
   eChassisRailway& Car(const Vec3& at, const std::string& items = kLocomotion, const char* kind = "car") {
     eActor* actor = SpawnActor(kind, at);
+    // Couplings name their partners by actor id; this world registers no
+    // actors, so each car's actor id is its entity id.
+    actor->SetMid(actor->GetId());
     tRef<eChassis> made = Actor::CreateChassisByName("railway");
     ReadInto(*made, items);
     tRef<eChassis> chassis = made->Instantiate(actor);
@@ -112,6 +126,7 @@ class RailWorld : public ChassisWorld {
     auto& quant = Core::GetQuantControl();
     quant.SetTime(quant.GetTime() + ms);
   }
+  static uint16_t MidOf(eEntity* entity) { return dynamic_cast<eActor&>(*entity).GetMid(); }
   static Vec3 BoneAt(eBone* bone) { return bone->GetWorldMatrix().T; }
   static float GapX(const eChassisRailway& a, const eChassisRailway& b) {
     return BoneAt(a.GetLinks()[0].ownBone.Get()).x - BoneAt(b.GetLinks()[0].ownBone.Get()).x;
@@ -333,7 +348,7 @@ TEST_F(RailWorld, WagonsFollowTheirCouplingsExactlyAndTakeTheTrainsStateBits) {
   for (eChassisRailway* car : {&loco, &second, &third}) {
     const std::string written = Written(*car);
     std::string ids;
-    for (const eChassisRailway::eLink& link : car->GetLinks()) ids += " " + std::to_string(link.partner->GetId());
+    for (const eChassisRailway::eLink& link : car->GetLinks()) ids += " " + std::to_string(MidOf(link.partner.Get()));
     EXPECT_NE(written.find("{Links" + ids + "}"), std::string::npos) << written;
     const tRef<eChassis> again = Actor::CreateChassisByName("railway");
     ReadInto(*again, written);
@@ -388,7 +403,7 @@ TEST_F(RailWorld, AGroupWithoutALocomotiveMovesThroughOneOpenEndAndAtRestStaysPu
   eChassisRailway& c7 = Car(Vec3(360, 100, 0), "");
   ASSERT_TRUE(c6.TryLink(c5.GetOwner()));
   ASSERT_TRUE(c7.TryLink(c6.GetOwner()));
-  const uint16_t ids[] = {c5.GetOwner()->GetId(), c6.GetOwner()->GetId(), c7.GetOwner()->GetId()};
+  const uint16_t ids[] = {MidOf(c5.GetOwner()), MidOf(c6.GetOwner()), MidOf(c7.GetOwner())};
   ASSERT_LT(ids[0], ids[1]);
   ASSERT_LT(ids[1], ids[2]);
   EXPECT_TRUE(c5.IsDrivenByOther());
@@ -723,6 +738,576 @@ TEST_F(RailFunctions, WarmingUpRaisesWarmOnlyWhenItChanges) {
   ASSERT_TRUE(DDA::Set(*loco.GetOwner(), DDA::ePath("chassis/warmingup"), off, &typeid(bool)));
   ASSERT_EQ(raised_.size(), 2u);
   EXPECT_EQ(raised_[1], "warm:off");
+}
+
+
+// --- The look-ahead over awkward track ---------------------------------------------------------------------------
+
+// What the look-ahead checks ahead of a locomotive at the speed: braking
+// distance, a period's run and the margin (0.75 m to 2 m at full speed).
+double CheckedDistance(const eChassisRailway& loco, double v) {
+  const double brake = loco.GetRailBrake();
+  return v * v / (2.0 * brake) + 200.0 * (v + 200.0 * loco.GetStartAcceleration() * 0.5) + 15.0 +
+         v / loco.GetMaxSpeed() * 25.0;
+}
+
+TEST_F(RailWorld, OnAClosedLoopTheLookAheadGoesRoundWithoutBrakingAndStops) {
+  ChassisTests::eGround ground;
+  // A circle of four quarter arcs about (180, 180), 5 m across.
+  const double pi = 3.14159265358979;
+  const auto at = [&](double degrees) {
+    const double a = degrees * pi / 180.0;
+    return std::to_string(180.0 + 100.0 * std::cos(a)) + " " + std::to_string(180.0 + 100.0 * std::sin(a));
+  };
+  std::vector<Entity::eRailway*> arcs;
+  for (int k = 0; k < 4; ++k) {
+    const std::string name = "arc" + std::to_string(k);
+    Write("entity/" + name + ".def", "{game_entity {Skeleton {Bone \"track\"}} {Extender \"railway\" {LinkPoint " +
+                                         at(90.0 * k) + "} {LinkPoint " + at(90.0 * k + 45.0) + "} {LinkPoint " +
+                                         at(90.0 * k + 90.0) + "} {Path 0 1 2}}}");
+  }
+  Describe();
+  for (int k = 0; k < 4; ++k) arcs.push_back(Entity::eRailway::Find(Rail(("arc" + std::to_string(k)).c_str(), Vec3::Zero)));
+  // At the bottom of the circle, running anticlockwise.
+  eChassisRailway& loco = Locomotive(Car(Vec3(180, 80, 0)), 0.2f);
+  ASSERT_TRUE(loco.IsOnRails());
+  loco.SetRailGear(1);
+  loco.SetCurrentSpeed(0.2f);
+  // The checked distance is more than once round.
+  ASSERT_GT(CheckedDistance(loco, 0.2), 2.0 * pi * 100.0 + 100.0);
+  loco.TrainStep(nullptr, nullptr, 0);
+  ASSERT_GT(loco.GetFrontPivot().lastRailMove, 0.0f);
+  loco.SetRailFlag(eChassisRailway::RailBrake, true);
+  loco.LookAhead();
+  EXPECT_FALSE(loco.HasRailFlag(eChassisRailway::RailBrake));
+
+  // The same with the arc at the top left broken: the rails end there.
+  Entity::eRailway::BreakRail(arcs[1]->GetOwner());
+  loco.TrainStep(nullptr, nullptr, 0);
+  ASSERT_GT(loco.GetFrontPivot().lastRailMove, 0.0f);
+  loco.LookAhead();
+  EXPECT_TRUE(loco.HasRailFlag(eChassisRailway::RailBrake));
+}
+
+TEST_F(RailWorld, TheLookAheadFollowsAtMost64SegmentsAndEndsOnZeroLengthOnes) {
+  ChassisTests::eGround ground;
+  // Chains run along the map's diagonal (the longest way over passable
+  // ground): from (10, 10) toward (290, 340).
+  const Vec2 u = [] {
+    Vec2 d(280.0f, 330.0f);
+    d.ScaleToLength(1.0f);
+    return d;
+  }();
+  for (float length : {4.2f, 10.0f}) {
+    Write("entity/piece" + std::to_string(static_cast<int>(length)) + ".def",
+          "{game_entity {Skeleton {Bone \"track\"}} {Extender \"railway\" {LinkPoint 0 0} {LinkPoint " +
+              std::to_string(u.x * length) + " " + std::to_string(u.y * length) + "} {Path 0 1}}}");
+  }
+  Write("entity/point.def",
+        R"({game_entity {Skeleton {Bone "track"}} {Extender "railway" {LinkPoint 0 0} {LinkPoint 0 0} {Path 0 1}}})");
+  Describe();
+  struct Case {
+    const char* layout;
+    float piece;  // the chain's piece length; 0: a rail end with zero-length pieces past it
+    bool brakes;
+  };
+  // Each next piece is entered 2 units in (the probe beyond the end): a
+  // 4.2-unit piece takes 2.2 units of the checked distance, a 10-unit one 8.
+  // The chains run on well beyond the checked distance.
+  const Case cases[] = {
+      {"chain of 4.2-unit pieces", 4.2f, true},
+      {"chain of 10-unit pieces", 10.0f, false},
+      {"65 zero-length pieces past a rail end", 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<eEntity*> pieces;
+    Vec3 at;
+    Vec3 along;
+    if (c.piece != 0) {
+      for (int i = 0; static_cast<float>(i) * c.piece < 430.0f; ++i) {
+        const float s = static_cast<float>(i) * c.piece;
+        pieces.push_back(Rail(c.piece < 5.0f ? "piece4" : "piece10", Vec3(10.0f + u.x * s, 10.0f + u.y * s, 0)));
+      }
+      // The front bogie half a unit into a piece of either chain, so a
+      // quant's step keeps it there.
+      at = Vec3(10.0f + u.x * 65.5f, 10.0f + u.y * 65.5f, 0.0f);
+      along = Vec3(u.x, u.y, 0.0f);
+    } else {
+      pieces.push_back(Rail("short", Vec3(0, 100, 0)));
+      for (int i = 0; i < 65; ++i) pieces.push_back(Rail("point", Vec3(382.0f, 100, 0)));
+      at = Vec3(250, 100, 0);
+      along = Vec3(1, 0, 0);
+    }
+    eChassisRailway& loco = Locomotive(Car(at), 0.1f);
+    loco.SetHeading(Vec2(along.x, along.y));
+    loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &at, &along);
+    loco.GetOwner()->NotifyTransform();
+    ASSERT_TRUE(loco.IsOnRails()) << c.layout;
+    loco.SetRailGear(1);
+    loco.SetCurrentSpeed(0.08f);
+    loco.TrainStep(nullptr, nullptr, 0);
+    ASSERT_GT(loco.GetFrontPivot().lastRailMove, 0.0f) << c.layout;
+    const double checked = CheckedDistance(loco, 0.08);
+    ASSERT_GT(checked / 2.2, 64.0) << c.layout;
+    ASSERT_LT(checked / 8.0, 64.0) << c.layout;
+    if (c.piece > 0.0f) {
+      // From the front bogie (105.5 units along) the chain reaches beyond
+      // what the check could follow.
+      ASSERT_GT(430.0 - 105.5, checked * c.piece / (c.piece - 2.0) + c.piece) << c.layout;
+    }
+    loco.SetRailFlag(eChassisRailway::RailBrake, !c.brakes);
+    loco.LookAhead();
+    EXPECT_EQ(loco.HasRailFlag(eChassisRailway::RailBrake), c.brakes) << c.layout;
+    // Out of the way of the next case.
+    for (eEntity* piece : pieces) Entity::eRailway::BreakRail(piece);
+    loco.AttachToRails();
+  }
+}
+
+// --- The rail collision track, couplings' order, a given pose ---------------------------------------------------------
+
+TEST_F(RailWorld, TheRailCollisionTrackPredictsTenPositionsAlongTheRailsAcrossAJoin) {
+  ChassisTests::eGround ground;
+  // The short piece ends at 380, where a long one goes on.
+  Rail("short", Vec3(0, 100, 0));
+  Rail("rail", Vec3(380, 100, 0));
+  struct Case {
+    float x;         // where the locomotive stands
+    float velocity;  // along +x, units per ms
+  };
+  for (const Case& c : {Case{100.0f, 0.1f}, Case{250.0f, 0.1f}, Case{300.0f, -0.05f}}) {
+    SCOPED_TRACE(testing::Message() << c.x << " at " << c.velocity);
+    eChassisRailway& loco = Locomotive(Car(Vec3(c.x, 100, 0)), 0.1f);
+    ASSERT_TRUE(loco.IsOnRails());
+    loco.SetVelocity(Vec3(c.velocity, 0, 0));
+    loco.InsertCollisionTrack(Locomotion::eCursor());
+    EXPECT_TRUE(loco.HasFlag(eChassis::FlagTrackInserted));
+    const Pather::eCollisionTrack* track = Pather::eCollisionTracks::Find(MidOf(loco.GetOwner()));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetStep(), 300);
+    EXPECT_EQ(track->GetChassisKind(), eChassis::KindRailway);
+    EXPECT_EQ(track->GetStartTime(), Core::GetQuantControl().GetTime());
+    // 300 ms apart, on the rails, wherever a piece ends.
+    ASSERT_EQ(track->GetSamples().size(), 10u);
+    for (size_t k = 0; k < 10; ++k) {
+      EXPECT_NEAR(track->GetSamples()[k].x, c.x + c.velocity * 300.0f * static_cast<float>(k), 1e-2f) << k;
+      EXPECT_NEAR(track->GetSamples()[k].y, 100.0f, 1e-4f) << k;
+    }
+    loco.RemoveCollisionTrack();
+    // Out of the way of the next case.
+    loco.GetOwner()->WorldMatrix().T.x = -3000.0f;
+    loco.AttachToRails();
+  }
+}
+
+TEST_F(RailWorld, UnlinkingOneCouplingKeepsThePartnersOtherCouplingsInTheirOrder) {
+  // A car with three couplers (front, back, side), coupled to three cars.
+  DescribeActor("hub", R"({Props "vehicle"} {Skeleton {Bone "body"
+      {Bone revolute "pivot_front" {Position 40 0 0}} {Bone revolute "pivot_back" {Position -40 0 0}}
+      {Bone "link" {Position 60 0 0}} {Bone "link" {Position -60 0 0}} {Bone "link" {Position 0 60 0}}}})");
+  Describe();
+  eChassisRailway& hub = Car(Vec3(500, 500, 0), kLocomotion, "hub");
+  eChassisRailway& ahead = Car(Vec3(500 + 125, 500, 0));
+  eChassisRailway& behind = Car(Vec3(500 - 125, 500, 0));
+  eChassisRailway& side = Car(Vec3(500, 500 + 125, 0));
+  const Vec3 north(0, 1, 0);
+  const Vec3 sideAt(500, 625, 0);
+  side.SetHeading(Vec2(0, 1));
+  side.PlaceOnGround(side.GetOwner()->GetTransform(), &sideAt, &north);
+  side.GetOwner()->NotifyTransform();
+  ASSERT_TRUE(ahead.TryLink(hub.GetOwner()));
+  ASSERT_TRUE(behind.TryLink(hub.GetOwner()));
+  ASSERT_TRUE(side.TryLink(hub.GetOwner()));
+  ASSERT_EQ(hub.GetLinks().size(), 3u);
+  eBone* behindCoupler = behind.GetLinks()[0].ownBone.Get();
+  eBone* hubCoupler = hub.GetLinks()[1].ownBone.Get();
+  ASSERT_FALSE(Overlaps(behind, behindCoupler));
+  ASSERT_FALSE(Overlaps(hub, hubCoupler));
+
+  // Unlink takes the car's own record, as its callers hold it.
+  behind.Unlink(const_cast<eChassisRailway::eLink&>(behind.GetLinks()[0]));
+  ASSERT_EQ(hub.GetLinks().size(), 2u);
+  EXPECT_EQ(hub.GetLinks()[0].partner.Get(), ahead.GetOwner());
+  EXPECT_EQ(hub.GetLinks()[1].partner.Get(), side.GetOwner());
+  // Both couplers can couple again; the record itself is emptied.
+  EXPECT_TRUE(Overlaps(behind, behindCoupler));
+  EXPECT_TRUE(Overlaps(hub, hubCoupler));
+  ASSERT_EQ(behind.GetLinks().size(), 1u);
+  EXPECT_FALSE(behind.GetLinks()[0].partner);
+  EXPECT_FALSE(behind.GetLinks()[0].ownBone);
+  EXPECT_EQ(behind.GetLinks()[0].id, 0);
+  // The other couplings still hold on both sides.
+  EXPECT_EQ(ahead.GetLinks()[0].partner.Get(), hub.GetOwner());
+  EXPECT_EQ(side.GetLinks()[0].partner.Get(), hub.GetOwner());
+}
+
+
+TEST_F(RailWorld, AGuideWheelFollowsItsWheelsPointAsTheCarRolls) {
+  // A wheel turning about the vertical with a point on its rim, and a
+  // guide arm (a joint ending the chain) whose wheel must point at it.
+  DescribeActor("guided", R"({Props "vehicle"} {Skeleton {Bone "body"
+      {Bone revolute "pivot_front" {Position 40 0 0}} {Bone revolute "pivot_back" {Position -40 0 0}}
+      {Bone "link" {Position 60 0 0}} {Bone "link" {Position -60 0 0}}
+      {Bone revolute "wheel1" {Position 40 0 0} {Parameters "radius = 0.5"} {Bone "point_wheel1" {Position 0 10 0}}}
+      {Bone revolute "guide_arm" {Terminator} {Position 20 0 0} {Bone "guide_wheel1" {Position 10 0 0}}}}})");
+  Describe();
+  Rail("rail", Vec3(0, 100, 0));
+  eChassisRailway& loco = Locomotive(Car(Vec3(300, 100, 0), kLocomotion, "guided"), 0.1f);
+  eSkeleton* root = loco.GetOwner()->GetSkeleton();
+  auto* wheel = dynamic_cast<eRevoluteBone*>(root->FindBone(eTag("wheel1")));
+  eBone* point = root->FindBone(eTag("point_wheel1"));
+  eBone* arm = root->FindBone(eTag("guide_arm"));
+  eBone* guide = root->FindBone(eTag("guide_wheel1"));
+  ASSERT_TRUE(wheel && point && arm && guide);
+  loco.SetRailGear(1);
+  loco.SetCurrentSpeed(0.1f);
+  double turned = wheel->GetValue();
+  for (int quant = 0; quant < 40; ++quant) {
+    loco.TrainStep(nullptr, nullptr, loco.GetCurrentState());
+    Step();
+    // The wheel turned by the step over its radius (10 units).
+    turned += 0.1 * 20.0 / 10.0;
+    turned = std::remainder(turned, 2.0 * 3.14159265358979);
+    ASSERT_NEAR(std::remainder(wheel->GetValue() - turned, 2.0 * 3.14159265358979), 0.0, 1e-4) << quant;
+    // The guide wheel lies on the line from the arm's joint to the point,
+    // the arm's length (10 units) out.
+    const Vec3 pivot = BoneAt(arm);
+    const Vec3 target = BoneAt(point);
+    const Vec3 at = BoneAt(guide);
+    const double tx = target.x - pivot.x;
+    const double ty = target.y - pivot.y;
+    const double gx = at.x - pivot.x;
+    const double gy = at.y - pivot.y;
+    ASSERT_NEAR(std::hypot(gx, gy), 10.0, 1e-3) << quant;
+    ASSERT_NEAR((gx * ty - gy * tx) / std::hypot(tx, ty), 0.0, 1e-3) << quant;
+    ASSERT_GT(gx * tx + gy * ty, 0.0) << quant;
+  }
+}
+
+TEST_F(RailWorld, AwkwardInputsNeverPutANonNumberIntoATransformOrAVelocity) {
+  ChassisTests::eGround ground;
+  Rail("short", Vec3(0, 100, 0));
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    std::function<void(eChassisRailway& loco, eChassisRailway& wagon)> act;
+    // The row itself leaves the locomotive's motion as given.
+    bool givenMotion = false;
+  };
+  const Case cases[] = {
+      {"a current speed that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetCurrentSpeed(nan);
+         loco.TrainStep(nullptr, nullptr, 0);
+       }},
+      {"a movement limit that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetMovementSpeed(nan);
+         loco.TrainStep(nullptr, nullptr, 0);
+       }},
+      {"Gear with a speed that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.ApplyGear(1, nan);
+         loco.TrainStep(nullptr, nullptr, 0);
+       }},
+      {"placing at a point that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         const Vec3 at(nan, 100, 0);
+         loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &at, nullptr);
+       }},
+      {"placing along a direction that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         const Vec3 at(200, 100, 0);
+         const Vec3 along(nan, nan, 0);
+         loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &at, &along);
+       }},
+      {"a towing car whose velocity is not a number", [&](eChassisRailway& loco, eChassisRailway& wagon) {
+         loco.SetVelocity(Vec3(nan, 0, 0));
+         wagon.TrainStep(&loco, &wagon.GetLinks()[0], 0);
+       },
+       true},
+      {"a collision track at a velocity that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetVelocity(Vec3(nan, nan, 0));
+         loco.InsertCollisionTrack(Locomotion::eCursor());
+       },
+       true},
+      {"the look-ahead at a speed that is not a number", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.TrainStep(nullptr, nullptr, 0);
+         loco.SetCurrentSpeed(nan);
+         loco.LookAhead();
+       },
+       true},
+      {"a train at rest at its rail end", [&](eChassisRailway& loco, eChassisRailway&) {
+         loco.SetRailGear(0);
+         loco.SetCurrentSpeed(0.0f);
+         const Vec3 end(340, 100, 0);
+         loco.PlaceOnGround(loco.GetOwner()->GetTransform(), &end, nullptr);
+         loco.GetOwner()->NotifyTransform();
+         loco.Tick();
+         EXPECT_FALSE(loco.GetOwner()->HasFlag(eGameEntity::FlagSimulated));
+         EXPECT_FALSE(loco.HasFlag(eChassis::FlagTrackInserted));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eChassisRailway& loco = Locomotive(Car(Vec3(200, 100, 0)), 0.1f);
+    eChassisRailway& wagon = Car(Vec3(80, 100, 0));
+    ASSERT_TRUE(wagon.TryLink(loco.GetOwner()));
+    loco.GetOwner()->SetFlag(eGameEntity::FlagSimulationAble, true);
+    loco.SetRailGear(1);
+    loco.SetCurrentSpeed(0.05f);
+    {
+      CoreTests::eConsoleLines lines({"con_warnings"});
+      c.act(loco, wagon);
+    }
+    for (eChassisRailway* car : {&loco, &wagon}) {
+      const Mat34& m = car->GetOwner()->GetTransform();
+      for (const Vec3* v : {&m.R0, &m.R1, &m.R2, &m.T}) {
+        EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+      }
+      if (car == &loco && c.givenMotion) continue;
+      const Vec3& velocity = car->GetVelocity();
+      EXPECT_TRUE(std::isfinite(velocity.x) && std::isfinite(velocity.y) && std::isfinite(velocity.z));
+      EXPECT_TRUE(std::isfinite(car->GetCurrentSpeed()));
+    }
+    if (const Pather::eCollisionTrack* track = Pather::eCollisionTracks::Find(MidOf(loco.GetOwner()))) {
+      for (const Vec2& sample : track->GetSamples()) EXPECT_TRUE(std::isfinite(sample.x) && std::isfinite(sample.y));
+    }
+    loco.RemoveCollisionTrackIfAny();
+    wagon.UnlinkAll();
+    // Out of the way of the next case.
+    for (eChassisRailway* car : {&loco, &wagon}) {
+      car->GetOwner()->WorldMatrix() = Mat34::Identity;
+      car->GetOwner()->WorldMatrix().T = Vec3(-3000, -3000, 0);
+      car->AttachToRails();
+    }
+  }
+}
+
+// --- Trains in a scene file --------------------------------------------------------------------------------------
+
+// A scene that registers what it spawns and reads and writes scene files,
+// with a railway car description whose chassis is a railway one.
+class RailScene : public RailWorld {
+ protected:
+  void SetUp() override {
+    RailWorld::SetUp();
+    Write("entity/service/land/land.def", "{land}\n");
+    Write("set/fxmanager.set", "{fxmanager}\n");
+    Write("set/interaction_terrain/effects.set", "{effects}\n");
+    Write("set/interaction_entity/entity.set", "{entities}\n");
+    Write("set/interaction_terrain/terrains.set", "{terrains}\n");
+    Write("set/interaction_terrain/textures.set", "{textures}\n");
+    Write("set/target/ammo.set", "{select_ammo}\n");
+    Write("set/target/select.set", "{selectors}\n");
+    Write("set/pather.set", R"({pathers {Profile "tank" {Radius 2.5} {Terrain "ground" 1}}})");
+    DescribeActor("wagon", std::string(R"({Props "vehicle"} )") + kCarSkeleton + R"( {Chassis "railway" )" +
+                               kLocomotion + "}");
+    DescribeActor("dummy", R"({Props "vehicle"})");
+    Describe();
+    keptRegister_ = Entity::SceneCalls().registerEntity.Current();
+    Entity::SceneCalls().registerEntity.Bind([](eEntity* entity, bool add) { Scene::RegisterEntity(entity, add); });
+    NewScene();
+  }
+  void TearDown() override {
+    DropScene();
+    Scene::ClearPending();
+    Scene::Record() = Scene::eRecord();
+    Entity::SceneCalls().registerEntity.Restore(keptRegister_);
+    RailWorld::TearDown();
+  }
+  void NewScene() {
+    scene_ = tRef<eScene>(new eScene(), kAdoptRef);
+    scene_->SetupWorld();
+    Scene::SetCurrent(scene_.Get());
+  }
+  void DropScene() {
+    if (!scene_) return;
+    scene_->Destroy();
+    Scene::SetCurrent(nullptr);
+    scene_ = nullptr;
+  }
+  // The map file as a saved game writes it (the cars are the map's).
+  std::string Saved() {
+    Scene::Record().saveFlags = 303;
+    std::string text = IoTests::Written(
+        [&](eSDLWriter& writer) { Scene::WriteSceneFile(writer, "map", *scene_, &eScene::WriteMap); });
+    Scene::Record().saveFlags = 0;
+    return text;
+  }
+  // Reads the map file, ends its remaps as the manager does, and sets the
+  // scene up.
+  void Load(const std::string& text) {
+    Scene::Record().loadOrigin = 1;
+    {
+      IoTests::eTextReader reader(text);
+      reader->ExpectBlockStart();
+      EXPECT_EQ(reader->GetIdent(true), "map");
+      scene_->Load(*reader);
+      reader->ExpectBlockEnd();
+      reader->Close();
+    }
+    Scene::Record().loadOrigin = 0;
+    eEvent event;
+    event.id = Scene::kEventMapRead;
+    event.param = 1;
+    eEvent::Send(event);
+    scene_->Init();
+  }
+  eActor* SpawnIn(const char* kind, const Vec3& at) {
+    tRef<eEntity> spawned = Entity::eSpawn().SetName(kind).SetPosition(at).Spawn();
+    // Placed as the editor places it: written with the scene.
+    if (spawned) spawned->SetState(eEntity::StateStoreable, true);
+    return dynamic_cast<eActor*>(spawned.Get());
+  }
+  // The scene's cars from front to back (by position along +x).
+  std::vector<eChassisRailway*> Cars() const {
+    std::vector<eChassisRailway*> cars;
+    for (const tRef<eGameEntity>& entity : scene_->GetEntities()) {
+      if (eChassisRailway* car = eChassisRailway::Of(entity.Get())) cars.push_back(car);
+    }
+    std::sort(cars.begin(), cars.end(), [](eChassisRailway* a, eChassisRailway* b) {
+      return a->GetOwner()->GetPosition().x > b->GetOwner()->GetPosition().x;
+    });
+    return cars;
+  }
+  static bool Coupled(eChassisRailway& a, eChassisRailway& b) {
+    for (const eChassisRailway::eLink& link : a.GetLinks()) {
+      if (link.partner.Get() == b.GetOwner()) return true;
+    }
+    return false;
+  }
+
+  decltype(Entity::SceneCalls().registerEntity.Current()) keptRegister_ = nullptr;
+  tRef<eScene> scene_;
+};
+
+// What a save holds of the cars: each car's actor id and chassis block,
+// front to back. (The coupler volumes' lines are left out: both couplers'
+// volumes are named "link", and the entity binds a volume by its bone's
+// name, so which of them a line describes is not stable.)
+std::string TrainOf(const std::string& saved) {
+  std::string train;
+  for (size_t at = saved.find("{MID "); at != std::string::npos; at = saved.find("{MID ", at + 1)) {
+    train += saved.substr(at, saved.find('}', at) + 1 - at);
+    const size_t chassis = saved.find("{Chassis", at);
+    const size_t end = saved.find("}}", chassis);
+    if (chassis != std::string::npos && end != std::string::npos) train += saved.substr(chassis, end + 2 - chassis);
+    train += "\n";
+  }
+  return train;
+}
+
+TEST_F(RailScene, ACoupledTrainSavedLoadedAndSavedAgainKeepsItsCouplingsAndBlocks) {
+  scene_->Init();
+  (void)SpawnIn("rail", Vec3(0, 100, 0));
+  for (float x : {600.0f, 480.0f, 360.0f}) ASSERT_TRUE(SpawnIn("wagon", Vec3(x, 100, 0)));
+  std::vector<eChassisRailway*> cars = Cars();
+  ASSERT_EQ(cars.size(), 3u);
+  Locomotive(*cars[0], 0.1f).SetRailGear(1);
+  ASSERT_TRUE(cars[1]->TryLink(cars[0]->GetOwner()));
+  ASSERT_TRUE(cars[2]->TryLink(cars[1]->GetOwner()));
+  for (int i = 0; i < 20; ++i) {
+    cars[0]->TrainStep(nullptr, nullptr, cars[0]->GetCurrentState());
+    Step();
+  }
+  const std::string first = Saved();
+  const std::string train = TrainOf(first);
+  // The couplings name the partners' actor ids.
+  const auto mid = [](eChassisRailway* car) { return std::to_string(MidOf(car->GetOwner())); };
+  EXPECT_NE(train.find("{Links " + mid(cars[1]) + "}"), std::string::npos) << train;
+  EXPECT_NE(train.find("{Links " + mid(cars[0]) + " " + mid(cars[2]) + "}"), std::string::npos) << train;
+
+  // Loaded into a fresh scene, every car is spawned once (each spawning
+  // the partners it couples to) and the train couples again.
+  DropScene();
+  NewScene();
+  Load(first);
+  cars = Cars();
+  ASSERT_EQ(cars.size(), 3u);
+  EXPECT_TRUE(Coupled(*cars[0], *cars[1]) && Coupled(*cars[1], *cars[0]));
+  EXPECT_TRUE(Coupled(*cars[1], *cars[2]) && Coupled(*cars[2], *cars[1]));
+  EXPECT_NEAR(BoneAt(Coupler(*cars[0], -1.0f)).x, BoneAt(Coupler(*cars[1], 1.0f)).x, 1e-4f);
+  const std::string second = Saved();
+  EXPECT_EQ(TrainOf(second), train);
+  // Everything but the volumes' lines is the same file.
+  const auto withoutVolumes = [](std::string text) {
+    for (size_t at = text.find("{Volume"); at != std::string::npos; at = text.find("{Volume")) {
+      const size_t line = text.rfind('\n', at) + 1;
+      text.erase(line, text.find("}\r\n", text.find("}}", at) + 2) + 3 - line);
+    }
+    return text;
+  };
+  EXPECT_EQ(withoutVolumes(second), withoutVolumes(first));
+}
+
+TEST_F(RailScene, ALoadedCarWhoseActorIdWasTakenIsCoupledAgainThroughItsNewId) {
+  scene_->Init();
+  (void)SpawnIn("rail", Vec3(0, 100, 0));
+  for (float x : {600.0f, 480.0f}) ASSERT_TRUE(SpawnIn("wagon", Vec3(x, 100, 0)));
+  std::vector<eChassisRailway*> cars = Cars();
+  ASSERT_TRUE(cars[1]->TryLink(cars[0]->GetOwner()));
+  const uint16_t front = MidOf(cars[0]->GetOwner());
+  const std::string saved = Saved();
+
+  // The new scene already has an actor under the front car's id: the
+  // front car is given another while the file is read.
+  DropScene();
+  NewScene();
+  scene_->Init();
+  eActor* squatter = SpawnIn("dummy", Vec3(1000, 1000, 0));
+  ASSERT_TRUE(squatter);
+  DDA::eValue taken;
+  taken.Set<int>(front);
+  ASSERT_TRUE(DDA::Set(*squatter, DDA::ePath("mid"), taken, &typeid(int)));
+  ASSERT_EQ(squatter->GetMid(), front);
+  Load(saved);
+  cars = Cars();
+  ASSERT_EQ(cars.size(), 2u);
+  EXPECT_NE(MidOf(cars[0]->GetOwner()), front);
+  EXPECT_TRUE(Coupled(*cars[1], *cars[0]) && Coupled(*cars[0], *cars[1]));
+  ASSERT_EQ(cars[1]->GetLinks().size(), 1u);
+  EXPECT_EQ(cars[1]->GetLinks()[0].id, MidOf(cars[0]->GetOwner()));
+}
+
+TEST_F(RailScene, ACarWhoseEntryGaveItAPoseKeepsItAfterLoadingAndALevelOneIsPutOnItsRails) {
+  scene_->Init();
+  (void)SpawnIn("rail", Vec3(0, 100, 0));
+  ASSERT_TRUE(SpawnIn("wagon", Vec3(420, 100, 0)));
+  eChassisRailway& partner = *Cars()[0];
+  struct Case {
+    bool poseGiven;
+    float x;  // behind or ahead of the partner, couplers touching
+  };
+  for (const Case& c : {Case{true, 300.0f}, Case{false, 540.0f}}) {
+    const float x = c.x;
+    SCOPED_TRACE(c.poseGiven);
+    eChassisRailway& car = *eChassisRailway::Of(SpawnIn("wagon", Vec3(x, 104, 0)));
+    // Lying 20 degrees over beside its rails, as its entry left it, with
+    // a coupling to its neighbour.
+    Mat34& m = car.GetOwner()->WorldMatrix();
+    const float tilt = 20.0f * 3.14159265f / 180.0f;
+    m = Mat34::Identity;
+    m.R1 = Vec3(0, std::cos(tilt), std::sin(tilt));
+    m.R2 = Vec3(0, -std::sin(tilt), std::cos(tilt));
+    m.T = Vec3(x, 104, 3);
+    car.GetOwner()->NotifyTransform();
+    const Mat34 before = car.GetOwner()->GetWorldMatrix();
+    car.GetOwner()->SetState(eEntity::StateOrientationGiven, c.poseGiven);
+    ReadInto(car, "{Links " + std::to_string(MidOf(partner.GetOwner())) + "}");
+    car.LockDriverPlaces();
+    const Mat34& after = car.GetOwner()->GetWorldMatrix();
+    if (c.poseGiven) {
+      EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
+      // Not coupled again: the record keeps its id for the file.
+      ASSERT_EQ(car.GetLinks().size(), 1u);
+      EXPECT_FALSE(car.GetLinks()[0].partner);
+      EXPECT_TRUE(partner.GetLinks().empty());
+    } else {
+      EXPECT_NEAR(after.T.y, 100.0f, 1e-3f);
+      EXPECT_NEAR(after.R2.z, 1.0f, 1e-6f);
+      EXPECT_TRUE(car.IsOnRails());
+      ASSERT_EQ(car.GetLinks().size(), 1u);
+      EXPECT_EQ(car.GetLinks()[0].partner.Get(), partner.GetOwner());
+    }
+    // The flag that lets couplers' contacts reach the car is set either way.
+    EXPECT_TRUE(car.GetOwner()->HasFlag(eGameEntity::FlagContactEvents));
+  }
 }
 
 }  // namespace
