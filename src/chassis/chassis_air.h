@@ -193,17 +193,19 @@ class eChassisAirborne : public eChassisWheel {
   float bankLimit_ = 0.0f;
   Mat34 flightTransform_ = Mat34::Identity;
   bool transformValid_ = false;
+  // What every quant of flight reads sits above, together with the control
+  // surfaces' lists; the supports, read on the ground, below.
+  bool landing_ = true;
+  bool checkPending_ = false;
+  uint8_t intact_ = 0;
+  float altitude_ = 0.0f;
+  eFlightParams params_;
   std::vector<eRevoluteBone*> flaps_;
   std::vector<eRevoluteBone*> ailerons_;
   std::vector<eRevoluteBone*> elevators_;
   std::vector<eRevoluteBone*> rudders_;
   std::vector<Vec3> frontSupports_;
   std::vector<Vec3> backSupports_;
-  uint8_t intact_ = 0;
-  eFlightParams params_;
-  float altitude_ = 0.0f;
-  bool landing_ = true;
-  bool checkPending_ = false;
 };
 
 // The console variable g_maxAirborneAltitude (metres).

@@ -1,10 +1,12 @@
 #include "chassis/chassis_base.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "actor/actor.h"
@@ -157,8 +159,46 @@ eChassis& eChassis::SharedEmpty() {
   return *shared;
 }
 
-eChassis* eChassis::From(eResource* resource) { return dynamic_cast<eChassis*>(resource); }
-const eChassis* eChassis::From(const eResource* resource) { return dynamic_cast<const eChassis*>(resource); }
+// The dynamic types already found to be chassis kinds. The actors ask for
+// their chassis through a resource handle several times a unit and quant
+// (the owner-moved entry at every move among them), and a dynamic_cast
+// walks the kinds' class levels comparing type names on the way; a type
+// seen once is answered by comparing its type_info's address. A type the
+// table has no room for (or a second type_info of the same class from
+// another module) still takes the dynamic_cast, with the same answer.
+namespace {
+
+constexpr int kKnownChassisTypes = 32;
+std::atomic<const std::type_info*> g_knownChassisTypes[kKnownChassisTypes];
+
+bool IsKnownChassisType(const std::type_info* type) {
+  for (const std::atomic<const std::type_info*>& slot : g_knownChassisTypes) {
+    const std::type_info* known = slot.load(std::memory_order_relaxed);
+    if (known == type) return true;
+    if (!known) return false;
+  }
+  return false;
+}
+
+void RememberChassisType(const std::type_info* type) {
+  for (std::atomic<const std::type_info*>& slot : g_knownChassisTypes) {
+    const std::type_info* known = nullptr;
+    if (slot.compare_exchange_strong(known, type, std::memory_order_relaxed) || known == type) return;
+  }
+}
+
+}  // namespace
+
+eChassis* eChassis::From(eResource* resource) {
+  if (!resource) return nullptr;
+  const std::type_info* type = &typeid(*resource);
+  if (IsKnownChassisType(type)) return static_cast<eChassis*>(resource);
+  eChassis* chassis = dynamic_cast<eChassis*>(resource);
+  if (chassis) RememberChassisType(type);
+  return chassis;
+}
+
+const eChassis* eChassis::From(const eResource* resource) { return From(const_cast<eResource*>(resource)); }
 
 bool eChassis::WantsCopy(uint32_t) const { return true; }
 

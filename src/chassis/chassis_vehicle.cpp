@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "actor/actor.h"
@@ -541,7 +542,7 @@ bool eChassisVehicle::IsWorking() const {
 
 bool eChassisVehicle::IsNotOverturned() const {
   if (!owner_) return true;
-  return std::acos(ClampUnit(GetUpAxis().z)) <= kUprightTilt;
+  return GetUpTilt() <= kUprightTilt;
 }
 
 void eChassisVehicle::GetManualCommands(uint8_t& mask) const { mask |= static_cast<uint8_t>(CommandKeys); }
@@ -661,12 +662,22 @@ void eChassisVehicle::SetCrashTimer2(int32_t ms) {
 
 bool eChassisVehicle::IsOwnerSimulated() const { return owner_ && owner_->HasFlag(eGameEntity::FlagSimulated); }
 
-Vec3 eChassisVehicle::GetUpAxis() const {
-  if (!owner_) return Vec3(0.0f, 0.0f, 1.0f);
-  Vec3 up = owner_->GetWorldMatrix().R2;
-  if (!(up.Length() >= kVehicleLeast)) return Vec3(0.0f, 0.0f, 1.0f);
-  up.ScaleToLength(1.0f);
-  return up;
+const eChassisVehicle::eUpAxis& eChassisVehicle::UpAxisOfOwner() const {
+  static const eUpAxis vertical{Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 0.0f, 1.0f), std::acos(1.0f), true};
+  if (!owner_) return vertical;
+  const Vec3& raw = owner_->GetWorldMatrix().R2;
+  if (upAxis_.known && std::memcmp(&upAxis_.raw, &raw, sizeof(Vec3)) == 0) return upAxis_;
+  Vec3 up = raw;
+  if (!(up.Length() >= kVehicleLeast)) {
+    up = Vec3(0.0f, 0.0f, 1.0f);
+  } else {
+    up.ScaleToLength(1.0f);
+  }
+  upAxis_.raw = raw;
+  upAxis_.unit = up;
+  upAxis_.tilt = std::acos(ClampUnit(up.z));
+  upAxis_.known = true;
+  return upAxis_;
 }
 
 float eChassisVehicle::QuantLength() const { return Quant(); }
@@ -691,11 +702,14 @@ void eChassisVehicle::UpdateSlope() {
     slopeHeading_ = 0.0f;
     return;
   }
-  SetSlopeFromUp(GetUpAxis());
+  const eUpAxis& up = UpAxisOfOwner();
+  SetSlopeFromUp(up.unit, up.tilt);
 }
 
-void eChassisVehicle::SetSlopeFromUp(const Vec3& up) {
-  slopeAngle_ = std::acos(ClampUnit(up.z));
+void eChassisVehicle::SetSlopeFromUp(const Vec3& up) { SetSlopeFromUp(up, std::acos(ClampUnit(up.z))); }
+
+void eChassisVehicle::SetSlopeFromUp(const Vec3& up, float tilt) {
+  slopeAngle_ = tilt;
   // k: the horizontal axis the up axis tilted about (vertical x up), the
   // vertical itself on level ground.
   Vec3 k(-up.y, up.x, 0.0f);
@@ -849,12 +863,13 @@ void eChassisVehicle::DriveSpeedStep(bool throttle) {
 
 void eChassisVehicle::ConsumeFuel() {
   SetStateBits(StateFuel, true);
-  if (!owner_ || !owner_->IsUserControlled() || !HasFuelKinds()) return;
+  // The cheap test first: most vehicles carry no fuel kinds.
+  if (!owner_ || !HasFuelKinds() || !owner_->IsUserControlled()) return;
   fuel_.remain = std::clamp(fuel_.remain - Quant() * maxSpeed_ * fuel_.rate, 0.0f, std::max(fuel_.volume, 0.0f));
 }
 
 bool eChassisVehicle::CheckSlopePhysics() {
-  const float angle = std::acos(ClampUnit(GetUpAxis().z));
+  const float angle = GetUpTilt();
   const bool standing = velocity_.x == 0.0f && velocity_.y == 0.0f && velocity_.z == 0.0f;
   if (angle <= fallSlope_) {
     slopeTimer_ = 0;

@@ -270,8 +270,10 @@ class eChassisVehicle : public eChassis {
  protected:
   // The owner is held by its physics simulation.
   bool IsOwnerSimulated() const;
-  // The owner's up and forward axes.
-  Vec3 GetUpAxis() const;
+  // The owner's up axis (a unit vector; vertical without an owner or for
+  // a degenerate axis) and its tilt from the vertical (radians).
+  Vec3 GetUpAxis() const { return UpAxisOfOwner().unit; }
+  float GetUpTilt() const { return UpAxisOfOwner().tilt; }
   // The quant's length (ms).
   float QuantLength() const;
   // The plane fit of the contact points under the position and heading.
@@ -281,6 +283,8 @@ class eChassisVehicle : public eChassis {
   // The slope angle and heading of an up axis (a unit vector): its tilt
   // from the vertical and the forward axis' angle to the uphill direction.
   void SetSlopeFromUp(const Vec3& up);
+  // The same with the up axis' tilt worked out already.
+  void SetSlopeFromUp(const Vec3& up, float tilt);
 
   eFuelBag fuel_;
   float maxSpeed_ = 25.0f / 180.0f;
@@ -324,6 +328,21 @@ class eChassisVehicle : public eChassis {
   void ReadGears(eSDLReader& reader, eGearTable& table);
   // A saved value outside its range: the warning naming the owner.
   void WarnSaved(const char* format, const char* what, int32_t value) const;
+
+  // The owner's up axis worked out from its third axis, kept with the bits
+  // it came from: a quant's checks (slope physics, working, the slope of the
+  // speed step) ask for it several times between two moves, and each asks
+  // for a square root, a division and an arc cosine. Worked out again
+  // whenever the axis' bits differ, so every answer is the one the axis
+  // gives.
+  struct eUpAxis {
+    Vec3 raw{0.0f, 0.0f, 1.0f};
+    Vec3 unit{0.0f, 0.0f, 1.0f};
+    float tilt = 0.0f;
+    bool known = false;
+  };
+  const eUpAxis& UpAxisOfOwner() const;
+  mutable eUpAxis upAxis_;
 };
 
 // The console variables of the push and crush rules.

@@ -10,6 +10,7 @@
 #include "actor/route_cursor.h"
 #include "actor/services.h"
 #include "chassis/chassis_base.h"
+#include "chassis/chassis_registry.h"
 #include "chassis/tests/chassis_world.h"
 #include "core/service.h"
 #include "io/resource.h"
@@ -93,6 +94,28 @@ TEST(ChassisBindings, AResourceThatIsNoChassisGetsTheAnswersOfNoChassis) {
   EXPECT_FLOAT_EQ(cursor.length, 30.0f);
   calls.resetQuant(bare.Get());
   calls.postQuant(bare.Get());
+}
+
+// A resource type once found to be a chassis is answered without the cast
+// (From keeps the types it has seen): the answers stay those of the cast,
+// for kinds deriving at different depths, through both handles, and a
+// resource that is no chassis stays refused however many chassis came
+// before it.
+TEST(ChassisBindings, FromAnswersEveryKindAndRefusesOtherResourcesAfterChassisWereSeen) {
+  const tRef<eResource> bare(new eResource(), kAdoptRef);
+  for (int round = 0; round < 3; ++round) {
+    for (const char* kind : {"foot", "wheel", "track", "airborne", "railway", "human_carrier"}) {
+      const tRef<eChassis> made = Actor::CreateChassisByName(kind);
+      ASSERT_TRUE(made) << kind;
+      eResource* resource = made.Get();
+      const eResource* constant = resource;
+      EXPECT_EQ(eChassis::From(resource), made.Get()) << kind << " round " << round;
+      EXPECT_EQ(eChassis::From(constant), made.Get()) << kind << " round " << round;
+      EXPECT_EQ(eChassis::From(bare.Get()), nullptr) << "after " << kind;
+    }
+  }
+  EXPECT_EQ(eChassis::From(static_cast<eResource*>(nullptr)), nullptr);
+  EXPECT_EQ(eChassis::From(&eChassis::SharedEmpty()), &eChassis::SharedEmpty());
 }
 
 }  // namespace
