@@ -42,6 +42,8 @@ struct eGridCell {
   // Game ms of the last fill.
   int32_t builtTime = 0;
   bool dirty = true;
+  // Filled at least once.
+  bool filled = false;
 };
 
 class eGrid {

@@ -72,6 +72,10 @@ struct eRequestOptions {
 
 class eRequest {
  public:
+  // A working bit of the evaluation block: the path flood did not reach the
+  // spot (or reached it beyond the budget); cleared after the filter.
+  static constexpr uint32_t kUnreachedFlag = 0x80000000u;
+
   // No unit, at the origin, radius 0.
   eRequest();
   eRequest(const eActor* unit, const Vec2& centre, float radius);
@@ -109,6 +113,10 @@ class eRequest {
   // false.
   bool PickRandom(eSpot& out) const;
   bool PickWeighted(float p, eSpot& out) const;
+
+  // The evaluation's path flood and weapon range: the path and in-range
+  // criteria of every result.
+  void EvaluatePaths();
 
   // The sources.
   void AddGridCovers();
@@ -174,6 +182,10 @@ class eDirectionRequest : public eRequest {
 
   Validator::eDirection direction{Vec2(1.0f, 0.0f)};
 };
+
+// The evaluation's warnings said once a mission are said again (the
+// scene's set-up).
+void ResetRequestWarnings();
 
 // A geometric rank: 0 with probability p, 1 with p (1 - p), and so on, from
 // one uniform draw of the current generator; p is clamped into (0, 1] (0 or
