@@ -81,6 +81,30 @@ void TakePlacedCover(eGameEntity* entity, const Mat34& placement, int32_t kind) 
   cover->SetCover(spot);
 }
 
+// The target selection's firing positions: the spots round the centre in
+// the order they were gathered, unrated and unfiltered.
+bool SearchPositions(eActor* actor, const Vec3& centre, float radius, std::vector<Vec3>& out) {
+  out.clear();
+  Cover::eRequest request(actor, Vec2(centre.x, centre.y), radius);
+  request.options.evaluate = false;
+  if (!request.Find()) return false;
+  for (const Cover::eSpot& spot : request.results) out.emplace_back(spot.position.x, spot.position.y, 0.0f);
+  return !out.empty();
+}
+
+// A search with the caller's weights; bit 8 of its options asks for bush
+// covers, which a grenade's blast goes through.
+bool SearchSpots(eActor* actor, const Vec2& centre, float radius, const Actor::eCoverCalls::eSearchSettings& settings,
+                 std::vector<Cover::eSpot>& out) {
+  out.clear();
+  Cover::eRequest request(actor, centre, radius);
+  request.options.bushes = (settings.options & (1u << 8)) != 0;
+  for (int32_t k = 0; k < Cover::eCriteria::kCount; ++k) request.weights.values[k] = settings.tuning[k];
+  if (!request.Find()) return false;
+  out = request.results;
+  return !out.empty();
+}
+
 // --- The actors and their orders -----------------------------------------------------------
 
 Actor::eCoverCalls& Calls() { return Actor::CoverCalls(); }
@@ -143,6 +167,8 @@ const Core::tBinding g_heldSpot(Calls().heldSpot, [](const eResource* resource, 
   out = cover->GetSpot();
   return true;
 });
+const Core::tBinding g_searchPositions(Calls().searchPositions, &SearchPositions);
+const Core::tBinding g_searchSpots(Calls().searchSpots, &SearchSpots);
 const Core::tBinding g_spotShields(Calls().spotShields,
                                    [](const Cover::eSpot& spot, const Vec3&, const Vec3& source) {
                                      return spot.IsCoveredFrom(source);

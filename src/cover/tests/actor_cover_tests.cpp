@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/service.h"
 #include "cover/actor_cover.h"
+#include "cover/cover_grid.h"
 #include "cover/cover_scene.h"
 #include "cover/cover_spot.h"
 #include "editor/mission/cover_record.h"
@@ -483,6 +484,27 @@ TEST_F(ActorCover, WeaponsBulletsAndRulesAskTheCoverOfTheirActor) {
   // An entity that is no actor has no cover.
   tRef<eGameEntity> box(new eGameEntity(), kAdoptRef);
   EXPECT_FALSE(Actor::Weapon::CoverCalls().shields(box.Get(), front));
+}
+
+TEST_F(ActorCover, ASpotNoLongerValidIsLeftAndItsGridCellMarkedDirty) {
+  MakeFlat();
+  Cover::GetGrid().Init(Box2(Vec2(-1000, -1000), Vec2(1000, 1000)));
+  eCover& cover = CoverOf(*actor_);
+  // A bush spot where no bush stands any more.
+  const Vec2 at(130, 140);
+  cover.SetCover(Spot(Cover::KindBushStand, at));
+  int32_t i = 0;
+  int32_t j = 0;
+  Cover::GetGrid().CellOf(at, i, j);
+  Cover::GetGrid().Rebuild(i, j);
+  ASSERT_FALSE(Cover::GetGrid().GetCell(i, j)->dirty);
+  const int events = actor_->coverEvents;
+  EXPECT_EQ(cover.Validate(), 2);
+  EXPECT_FALSE(cover.HasSpot());
+  EXPECT_FALSE(Cover::IsTaken(at));
+  EXPECT_EQ(actor_->coverEvents, events + 1);
+  EXPECT_TRUE(Cover::GetGrid().GetCell(i, j)->dirty);
+  Cover::GetGrid().Clear();
 }
 
 }  // namespace
