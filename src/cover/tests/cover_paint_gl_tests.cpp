@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cover/cover_paint.h"
+#include "editor/mission/cover_manager.h"
 #include "editor/mission/cover_record.h"
 #include "editor/services.h"
 #include "io/repository.h"
@@ -138,6 +139,22 @@ TEST_F(CoverPaintGl, ANamedCoverHasItsLabelFortyUnitsUpJoinedByADarkGreenLine) {
     EXPECT_FALSE(Near(60.0f, 0.0f, z, darkGreen)) << z;
   }
   EXPECT_FALSE(Near(-60.0f, 0.0f, 48.0f, darkGreen)) << "the line ends at the label";
+}
+
+TEST_F(CoverPaintGl, TheCoverModeDrawsEachOfItsRecordsAsItsMarker) {
+  if (!Opened()) return;
+  SceneEditor::Services::Covers().storeEditorList({});
+  auto mode = std::make_unique<SceneEditor::eCoverManager>();
+  SceneEditor::CoverList() = {Placed(Cover::KindHideStand, -60, 40), Placed(Cover::KindBushLie, 60, 40),
+                              Placed(Cover::KindLookLeft, 0, -60, Cover::eRecord::kAutomatic)};
+  mode->OnFrame(Render::GetMainContext());
+  Render::DrawFrame();
+  frame_ = D3D9Tests::BackBufferPixels(*device_, kSize, kSize);
+  EXPECT_EQ(IconAt(-60, 40), 0x00FFFFu);
+  EXPECT_TRUE(Near(64.0f, 44.0f, 5.0f, [](uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0x00FFFFu; }));
+  EXPECT_EQ(IconAt(0, -60), 0x00FF00u);
+  mode.reset();
+  SceneEditor::CoverList().clear();
 }
 
 }  // namespace
