@@ -16,8 +16,12 @@
 #include "items/stuff.h"
 #include "perception/grenade_marks.h"
 #include "platform/counted_ref.h"
+#include "scene/files/scene_manager.h"
+#include "scene/play/difficulty.h"
+#include "scene/players.h"
 #include "scene/services.h"
 #include "testsupport/core/state_guards.h"
+#include "testsupport/io/game_folder.h"
 
 namespace {
 
@@ -187,6 +191,55 @@ TEST_F(GrenadeMarks, TheEntriesMarkExpireAndClear) {
   // No mark outlives the scene.
   Scene::PerceptionCalls().clearMarks();
   EXPECT_TRUE(eGrenadeMarks::GetMarks().empty());
+}
+
+// A difficulty whose grenade timeout factor is 2 for every side.
+class GrenadeMarksDifficulty : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    Scene::ResetPlayers();
+    Scene::SetCurrentPlayer(Scene::ePlayerId(0));
+    Scene::CreateManager("default", true);
+    Write("set/difficulty/hard.dl", "{difficulty {any {grenade_timeout 2}}}\n");
+    IO::MountResources("", -1);
+    Scene::Difficulty::LoadAll("");
+    Scene::GetManager()->SetDifficulty(eTag("hard"));
+    Core::GetQuantControl().SetTime(10000);
+    thrower_->SetPlayer(2);
+    fg_->AddAllTags(Tags("grenade fg"));
+    Actor::eGrenadeMarks::Clear();
+  }
+  void TearDown() override {
+    Actor::eGrenadeMarks::Clear();
+    Scene::SetManager(nullptr);
+    Scene::Difficulty::Clear();
+    Scene::ResetPlayers();
+    IoTests::GameFolderTest::TearDown();
+  }
+  static eTags Tags(const char* names) {
+    eTags tags;
+    tags.FromString(names, ' ');
+    return tags;
+  }
+
+  const CoreTests::eQuantControlState time_;
+  const CoreTests::eFreshRandom random_{};
+  tRef<eActor> thrower_{new eActor(), kAdoptRef};
+  tRef<eStuff> fg_{new eStuff(), kAdoptRef};
+};
+
+TEST_F(GrenadeMarksDifficulty, ALongThrowMarkPassesThroughTheGrenadeTimeoutFactor) {
+  eRandom copy = *Core::g_CurrentRandom;
+  const float r = static_cast<float>(copy.Next()) * (1.0f / 16777216.0f);
+  Actor::eGrenadeMarks::MarkThrow(thrower_.Get(), Vec3(), fg_.Get());
+  ASSERT_EQ(Actor::eGrenadeMarks::GetMarks().size(), 1u);
+  EXPECT_EQ(Actor::eGrenadeMarks::GetMarks()[0].expiry - Core::GetTime(), Core::SecondsToMs((8.0f + 9.0f * r) * 2.0f));
+  // An attack decision's mark is not scaled.
+  copy = *Core::g_CurrentRandom;
+  const float q = static_cast<float>(copy.Next()) * (1.0f / 16777216.0f);
+  Actor::eGrenadeMarks::MarkAttack(thrower_.Get(), Vec3(), fg_.Get());
+  EXPECT_EQ(Actor::eGrenadeMarks::GetMarks()[1].expiry - Core::GetTime(), Core::SecondsToMs(std::trunc(3.0f * (q + 1.0f))));
 }
 
 }  // namespace
