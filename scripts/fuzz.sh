@@ -125,6 +125,8 @@ targets=(
   "perception sensor_readers_fuzz src/io/fuzz/sdl_reader.dict"
   # Perception: a scene file's Covers block.
   "cover scene_covers_fuzz src/io/fuzz/sdl_reader.dict"
+  # Cover: an actor's cover block.
+  "cover actor_cover_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -535,6 +537,7 @@ seeds_vision_readers_fuzz() {
 # Covers blocks: placed covers with every field, duplicate names, automatic
 # covers, a bad keyword and a block with every Type name.
 seeds_scene_covers_fuzz() { copy_seeds "$1" src/cover/fuzz/cover_seeds/*; }
+seeds_actor_cover_fuzz() { copy_seeds "$1" src/cover/tests/data/actor_cover/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

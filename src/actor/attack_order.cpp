@@ -20,6 +20,7 @@
 #include "entity/placement/placer.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "items/item.h"
 #include "items/manager.h"
 #include "items/weapons/ammo.h"
 #include "items/weapons/weapon.h"
@@ -188,7 +189,8 @@ int32_t eAttack::ChooseForHuman(eActor& actor) {
   }
   if (choice.inHand) return 3;
   state_ = StateTaking;
-  Actor::SensorCalls().addGrenadeMark(&actor, target_.GetPosition());
+  const Inventory::eItem* chosen = choice.location.GetItem();
+  Actor::SensorCalls().addGrenadeMark(&actor, target_.GetPosition(), chosen ? chosen->GetStuff() : nullptr);
   SetChild(eWeaponTake::Create(choice.location));
   return Running;
 }

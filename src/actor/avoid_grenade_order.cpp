@@ -241,7 +241,7 @@ bool eAvoidGrenade::TakeCover(eActor& actor, const eGameEntity& grenade) {
   const Vec3 at = actor.GetChassisPosition();
   std::vector<Cover::eSpot> spots;
   if (!Actor::CoverCalls().searchSpots(&actor, Vec2(at.x, at.y), 100.0f, settings, spots)) return false;
-  for (const Cover::eSpot& spot : spots) {
+  for (Cover::eSpot& spot : spots) {
     if (static_cast<uint16_t>(spot.link.entity) == grenade.GetId() || !IsShielded(spot, grenade)) continue;
     Actor::CoverCalls().reserveSpot(spot, &actor);
     if (eResource* chassis = actor.GetChassis()) {

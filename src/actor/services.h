@@ -333,10 +333,11 @@ struct eSensorCalls : Core::eServiceGroup {
   Core::tService<Sensor::eEntry*(const eResource* sensor)> externalSubject{*this, "Actor::eSensor::GetExternal"};
 
   // --- The attack orders -----------------------------------------------------------------
-  // A grenade mark at the point: the actor means to throw there, so its
-  // side keeps clear. Unbound: no marks are kept.
-  Core::tService<void(eActor* actor, const Vec3& point)> addGrenadeMark{*this, "Actor::eGrenadeMarks::MarkAttack",
-                                                                       "no grenade marks are kept"};
+  // A grenade mark at the point: the actor means to throw the item there
+  // (only grenades mark), so its side keeps clear. Unbound: no marks are
+  // kept.
+  Core::tService<void(eActor* actor, const Vec3& point, const eStuff* item)> addGrenadeMark{
+      *this, "Actor::eGrenadeMarks::MarkAttack", "no grenade marks are kept"};
 
   // --- Talk situations ------------------------------------------------------------------
   // The units of every seen list of the sensor: whether each is seen now
@@ -392,8 +393,10 @@ struct eCoverCalls : Core::eServiceGroup {
   // position.
   Core::tService<bool(const Vec3& position, const eActor* actor)> isSpotOccupied{*this, "Cover::IsSpotOccupied"};
   // The spot reservation table: the spot reserved for the actor, and freed.
-  Core::tService<void(const Cover::eSpot& spot, eActor* actor)> reserveSpot{*this, "Cover::eSpot::Reserve"};
-  Core::tService<void(const Cover::eSpot& spot)> releaseSpot{*this, "Cover::eSpot::Release"};
+  // The spot keeps who reserved it, so that the holder of the copy frees
+  // that reservation and no other (a reserved spot is not reserved again).
+  Core::tService<void(Cover::eSpot& spot, eActor* actor)> reserveSpot{*this, "Cover::eSpot::Reserve"};
+  Core::tService<void(Cover::eSpot& spot)> releaseSpot{*this, "Cover::eSpot::Release"};
   // The actor's cover part takes the spot (and reserves it for its owner).
   Core::tService<void(eResource* cover, const Cover::eSpot& spot)> setCover{*this, "Actor::eCover::SetCover"};
   // A cover search for the actor round the centre within the radius; of the

@@ -17,6 +17,14 @@
 // or of a named scene cover. Its calls up (the cover figures' fade, a
 // human's target) go through services.h.
 //
+// It also owns the actor's cover part (actor_cover.h: the spot an actor
+// holds and reserves, its pose from the 19-pose table and the animation
+// state, its block in descriptions and scene files), with the actors',
+// orders', placer's, mission logic's, weapons' and rules' entries that reach
+// it, and the cover markers (cover_paint.h: the editor's scene-cover icons
+// with their labels, bound to the cover manager's drawing, and the overlay's
+// posed figures on offered spots).
+//
 // Units: world units (20 to the metre), angles in radians.
 //
 // Everything here runs on the quant thread and during scene loading.

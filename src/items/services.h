@@ -246,9 +246,9 @@ struct eShotActorCalls : Core::eServiceGroup {
   // The actor's talk event (1 a grenade thrown, 25 a shot missed).
   Core::tService<void(eGameEntity* actor, int32_t event)> raiseTalkEvent{*this, "Actor::RaiseTalkEvent",
                                                                          "actors say nothing about their shots"};
-  // The danger of a thrown grenade at the point, for the AI.
-  Core::tService<void(eGameEntity* actor, const Vec3& point)> announceDanger{*this, "Actor::Danger::Announce",
-                                                                             "the AI hears of no grenade"};
+  // The danger of a grenade (the thrown item) at the point, for the AI.
+  Core::tService<void(eGameEntity* actor, const Vec3& point, const eStuff* item)> announceDanger{
+      *this, "Actor::Danger::Announce", "the AI hears of no grenade"};
 };
 eShotActorCalls& ShotActorCalls();
 

@@ -23,6 +23,10 @@
 // its looks, signals and informing, and its threat, danger and safe-direction
 // answers, behind the actors' sensor entries.
 //
+// It also keeps the grenade marks: where each player's units are about to
+// throw grenades, marked by the throws and the attack decisions and expired
+// by the scene every quant (the shooters' and the attack orders' entries).
+//
 // Units: world units (20 to the metre), angles in radians; heights are world
 // units unless called levels (0..255 between the grid's base and top).
 //

@@ -759,7 +759,7 @@ void eThrowingShooter::LaunchBullet() {
   const Vec3 velocity = ShotScaled(direction, speed);
   static const eTag grenade("grenade");
   if (stuff && stuff->GetAllTags().Contains(grenade) && actor) {
-    ShotActorCalls().announceDanger(actor, weapon_->GetTarget().GetPosition());
+    ShotActorCalls().announceDanger(actor, weapon_->GetTarget().GetPosition(), stuff);
     ShotActorCalls().raiseTalkEvent(actor, 1);
   }
   Scene::Stats::eEvent shot(Scene::Stats::kEventShot);
