@@ -1,7 +1,9 @@
 // The attack orders over the soldier of the attack fixture and the tank of
 // the vehicle fixture: bounded tries, the weapon shot's one take, the wait
 // and the stuck limit of an actor that cannot hit, hand to hand only on the
-// ground and near, and a vehicle's attack through its brain's weapon choice.
+// ground and near, the aimed shot's "body" volume first, a broken target
+// volume replaced, and a vehicle's attack through its brain's weapon
+// choice, again at once when the weapon runs dry.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,15 +14,19 @@
 #include "actor/aimed_shot_order.h"
 #include "actor/attack_basic_order.h"
 #include "actor/attack_order.h"
+#include "actor/components.h"
 #include "actor/move_task.h"
 #include "actor/path_task.h"
 #include "actor/services.h"
 #include "actor/tests/attack_fixture.h"
+#include "actor/tests/fsm_test_support.h"
 #include "actor/tests/vehicle_fixture.h"
 #include "actor/weapon_shot_order.h"
+#include "core/quant_control.h"
 #include "core/random.h"
 #include "core/tags.h"
 #include "entity/entity_type_tags.h"
+#include "entity/game_entity/game_entity_volume.h"
 #include "entity/placement/placer.h"
 #include "items/item.h"
 #include "items/stuff.h"
@@ -30,6 +36,7 @@
 #include "items/weapons/ammo.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weaponry.h"
+#include "mission/commands/enumerations.h"
 #include "order/order.h"
 #include "order/single_order.h"
 #include "testsupport/core/state_guards.h"
@@ -286,6 +293,127 @@ TEST_F(AttackOrders, AHumanFightsAHumanOnlyWhenNearAndOnTheGround) {
   }
 }
 
+// A target with hit volumes one above the other at 4 m from the soldier:
+// "legs" (z 0), "chest" (z 20, tagged "body" unless told otherwise), "head"
+// (z 40), a "pack" tagged "no_target" (z 60) and a "flag" with no component
+// (z 80); every volume but the flag's has a component of its name.
+class AttackOnVolumes : public ActorTests::AttackFixture {
+ protected:
+  static constexpr float kX = 400.0f;
+  void TearDown() override {
+    if (target_) target_->Shutdown();
+    target_ = tRef<eActor>();
+    prototype_ = tRef<eActor>();
+    ActorTests::AttackFixture::TearDown();
+  }
+  eActor& VolumeTarget(bool bodyTag = true) {
+    if (target_) target_->Shutdown();
+    const std::string body = bodyTag ? R"({Tags "body"})" : "";
+    prototype_ = ActorTests::ReadDescription(R"({actor
+      {Skeleton {Bone "root" {Bone "legs"} {Bone "chest" {Position 0 0 20}} {Bone "head" {Position 0 0 40}}
+        {Bone "pack" {Position 0 0 60}} {Bone "flag" {Position 0 0 80}}}}
+      {Volume "legs" {Bone "legs"} {Box 4 4 4}}
+      {Volume "chest" {Bone "chest"} {Box 4 4 4} )" + body + R"(}
+      {Volume "head" {Bone "head"} {Box 4 4 4}}
+      {Volume "pack" {Bone "pack"} {Box 4 4 4} {Tags "no_target"}}
+      {Volume "flag" {Bone "flag"} {Box 4 4 4}}
+      {Component "legs"} {Component "chest"} {Component "head"} {Component "pack"}})");
+    target_ = ActorTests::Spawn(*prototype_);
+    world_.GiveChassis(*target_);
+    world_.Place(*target_, Vec3(kX, 200, 0));
+    return *target_;
+  }
+  static std::string VolumeOf(const eTarget& target) {
+    const Entity::eVolume* volume = target.GetVolume();
+    return volume ? volume->GetName().GetText() : "";
+  }
+
+ private:
+  tRef<eActor> prototype_;
+  tRef<eActor> target_;
+};
+
+TEST_F(AttackOnVolumes, AnAimedShotAimsAtTheBodyFirst) {
+  // The predicted shot runs into the target, so every volume can be hit:
+  // with a "body" volume the chest is aimed at; without one a volume drawn
+  // at random among those that may be targeted (legs, chest, head, flag).
+  shotPath = {Vec3(206, 200, 10), Vec3(kX, 200, 20)};
+  const char* const candidates[] = {"legs", "chest", "head", "flag"};
+  bool drawnOtherThanChest = false;
+  for (const bool bodyTag : {true, false}) {
+    SCOPED_TRACE(bodyTag ? "a body volume" : "no body volume");
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+      CoreTests::eRandomState saved;
+      eRandom generator;
+      generator.SetSeed(seed);
+      Core::g_CurrentRandom = &generator;
+      eRandom next = generator;
+      const std::string drawn = candidates[next.Next() % 4];
+      drawnOtherThanChest = drawnOtherThanChest || drawn != "chest";
+      eActor& target = VolumeTarget(bodyTag);
+      const tRef<Order::eAimedShot> shot = Own(Order::NewAimedShot(TagsOf("sniper"), EntityOf(target)));
+      EXPECT_EQ(Quant(*shot), eOrder::Running);
+      EXPECT_EQ(shot->GetState(), Order::eAimedShot::StateAiming);
+      EXPECT_TRUE(shot->CanHitTarget());
+      const std::string aimed = VolumeOf(shot->GetWorkingTarget());
+      EXPECT_EQ(aimed, bodyTag ? std::string("chest") : drawn) << seed;
+      EXPECT_EQ(shot->GetTarget().GetVolume(), nullptr) << "the order's own target stays as given";
+      // It fires at that volume.
+      Weapon()->GetAimer()->SetState(Actor::Weapon::eAimer::StateAimed);
+      EXPECT_EQ(Quant(*shot), eOrder::Running);
+      EXPECT_EQ(shot->GetState(), Order::eAimedShot::StateFired);
+      EXPECT_EQ(VolumeOf(Weapon()->GetTarget()), aimed);
+      shot->Stop();
+      Weapon()->Stop(true);
+    }
+  }
+  EXPECT_TRUE(drawnOtherThanChest) << "the seeds show the body chosen over the draw";
+}
+
+TEST_F(AttackOnVolumes, ABrokenTargetVolumeIsReplacedByARandomIntactOneThatMayBeTargeted) {
+  struct eCase {
+    const char* why;
+    std::vector<const char*> broken;
+    // The volumes one of which it aims at next, by its first draw; empty:
+    // the volume stays and nothing is drawn for it.
+    std::vector<std::string> intact;
+  };
+  const eCase cases[] = {
+      {"the head intact", {}, {}},
+      {"the head broken", {"head"}, {"legs", "chest"}},
+      {"the head and the legs broken", {"head", "legs"}, {"chest"}},
+      {"nothing else intact", {"head", "legs", "chest"}, {}},
+  };
+  std::vector<uint32_t> draws;
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+      CoreTests::eRandomState saved;
+      eRandom generator;
+      generator.SetSeed(seed);
+      Core::g_CurrentRandom = &generator;
+      eRandom next = generator;
+      eActor& target = VolumeTarget();
+      eTarget aimed;
+      aimed.SetEntity(&target, eTag("head"));
+      for (const char* name : c.broken) {
+        Actor::eComponentGeneric::SetState(*target.GetComponents().Find(eTag(name)), Actor::ComponentBroken);
+      }
+      const tRef<Order::eAttack> attack = Own(Order::NewAttack(aimed));
+      EXPECT_EQ(Quant(*attack), eOrder::Running);
+      const std::string expected = c.intact.empty() ? "head" : c.intact[next.Next() % c.intact.size()];
+      EXPECT_EQ(VolumeOf(attack->GetTarget()), expected) << seed;
+      if (seed == 1u) draws.push_back(generator.GetCount());
+      attack->Stop();
+    }
+  }
+  // One draw more for a replacement than for a volume that stays.
+  ASSERT_EQ(draws.size(), 4u);
+  EXPECT_EQ(draws[1], draws[0] + 1);
+  EXPECT_EQ(draws[2], draws[0] + 1);
+  EXPECT_EQ(draws[3], draws[0]);
+}
+
 class VehicleAttack : public ActorTests::VehicleFixture {};
 
 TEST_F(VehicleAttack, TheBrainsChoiceBecomesCurrentReloadsADifferentStuffAndAims) {
@@ -308,6 +436,47 @@ TEST_F(VehicleAttack, TheBrainsChoiceBecomesCurrentReloadsADifferentStuffAndAims
     }
     EXPECT_EQ(Cannon().GetTarget().GetActor(), enemy);
     EXPECT_EQ(Cannon().GetSource(), Actor::eWeapon::SourceOrder);
+    attack->Stop();
+  }
+}
+
+TEST_F(VehicleAttack, ADryWeaponIsChosenAgainAtOnceAndAKeptOneOnlyAtItsTime) {
+  // The box holds high explosive only; the cannon is loaded with two armour
+  // piercing rounds, the better ammunition against a tank.
+  for (const bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "run dry" : "a round left");
+    MakeTank("", "tank vehicle", R"({item "shell he" {cell 1 0}} {item "belt" {cell 2 0}})");
+    Cannon().GetItem()->Fill(Stuff::Find(TagsOf("shell ap"), true), 2);
+    eActor* enemy = Enemy("tank", Vec3(1000, 0, 0));
+    const tRef<Order::eAttack> attack = Order::NewAttack(EntityOf(*enemy));
+    attack->SetOwner(&Tank());
+    const int32_t start = Core::GetQuantControl().GetTime();
+    ASSERT_EQ(attack->Update(), eOrder::Running);
+    const Actor::Weapon::eAmmo& ammo = Cannon().GetAmmo();
+    EXPECT_EQ(Weaponry().GetCurrentWeapon(), &Cannon());
+    EXPECT_FALSE(ammo.Has(Actor::Weapon::eAmmo::Loading)) << "the loaded rounds suit";
+    const int32_t due = attack->GetRechoiceTime();
+    EXPECT_GE(due - start, 3000);
+    EXPECT_LE(due - start, 5000);
+    Cannon().GetItem()->Fill(Stuff::Find(TagsOf("shell ap"), true), dry ? 0 : 1);
+    int32_t chosenAt = 0;
+    for (int32_t i = 0; i < 60 && chosenAt == 0; ++i) {
+      world_.Advance(kStep);
+      const int32_t now = Core::GetQuantControl().GetTime();
+      ASSERT_EQ(attack->Update(), eOrder::Running);
+      if (attack->GetRechoiceTime() != due) chosenAt = now;
+    }
+    ASSERT_NE(chosenAt, 0);
+    if (dry) {
+      EXPECT_LE(chosenAt - start, 600) << "at the next step, not at the re-choice time";
+      EXPECT_EQ(attack->GetState(), Order::eAttackBasic::StateReloading);
+      ASSERT_TRUE(ammo.Has(Actor::Weapon::eAmmo::Loading)) << "the other ammunition";
+      EXPECT_EQ(ammo.GetLoading().stuff, Stuff::Find(TagsOf("shell he"), true));
+    } else {
+      EXPECT_GE(chosenAt, due);
+      EXPECT_FALSE(ammo.Has(Actor::Weapon::eAmmo::Loading)) << "the loaded round still suits";
+    }
+    EXPECT_EQ(Cannon().GetTarget().GetActor(), enemy);
     attack->Stop();
   }
 }

@@ -1,7 +1,8 @@
 // The hand-to-hand fight: the approach to the blow's distance, the strike's
 // timing by the variant's delay and the agility, what fails a strike, a
-// finished target, a fight against oneself or by no human, and the choice
-// of a target near a point (the saved target: the order round-trip test).
+// finished target, a target on the move, a fight against oneself or by no
+// human, and the choice of a target near a point (the saved target: the
+// order round-trip test).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,9 @@
 #include "actor/tests/fight_fixture.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "entity/game_entity/game_entity.h"
+#include "geometry/body_simulator.h"
+#include "geometry/c_rigid_body.h"
 #include "order/order.h"
 #include "testsupport/core/state_guards.h"
 
@@ -122,6 +126,69 @@ TEST_F(Fight, AKickOrAMovementDuringTheStrikeFailsIt) {
     EXPECT_EQ(Quant(*fight), eOrder::Failed);
     EXPECT_EQ(Hits(), 0u);
     calls.clear();
+  }
+}
+
+// The target runs along x (its body simulated at the speed), as a target
+// that walks on reads to the fight.
+void SetMoving(eActor& target, float speed) {
+  target.SetFlag(eGameEntity::FlagSimulationAble, true);
+  ASSERT_TRUE(target.StartSimulation(1, "test"));
+  target.GetSimulator()->GetBody().SetVelocity(Vec3(speed, 0.0f, 0.0f));
+}
+
+TEST_F(Fight, AMovingTargetIsApproachedToTheShortestDistanceAndTheBlowChosenAgainMovingBeforeTheStrike) {
+  enum eWhen { Never, FromTheStart, DuringTheApproach };
+  struct eCase {
+    const char* why;
+    eWhen moves;
+    bool blowWhileMoving;
+    float approach;  // the stop distance of the approach for the blow
+    std::vector<std::string> choices;
+    int32_t result;
+  };
+  const eCase cases[] = {
+      {"standing still", Never, true, 35.0f, {"choose still"}, eOrder::Running},
+      {"moving from the start", FromTheStart, true, 17.0f, {"choose still", "choose moving"}, eOrder::Running},
+      {"moving off while approached", DuringTheApproach, true, 35.0f, {"choose still", "choose moving"},
+       eOrder::Running},
+      {"no blow against it moving", FromTheStart, false, 17.0f, {"choose still", "choose moving"}, eOrder::Failed},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    calls.clear();
+    runMachines = false;
+    blowClass = 2;
+    eActor& attacker = Fighter(Vec3(100, 100, 0));
+    eActor& target = Fighter(Vec3(300, 100, 0));
+    static_cast<ActorTests::eScriptedChassis*>(attacker.GetChassis())->speed = 20.0f;
+    if (c.moves == FromTheStart) SetMoving(target, 0.05f);
+    const tRef<eFight> fight = Against(attacker, target);
+    int32_t result = eOrder::Running;
+    for (int i = 0; i < 50 && result == eOrder::Running && fight->GetStage() != eFight::StageApproach; ++i) {
+      result = Quant(*fight);
+    }
+    ASSERT_EQ(fight->GetStage(), eFight::StageApproach);
+    EXPECT_EQ(StopDistance(*fight), c.approach) << "class 0 for a target on the move, else the blow's own";
+    if (c.moves == DuringTheApproach) SetMoving(target, 0.05f);
+    if (!c.blowWhileMoving) blowClass = -1;
+    for (int i = 0; i < 50 && result == eOrder::Running && fight->GetStage() == eFight::StageApproach; ++i) {
+      result = Quant(*fight);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(calls, c.choices) << "chosen again, moving, before the strike";
+    if (c.result != eOrder::Running) continue;
+    ASSERT_EQ(fight->GetStage(), eFight::StageStrike);
+    EXPECT_NE(dynamic_cast<const Order::ePlayAnimation*>(fight->GetChild()), nullptr);
+    // The blow's animation ends: the next round closes in, to 17 for a
+    // target still on the move.
+    runMachines = true;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Quant(*fight), eOrder::Running);
+    attacker.GetAnimationSystem().Stop(eTag("blow"));
+    EXPECT_EQ(Quant(*fight), eOrder::Running);
+    EXPECT_EQ(fight->GetStage(), eFight::StageApproach);
+    EXPECT_EQ(StopDistance(*fight), c.moves == Never ? 35.0f : 17.0f);
+    fight->Stop();
   }
 }
 
