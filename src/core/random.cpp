@@ -1,6 +1,7 @@
 // The generators are constant-initialised in random.h, so they hold
 // {seed 0, count 0} before any static initialiser of the program runs.
 #include "core/random.h"
+#include "core/random_run.h"
 
 static_assert(eRandom().GetSeed() == 0 && eRandom().GetCount() == 0);
 static_assert([] {

@@ -74,11 +74,6 @@ float RandomUnit();
 // One draw as a number in (-1, 1), symmetric about 0: (r - 2^23 + 0.5) x 2^-23.
 float RandomSigned();
 
-// `count` signed draws in a row into out[0 .. count), each as RandomSigned
-// makes it: the same draws, without a call for each (a price of a long line
-// draws once for every 16 units of it).
-void RandomSignedRun(float* out, int32_t count);
-
 // A geometric rank from one unit draw r: rank 0 when r <= p; otherwise p is
 // taken off r and rank 1 is tested against p(1 - p), rank 2 against
 // p(1 - p)^2 and so on, so rank k comes with probability p(1 - p)^k. Callers

@@ -7,6 +7,7 @@
 
 #include "actor/actor.h"
 #include "core/random.h"
+#include "core/random_run.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_zone.h"
 #include "geometry/bounding_area.h"

@@ -5,6 +5,7 @@
 
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "core/random_run.h"
 #include "testsupport/core/state_guards.h"
 
 namespace {
