@@ -5,7 +5,9 @@
 // open list, the same terrain lookup and step costs, and the steps that
 // meet a wall precomputed as bits instead of the footprint queries. Both
 // sides must find the same cost and pop the same cells before timing; each
-// reports its time per popped cell. Second, the price of a 400-unit
+// reports its time per popped cell; beside them, with no peer, the path
+// optimisation alone on the open map's path (the part of the search the
+// plain A* does not do). Second, the price of a 400-unit
 // segment (its footprint query and 26 jittered terrain steps) beside a
 // plain loop over the heightmap cells the segment crosses (the same
 // terrain factors, each cell's share of the length); the two prices must
