@@ -224,9 +224,9 @@ float eTerrainFactorCache::Dearest(const Vec2& a, const Vec2& b) {
   return dearest;
 }
 
-eCostIntegrator::eCostIntegrator(const eUnit& unit, const Vec2& start, eTerrainFactorCache* cache)
-    : unit_(unit), current_(start), territory_(Scene::GetCurrentTerritory()), cache_(cache) {
-  if (cache_ || !territory_ || !territory_->HasTerrain()) return;
+eCostIntegrator::eCostIntegrator(const eUnit& unit, const Vec2& start)
+    : unit_(unit), current_(start), territory_(Scene::GetCurrentTerritory()) {
+  if (!territory_ || !territory_->HasTerrain()) return;
   const eHeightmap& map = *territory_->GetHeightmap();
   const eHeightmap::eLevel& level = map.GetLevel(0);
   if (level.grid.Width() <= 0 || level.grid.Height() <= 0) return;
@@ -238,7 +238,6 @@ eCostIntegrator::eCostIntegrator(const eUnit& unit, const Vec2& start, eTerrainF
 eCostIntegrator::~eCostIntegrator() = default;
 
 float eCostIntegrator::FactorAt(const Vec2& point) {
-  if (cache_) return cache_->FactorAt(point);
   // As GetTerrainClass reads the class: the type and the slope class.
   uint32_t terrainClass = 0;
   if (level_) {

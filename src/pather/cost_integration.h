@@ -140,9 +140,7 @@ class eTerrainFactorCache {
 
 class eCostIntegrator {
  public:
-  // The cache, when given, answers the terrain factors: it must have been
-  // made for the same unit and outlive the integrator.
-  eCostIntegrator(const eUnit& unit, const Vec2& start, eTerrainFactorCache* cache = nullptr);
+  eCostIntegrator(const eUnit& unit, const Vec2& start);
   virtual ~eCostIntegrator();
   eCostIntegrator(const eCostIntegrator&) = delete;
   eCostIntegrator& operator=(const eCostIntegrator&) = delete;
@@ -168,7 +166,6 @@ class eCostIntegrator {
   const eHeightmap::eLevel* level_ = nullptr;
   Vec2 offset_;
   int32_t shift_ = -1;
-  eTerrainFactorCache* cache_ = nullptr;
   uint32_t lastClass_ = ~0u;
   float lastFactor_ = 0.0f;
 };
