@@ -5,7 +5,9 @@
 // open list, the same terrain lookup and step costs, and the steps that
 // meet a wall precomputed as bits instead of the footprint queries. Both
 // sides must find the same cost and pop the same cells before timing; each
-// reports its time per popped cell. Second, the price of a 400-unit
+// reports its time per popped cell; beside them, with no peer, the path
+// optimisation alone on the open map's path (the part of the search the
+// plain A* does not do). Second, the price of a 400-unit
 // segment (its footprint query and 26 jittered terrain steps) beside a
 // plain loop over the heightmap cells the segment crosses (the same
 // terrain factors, each cell's share of the length); the two prices must
@@ -30,6 +32,7 @@
 #include "geometry/bounding_area.h"
 #include "io/key_tree.h"
 #include "math/box3.h"
+#include "pather/console_variables.h"
 #include "pather/cost_integration.h"
 #include "pather/grid_search.h"
 #include "pather/network.h"
@@ -299,6 +302,27 @@ void BM_PlainAStarWalls(benchmark::State& state) {
   for (auto _ : state) result = PlainSearch(grid);
   PerNode(state, result.popped);
 }
+
+// The optimisation alone, on the path the open search finds before it: the
+// part of the search the plain A* does not do.
+void BM_PathOptimiseOpen(benchmark::State& state) {
+  PlainGrid(false);
+  Pather::Vars::pathOptimize.SetInt(0);
+  Pather::ePathBuffer raw;
+  {
+    Pather::Goal::eSinglePoint goal(raw, Walker(), kStart, kTarget);
+    Pather::eGridSearch search;
+    search.Run(goal);
+  }
+  Pather::Vars::pathOptimize.SetInt(1);
+  Pather::ePathBuffer path;
+  for (auto _ : state) {
+    path = raw;
+    path.Optimize();
+  }
+  state.counters["points"] = static_cast<double>(raw.points.size());
+}
+BENCHMARK(BM_PathOptimiseOpen)->Unit(benchmark::kMicrosecond);
 
 // --- The straight-line price ---------------------------------------------------------------------
 

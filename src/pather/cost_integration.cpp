@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "actor/actor.h"
 #include "actor/services.h"
@@ -70,16 +71,6 @@ bool ActorOwnerIsFree(const eActor& self, const eActor& owner) {
   return eColliderProfile::Holds(mine.canPushBroken, theirs) && Entity::IsWrecked(owner);
 }
 
-// The cell coordinate along one axis as eHeightmap::CellCoord finds it. A
-// cell size that is a power of two (the maps' 32 units) takes a shift for a
-// coordinate within the map, where it gives what the division gives: every
-// step of a search and of a price asks for two coordinates.
-// `shift`: the cell size's power of two, or -1 when it is none (CellShift).
-int TerrainCellCoord(float world, float offsetAxis, int32_t cellSize, int32_t shift) {
-  const int value = eHeightmap::TruncCoord(world + offsetAxis);
-  return value >= 0 && shift >= 0 ? value >> shift : value / cellSize;
-}
-
 int32_t CellShift(int32_t cellSize) {
   return cellSize > 0 && (cellSize & (cellSize - 1)) == 0 ? std::countr_zero(static_cast<uint32_t>(cellSize)) : -1;
 }
@@ -112,6 +103,125 @@ float GetCellFactor(const eUnit& unit, const eTerrainClass& cell) {
   const float slope = profile->slopeCost[std::min<size_t>(cell.slope, eProfile::kSlopeClasses - 1)];
   if (terrain < 0.0f || slope < 0.0f) return kImpassableCost;
   return terrain + slope + 1.0f;
+}
+
+eTerrainFactorCache::eTerrainFactorCache(const eUnit& unit, const Vec2& min, const Vec2& max)
+    : unit_(unit), territory_(Scene::GetCurrentTerritory()) {
+  std::fill(std::begin(classFactors_), std::end(classFactors_), -1.0f);
+  if (!territory_ || !territory_->HasTerrain()) return;
+  const eHeightmap& map = *territory_->GetHeightmap();
+  const eHeightmap::eLevel& level = map.GetLevel(0);
+  if (level.grid.Width() <= 0 || level.grid.Height() <= 0) return;
+  level_ = &level;
+  offset_ = Vec2(map.offset.x, map.offset.y);
+  shift_ = CellShift(level.cellSize);
+  lastColumn_ = level.grid.Width() - 1;
+  lastRow_ = level.grid.Height() - 1;
+  // The cell coordinate grows with the world coordinate: the cells of the
+  // box's points lie between those of its corners.
+  const auto column = [&](float x) {
+    return std::clamp(TerrainCellCoord(x, offset_.x, level.cellSize, shift_), 0, lastColumn_);
+  };
+  const auto row = [&](float y) {
+    return std::clamp(TerrainCellCoord(y, offset_.y, level.cellSize, shift_), 0, lastRow_);
+  };
+  // Grown by the margin Dearest looks round its samples.
+  blockX0_ = std::max(column(min.x) - kMargin, 0) >> kBlockShift;
+  blockY0_ = std::max(row(min.y) - kMargin, 0) >> kBlockShift;
+  const int32_t blockX1 = std::min(column(max.x) + kMargin, lastColumn_) >> kBlockShift;
+  const int32_t blockY1 = std::min(row(max.y) + kMargin, lastRow_) >> kBlockShift;
+  blocksWide_ = static_cast<uint32_t>(std::max(blockX1 - blockX0_ + 1, 0));
+  blocksHigh_ = static_cast<uint32_t>(std::max(blockY1 - blockY0_ + 1, 0));
+  read_.assign(static_cast<size_t>(blocksWide_) * blocksHigh_, 0);
+  classes_.resize(read_.size() * kBlockCells);
+  blockDearest_.resize(read_.size());
+}
+
+float eTerrainFactorCache::ClassFactor(uint32_t terrainClass) {
+  float& factor = classFactors_[terrainClass];
+  if (factor < 0.0f) factor = GetCellFactor(unit_, eTerrainClass{terrainClass & 0xFu, terrainClass >> 4});
+  return factor;
+}
+
+namespace {
+
+uint8_t ClassOf(const eHeightmap::eLevel& level, int x, int y) {
+  const uint16_t kind = level.grid.At(x, y).kind;
+  return static_cast<uint8_t>((kind & 0xFu) | ((kind >> 11) & 0xFu) << 4);
+}
+
+}  // namespace
+
+void eTerrainFactorCache::ReadBlock(size_t block, int32_t bx, int32_t by) {
+  uint8_t* classes = classes_.data() + block * kBlockCells;
+  // Cells past the grid's edge (a last block cut short) are never asked.
+  const int32_t x0 = bx << kBlockShift;
+  const int32_t y0 = by << kBlockShift;
+  const int32_t columns = std::min(lastColumn_ + 1 - x0, 8);
+  const int32_t rows = std::min(lastRow_ + 1 - y0, 8);
+  float dearest = 0.0f;
+  for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t x = 0; x < columns; ++x) {
+      const uint8_t terrainClass = ClassOf(*level_, x0 + x, y0 + y);
+      classes[(y << kBlockShift) + x] = terrainClass;
+      dearest = std::max(dearest, ClassFactor(terrainClass));
+    }
+  }
+  blockDearest_[block] = dearest;
+  read_[block] = 1;
+}
+
+float eTerrainFactorCache::FactorSlowly(const Vec2& point) {
+  if (!level_) return ClassFactor(0);
+  const int column = std::clamp(TerrainCellCoord(point.x, offset_.x, level_->cellSize, shift_), 0, lastColumn_);
+  const int row = std::clamp(TerrainCellCoord(point.y, offset_.y, level_->cellSize, shift_), 0, lastRow_);
+  const uint32_t bx = static_cast<uint32_t>((column >> kBlockShift) - blockX0_);
+  const uint32_t by = static_cast<uint32_t>((row >> kBlockShift) - blockY0_);
+  if (bx >= blocksWide_ || by >= blocksHigh_) return ClassFactor(ClassOf(*level_, column, row));
+  const size_t block = static_cast<size_t>(by) * blocksWide_ + bx;
+  if (!read_[block]) ReadBlock(block, column >> kBlockShift, row >> kBlockShift);
+  return ClassFactor(classes_[block * kBlockCells + ((row & 7) << kBlockShift) + (column & 7)]);
+}
+
+float eTerrainFactorCache::Dearest(const Vec2& a, const Vec2& b) {
+  if (!level_) return ClassFactor(0);
+  const float dx = b.x - a.x;
+  const float dy = b.y - a.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  // Samples at most four cells apart: a point of the segment lies within
+  // two cells of one, its cell (truncation and clamping included) within
+  // three of the sample's.
+  const float count = std::ceil(length / static_cast<float>(kMargin * level_->cellSize));
+  if (!(count < 1e6f)) return kImpassableCost;
+  const int32_t samples = std::max(static_cast<int32_t>(count), 1);
+  float dearest = 0.0f;
+  int32_t seen[4] = {-1, -1, -1, -1};
+  for (int32_t j = 0; j <= samples; ++j) {
+    const float t = static_cast<float>(j) / static_cast<float>(samples);
+    const int column = std::clamp(TerrainCellCoord(a.x + dx * t, offset_.x, level_->cellSize, shift_), 0, lastColumn_);
+    const int row = std::clamp(TerrainCellCoord(a.y + dy * t, offset_.y, level_->cellSize, shift_), 0, lastRow_);
+    const int32_t bx0 = std::max(column - kMargin, 0) >> kBlockShift;
+    const int32_t bx1 = std::min(column + kMargin, lastColumn_) >> kBlockShift;
+    const int32_t by0 = std::max(row - kMargin, 0) >> kBlockShift;
+    const int32_t by1 = std::min(row + kMargin, lastRow_) >> kBlockShift;
+    if (bx0 == seen[0] && bx1 == seen[1] && by0 == seen[2] && by1 == seen[3]) continue;
+    seen[0] = bx0;
+    seen[1] = bx1;
+    seen[2] = by0;
+    seen[3] = by1;
+    for (int32_t by = by0; by <= by1; ++by) {
+      for (int32_t bx = bx0; bx <= bx1; ++bx) {
+        const uint32_t x = static_cast<uint32_t>(bx - blockX0_);
+        const uint32_t y = static_cast<uint32_t>(by - blockY0_);
+        if (x >= blocksWide_ || y >= blocksHigh_) return kImpassableCost;
+        const size_t block = static_cast<size_t>(y) * blocksWide_ + x;
+        if (!read_[block]) ReadBlock(block, bx, by);
+        dearest = std::max(dearest, blockDearest_[block]);
+      }
+    }
+    if (dearest >= kImpassableCost) return kImpassableCost;
+  }
+  return dearest;
 }
 
 eCostIntegrator::eCostIntegrator(const eUnit& unit, const Vec2& start)

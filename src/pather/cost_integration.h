@@ -9,6 +9,8 @@
 // areas of entities): each carries its owner and an obstacle kind id.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -52,6 +54,89 @@ eTerrainClass GetTerrainClass(const eTerritory* territory, const Vec2& point);
 // class is closed to it (an AI unit on terrain with aiOpen 0, a negative
 // terrain or slope cost). No profile: closed.
 float GetCellFactor(const eUnit& unit, const eTerrainClass& cell);
+
+// The cell coordinate along one axis as eHeightmap::CellCoord finds it. A
+// cell size that is a power of two (the maps' 32 units) takes a shift for a
+// coordinate within the map, where it gives what the division gives: every
+// step of a search and of a price asks for two coordinates.
+// `shift`: the cell size's power of two, or -1 when it is none.
+inline int TerrainCellCoord(float world, float offsetAxis, int32_t cellSize, int32_t shift) {
+  const int value = eHeightmap::TruncCoord(world + offsetAxis);
+  return value >= 0 && shift >= 0 ? value >> shift : value / cellSize;
+}
+
+// The unit's terrain factors over one box, for prices that step over the
+// same cells again and again (the shortcuts of one path from one anchor to
+// ever farther points). Level 0 is read a block of 8 x 8 cells at a time,
+// the first time a price steps into the block, and its 64 terrain classes
+// kept side by side, so that a line crossing the block finds them in one
+// cache line; each class's factor is asked once.
+class eTerrainFactorCache {
+ public:
+  // The cells of the points of the box [min, max].
+  eTerrainFactorCache(const eUnit& unit, const Vec2& min, const Vec2& max);
+  eTerrainFactorCache(const eTerrainFactorCache&) = delete;
+  eTerrainFactorCache& operator=(const eTerrainFactorCache&) = delete;
+
+  // GetCellFactor of GetTerrainClass at the point, for the unit the cache
+  // was made for; a point outside the box reads the map. Inline: a price
+  // asks it at every step.
+  float FactorAt(const Vec2& point) {
+    if (level_) {
+      const int column = std::clamp(TerrainCellCoord(point.x, offset_.x, level_->cellSize, shift_), 0, lastColumn_);
+      const int row = std::clamp(TerrainCellCoord(point.y, offset_.y, level_->cellSize, shift_), 0, lastRow_);
+      const uint32_t bx = static_cast<uint32_t>((column >> kBlockShift) - blockX0_);
+      const uint32_t by = static_cast<uint32_t>((row >> kBlockShift) - blockY0_);
+      if (bx < blocksWide_ && by < blocksHigh_) {
+        const size_t block = static_cast<size_t>(by) * blocksWide_ + bx;
+        if (read_[block]) {
+          const float factor = classFactors_[classes_[block * kBlockCells + ((row & 7) << kBlockShift) + (column & 7)]];
+          if (factor >= 0.0f) return factor;
+        }
+      }
+    }
+    return FactorSlowly(point);
+  }
+
+  // At least the factor of every cell a price of the segment between two
+  // points of the box can step into (the dearest of the blocks within four
+  // cells of points sampled every four cells along it: every point of the
+  // segment, and any point rounding puts a little off it, has its cell
+  // within three cells of a sample's); kImpassableCost when a cell closed
+  // to the unit may be among them or the segment leaves the box.
+  float Dearest(const Vec2& a, const Vec2& b);
+
+ private:
+  static constexpr int32_t kBlockShift = 3;
+  static constexpr size_t kBlockCells = 64;
+  static constexpr int32_t kMargin = 4;
+
+  // The point's block read first, or the map read directly.
+  float FactorSlowly(const Vec2& point);
+  // Reads the block (grid coordinates bx, by; index `block` in the box)
+  // into its classes and its dearest factor.
+  void ReadBlock(size_t block, int32_t bx, int32_t by);
+  float ClassFactor(uint32_t terrainClass);
+
+  eUnit unit_;
+  tRef<eTerritory> territory_;
+  const eHeightmap::eLevel* level_ = nullptr;  // null: every point class 0
+  Vec2 offset_;
+  int32_t shift_ = -1;
+  int32_t lastColumn_ = 0;
+  int32_t lastRow_ = 0;
+  int32_t blockX0_ = 0;
+  int32_t blockY0_ = 0;
+  uint32_t blocksWide_ = 0;
+  uint32_t blocksHigh_ = 0;
+  // Each block's 64 classes (type | slope << 4) row by row; a block not yet
+  // read is 0 in `read_`.
+  std::vector<uint8_t> classes_;
+  std::vector<uint8_t> read_;
+  std::vector<float> blockDearest_;
+  // The factor of each class; negative: not asked yet.
+  float classFactors_[256];
+};
 
 class eCostIntegrator {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "actor/actor.h"
@@ -64,6 +65,10 @@ struct eSearchContext {
   std::vector<eSearchCell> cells;
   std::vector<eSpatialStorage::eHandle*> found;
   std::vector<const eSpatialStorage::eHandle*> obstacles;
+  // 1 for each obstacle bucket that holds a handle, row by row: the steps
+  // ask it of the buckets under them, which one byte each answers from a
+  // map a few times smaller than the buckets' lists.
+  std::vector<uint8_t> occupied;
   bool running = false;
 };
 
@@ -115,7 +120,8 @@ class eRunningMark {
 // by the radius) is empty: most steps of a search over sparse obstacles
 // then skip the capsule query. The bucket of a coordinate is found as the
 // grid finds it, clamped into the grid.
-bool BucketsEmpty(const eSpatialGrid& grid, const Vec2& origin, const Vec2& a, const Vec2& b, float radius) {
+bool BucketsEmpty(const eSpatialGrid& grid, const std::vector<uint8_t>& occupied, const Vec2& origin, const Vec2& a,
+                  const Vec2& b, float radius) {
   const auto bucket = [](float v, float min, int32_t count) {
     const float f = (v - min) / kObstacleBucket;
     if (!(f > 0.0f)) return 0;
@@ -126,9 +132,10 @@ bool BucketsEmpty(const eSpatialGrid& grid, const Vec2& origin, const Vec2& a, c
   const int32_t c1 = bucket(std::max(a.x, b.x) + radius, origin.x, grid.GetWidth());
   const int32_t r0 = bucket(std::min(a.y, b.y) - radius, origin.y, grid.GetHeight());
   const int32_t r1 = bucket(std::max(a.y, b.y) + radius, origin.y, grid.GetHeight());
+  const size_t width = static_cast<size_t>(grid.GetWidth());
   for (int32_t row = r0; row <= r1; ++row) {
     for (int32_t column = c0; column <= c1; ++column) {
-      if (!grid.GetBucket(column, row).empty()) return false;
+      if (occupied[static_cast<size_t>(row) * width + static_cast<size_t>(column)]) return false;
     }
   }
   return true;
@@ -230,6 +237,15 @@ void eGridSearch::Run(Goal::eSinglePoint& goal) {
     query.GetStorage()->Query(query, context.found);
     for (const eSpatialStorage::eHandle* handle : context.found) obstacles.Insert(handle);
   }
+  if (!context.found.empty()) {
+    context.occupied.resize(static_cast<size_t>(obstacles.GetWidth()) * static_cast<size_t>(obstacles.GetHeight()));
+    for (int32_t row = 0; row < obstacles.GetHeight(); ++row) {
+      for (int32_t column = 0; column < obstacles.GetWidth(); ++column) {
+        context.occupied[static_cast<size_t>(row) * static_cast<size_t>(obstacles.GetWidth()) +
+                         static_cast<size_t>(column)] = obstacles.GetBucket(column, row).empty() ? 0 : 1;
+      }
+    }
+  }
   // Open ground asks no footprint at all.
   const bool anyObstacle = !context.found.empty();
   const float radius = unit_.GetRadius();
@@ -277,7 +293,7 @@ void eGridSearch::Run(Goal::eSinglePoint& goal) {
       const float factor = GetCellFactor(unit_, GetTerrainClass(territory.Get(), m));
       if (factor >= kImpassableCost) continue;
       float cost = factor * step.length;
-      if (anyObstacle && !BucketsEmpty(obstacles, min_, point, m, radius)) {
+      if (anyObstacle && !BucketsEmpty(obstacles, context.occupied, min_, point, m, radius)) {
         capsule.core.Init(point, m);
         context.obstacles.clear();
         obstacles.Query(context.obstacles, stepHandle);

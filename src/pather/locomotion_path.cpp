@@ -49,7 +49,7 @@ ePath& ePath::operator=(ePath&& other) noexcept {
 }
 
 ePath::ePath(const ePath& other) : total_(other.GetTotalLength()) {
-  for (const eTask& task : other.tasks_) tasks_.push_back(task.Clone());
+  for (const eTask& task : other.tasks_) PushBack(task.Clone());
 }
 
 ePath& ePath::operator=(const ePath& other) {
@@ -68,7 +68,15 @@ float ePath::GetTotalLength() const {
 
 eTask& ePath::Append(eTask task) {
   if (totalKnown_) total_ += task.GetLength();
+  return PushBack(std::move(task));
+}
+
+eTask& ePath::PushBack(eTask task) {
+  // A queue's entries stay where they are as it grows at the back (and
+  // when the whole queue moves to another path), so the links hold.
+  eTask* last = tasks_.empty() ? nullptr : &tasks_.back();
   tasks_.push_back(std::move(task));
+  if (last) last->next_.entry = &tasks_.back();
   return tasks_.back();
 }
 
@@ -162,7 +170,7 @@ void eCursor::SetEntry(int32_t entry) {
 }
 
 void eCursor::FindNext() {
-  next_ = task_ && entry_ + 1 < path_->GetCount() ? &(*path_)[entry_ + 1] : nullptr;
+  next_ = task_ ? task_->GetNext() : nullptr;
   // Each segment is a heap block of its own, met when the cursor reaches it:
   // asked for now, it has come from memory by then (a thousand cursors'
   // step takes about a tenth less time in the locomotion benchmark).

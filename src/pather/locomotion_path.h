@@ -49,13 +49,30 @@ class eTask {
   // it is made, so the entry keeps a copy: a cursor stepping over entries
   // then reads the entries alone, not every segment they own.
   float GetLength() const { return length_; }
+  // The entry after this one in its path; null on the last and on an entry
+  // in no path. A cursor steps on by it, reading the entry it stands on
+  // rather than the path's queue.
+  const eTask* GetNext() const { return next_.entry; }
 
  private:
+  friend class ePath;
+
+  // The link belongs to the entry's place in its path, not to its value:
+  // an entry moved out of a path takes none along, and one moved into a
+  // place keeps that place's.
+  struct eNextLink {
+    const eTask* entry = nullptr;
+    eNextLink() = default;
+    eNextLink(eNextLink&&) noexcept {}
+    eNextLink& operator=(eNextLink&&) noexcept { return *this; }
+  };
+
   std::unique_ptr<Trajectory::eBasic> segment_;
   float length_ = 0.0f;
   float stopDistance_ = 0.0f;
   uint8_t leg_ = 0;
   uint32_t flags_ = 0;
+  eNextLink next_;
 };
 
 class ePath {
@@ -104,6 +121,9 @@ class ePath {
   void Prepare();
 
  private:
+  // Appends without touching the total, linking the old last entry.
+  eTask& PushBack(eTask task);
+
   std::deque<eTask> tasks_;
   mutable float total_ = 0.0f;
   mutable bool totalKnown_ = true;
@@ -163,8 +183,9 @@ class eCursor {
   // segment through the path's queue and its entry every step costs more
   // than the step's arithmetic. Entries of a queue stay where they are while
   // the path grows at the back. The next entry is kept too, so that the step
-  // onto it reads the cursor and that entry, not the path's queue; null on
-  // the last entry (the path may have grown since: it is asked again).
+  // onto it reads the cursor and that entry, and the one after it is found
+  // through that entry's own link, not the path's queue; null on the last
+  // entry (the path may have grown since: it is asked again).
   const eTask* task_ = nullptr;
   const eTask* next_ = nullptr;
   const Trajectory::eBasic* segment_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "actor/actor.h"
 #include "core/random.h"
+#include "core/random_run.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_zone.h"
 #include "geometry/bounding_area.h"
@@ -96,6 +97,102 @@ float eStraightPath::GetCost(eBlockInfo* info) {
     }
   }
   return sum;
+}
+
+bool eStraightPath::IsCostBelow(float limit, eTerrainFactorCache& cache) {
+  if (!unit.HasProfile() || (endClamped && unit.UsesPatherBox())) return kImpassableCost < limit;
+  const float obstacles = FootprintObstacleCost(unit, start, end, nullptr);
+  if (obstacles >= kImpassableCost) return kImpassableCost < limit;
+  const float length = GetLength();
+  const int32_t steps = 1 + static_cast<int32_t>(std::floor(length / kStraightStep));
+  return WalkBelow(obstacles, steps, limit, cache);
+}
+
+bool eStraightPath::WalkBelow(float sum, int32_t steps, float limit, eTerrainFactorCache& cache) const {
+  // The walk of GetCost, step for step and in the same float order (a step
+  // costs its length times the factor of the cell it ends in), taken in
+  // runs: a run's draws are made first, then its points, factors and step
+  // costs each in a loop of its own without calls, and last the sum in step
+  // order. A walk that stops inside a run has drawn ahead and puts the
+  // generator back to where the draws of the steps it took leave it.
+  //
+  // Before each run the rest of the walk is bounded: its steps cover the
+  // distance left, each at no more than the dearest factor near the line.
+  // When the sum so far plus that bound stays below the limit, or the sum
+  // has reached the limit and the bound shows the walk cannot stop early,
+  // the answer is known: the rest's draws are made all the same, so the
+  // generator goes on as after the whole walk.
+  constexpr int32_t kRun = 64;
+  float jitter[kRun];
+  float xs[kRun];
+  float ys[kRun];
+  float costs[kRun];
+  const float n = static_cast<float>(steps);
+  const float dx = end.x - start.x;
+  const float dy = end.y - start.y;
+  // Room for rounding, four times over and more: each point lies within
+  // 3e-7 of the largest coordinate of its place on the line and the
+  // fractions may step back by 3e-7 (together at most 2.3e-6 of the
+  // coordinate a step); the step lengths and the float sum round by a part
+  // in 2^24 a step.
+  const double reach = std::max({std::fabs(start.x), std::fabs(start.y), std::fabs(end.x), std::fabs(end.y)});
+  const double perStep = 1e-3 + reach * 1e-5;
+  const double rounding = 1.0 + 1e-6 * (static_cast<double>(steps) + 4.0);
+  float dearest = -1.0f;
+  float fromX = start.x;
+  float fromY = start.y;
+  for (int32_t first = 1; first <= steps; first += kRun) {
+    const int32_t left = steps - first + 1;
+    if (left > kRun / 2) {
+      if (dearest < 0.0f) dearest = cache.Dearest(start, end);
+      if (dearest < kImpassableCost) {
+        const double ex = static_cast<double>(end.x) - fromX;
+        const double ey = static_cast<double>(end.y) - fromY;
+        const double rest = std::sqrt(ex * ex + ey * ey) * (1.0 + 1e-6) + static_cast<double>(left) * perStep;
+        const double most = (static_cast<double>(sum) + static_cast<double>(dearest) * rest) * rounding;
+        const bool below = most < static_cast<double>(limit);
+        if (most < static_cast<double>(kImpassableCost) && (below || !(sum < limit))) {
+          for (int32_t drawn = 0; drawn < left - 1; drawn += kRun) {
+            Core::RandomSignedRun(jitter, std::min(kRun, left - 1 - drawn));
+          }
+          return below;
+        }
+      }
+    }
+    const int32_t count = std::min(kRun, left);
+    // The last step ends on the end point and draws nothing.
+    const int32_t draws = std::min(count, steps - first);
+    const eRandom before = *Core::g_CurrentRandom;
+    Core::RandomSignedRun(jitter, draws);
+    for (int32_t k = 0; k < draws; ++k) {
+      const float fraction = static_cast<float>(first + k) / n + jitter[k] * 0.5f / n;
+      xs[k] = start.x + dx * fraction;
+      ys[k] = start.y + dy * fraction;
+    }
+    if (draws < count) {
+      xs[draws] = end.x;
+      ys[draws] = end.y;
+    }
+    for (int32_t k = 0; k < count; ++k) costs[k] = cache.FactorAt(Vec2(xs[k], ys[k]));
+    for (int32_t k = 0; k < count; ++k) {
+      const float ex = xs[k] - (k == 0 ? fromX : xs[k - 1]);
+      const float ey = ys[k] - (k == 0 ? fromY : ys[k - 1]);
+      const float factor = costs[k];
+      costs[k] = factor >= kImpassableCost ? kImpassableCost : std::sqrt(ex * ex + ey * ey) * factor;
+    }
+    for (int32_t k = 0; k < count; ++k) {
+      sum += costs[k];
+      if (sum >= kImpassableCost) {
+        *Core::g_CurrentRandom = before;
+        const int32_t taken = std::min(k + 1, draws);
+        for (int32_t i = 0; i < taken; ++i) (void)Core::Random();
+        return kImpassableCost < limit;
+      }
+    }
+    fromX = xs[count - 1];
+    fromY = ys[count - 1];
+  }
+  return sum < limit;
 }
 
 float eStraightPath::GetLength() const { return PlaneDistance(start, end); }

@@ -41,6 +41,11 @@ class eStraightPath {
   // 1 + floor(length / 16) steps whose ends before the last are jittered by
   // up to half a step; kImpassableCost with the blocker when blocked.
   float GetCost(eBlockInfo* info);
+  // Whether GetCost would answer less than the limit, with the same draws.
+  // The cache, made for the unit over a box holding both ends, answers the
+  // terrain; a walk whose answer a bound of the rest already shows stops
+  // reading the terrain (its draws are still made).
+  bool IsCostBelow(float limit, eTerrainFactorCache& cache);
   float GetLength() const;
   // The path end, start with the cost; valid. Returns the cost.
   float MakePath(float cost, ePathBuffer& path) const;
@@ -56,6 +61,10 @@ class eStraightPath {
   eUnit unit;
   Vec2 start;
   Vec2 end;
+
+ private:
+  // The terrain steps of GetCost from the sum, compared with the limit.
+  bool WalkBelow(float sum, int32_t steps, float limit, eTerrainFactorCache& cache) const;
 };
 
 // Whether the point is impassable for the unit.

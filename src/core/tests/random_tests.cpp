@@ -5,6 +5,7 @@
 
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "core/random_run.h"
 #include "testsupport/core/state_guards.h"
 
 namespace {
@@ -54,6 +55,23 @@ TEST_F(RandomDraws, UnitAndSignedDrawsScaleOneDrawEach) {
     generator.SetSeed(c.seed);
     EXPECT_EQ(Core::RandomSigned(), c.signedDraw) << c.seed;
   }
+}
+
+TEST_F(RandomDraws, ARunOfSignedDrawsIsTheSameDrawsOneByOne) {
+  // The extremes' seeds among them: the run converts as the single draw.
+  for (const uint32_t seed : {12345u, 2598319430u, 833441862u}) {
+    eRandom single(seed, 7u);
+    generator = eRandom(seed, 7u);
+    float run[70];
+    Core::RandomSignedRun(run, 70);
+    Core::g_CurrentRandom = &single;
+    for (int i = 0; i < 70; ++i) ASSERT_EQ(run[i], Core::RandomSigned()) << seed << " " << i;
+    Core::g_CurrentRandom = &generator;
+    EXPECT_EQ(generator.GetSeed(), single.GetSeed());
+    EXPECT_EQ(generator.GetCount(), 77u);
+  }
+  Core::RandomSignedRun(nullptr, 0);
+  EXPECT_EQ(generator.GetCount(), 77u);
 }
 
 TEST_F(RandomDraws, RankIsGeometricFromOneDraw) {

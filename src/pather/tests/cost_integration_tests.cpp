@@ -234,7 +234,77 @@ TEST_F(CostIntegration, TheTerrainClassUnderAPointMatchesAReferenceForAnyCellSiz
       const float length = std::sqrt(dx * dx + dy * dy);
       EXPECT_EQ(walk.Step(p), factor >= kImpassableCost ? kImpassableCost : length * factor) << p.x << "," << p.y;
     }
+    // A factor cache over part of the map answers the same inside and out
+    // of its box, and its bound along a segment inside the box holds every
+    // cell a point of the segment (or one nudged off it) falls in.
+    const Vec2 low(side * 0.25f, -40.0f);
+    const Vec2 high(side + 60.0f, side * 0.75f);
+    Pather::eTerrainFactorCache cache(walker, low, high);
+    for (const Vec2& p : probes) {
+      const float factor = Pather::GetCellFactor(walker, Pather::GetTerrainClass(territory, p));
+      ASSERT_EQ(cache.FactorAt(p), factor) << p.x << "," << p.y;
+    }
+    for (int i = 0; i < 200; ++i) {
+      const auto inside = [&](float from, float to) {
+        return from + static_cast<float>(points.Next() % 10000) * (to - from) / 1e4f;
+      };
+      const Vec2 a(inside(low.x, high.x), inside(low.y, high.y));
+      const Vec2 b = i % 4 == 0 ? a : Vec2(inside(low.x, high.x), inside(low.y, high.y));
+      const float bound = cache.Dearest(a, b);
+      for (int k = 0; k <= 400; ++k) {
+        const float t = static_cast<float>(k) / 400.0f;
+        for (const float nudge : {-0.01f, 0.0f, 0.01f}) {
+          const Vec2 p(a.x + (b.x - a.x) * t + nudge, a.y + (b.y - a.y) * t - nudge);
+          ASSERT_GE(bound, Pather::GetCellFactor(walker, Pather::GetTerrainClass(territory, p)))
+              << a.x << "," << a.y << " " << b.x << "," << b.y << " at " << t;
+        }
+      }
+    }
   }
+}
+
+TEST_F(CostIntegration, ACachedComparisonAnswersAsTheFullPriceWithTheSameDraws) {
+  // Long lines over ground, scattered dear cells, closed blobs and bushes,
+  // each compared with limits about its own price: a bound of the rest that
+  // claimed too little, or draws left out or made twice, would show.
+  eRandom layout(17u, 0u);
+  for (int y = 0; y < PatherTests::kCells; ++y) {
+    for (int x = 0; x < PatherTests::kCells; ++x) {
+      if (x > 128 && layout.Next() % 6 == 0) Paint(x, y, x + 1, y + 1, PatherTests::kShallow);
+    }
+  }
+  for (int i = 0; i < 12; ++i) {
+    const int x = 140 + static_cast<int>(layout.Next() % 100);
+    const int y = static_cast<int>(layout.Next() % 240);
+    Paint(x, y, x + 5, y + 5, PatherTests::kNoPass);
+  }
+  for (int i = 0; i < 10; ++i) {
+    const Vec2 at(static_cast<float>(layout.Next() % 2400), static_cast<float>(layout.Next() % 2400));
+    AddBox(at, Vec2(at.x + 40, at.y + 40), PatherTests::kBush);
+  }
+  const eUnit walker = Unit(PatherTests::kWalker);
+  Pather::eTerrainFactorCache cache(walker, Vec2(0, 0), Vec2(2559, 2559));
+  int32_t blocked = 0;
+  for (int i = 0; i < 120; ++i) {
+    const auto coordinate = [&] { return static_cast<float>(layout.Next() % 25590) * 0.1f; };
+    const Vec2 a(coordinate(), coordinate());
+    const Vec2 b = i % 10 == 0 ? a : Vec2(coordinate(), coordinate());
+    Pather::eStraightPath line;
+    line.Init(walker, a, b);
+    const eRandom before = random_;
+    const float cost = line.GetCost(nullptr);
+    const eRandom after = random_;
+    if (cost >= kImpassableCost) ++blocked;
+    const float limits[] = {cost, std::nextafter(cost, 1e30f), cost * 0.999f, cost * 1.001f, cost * 0.5f,
+                            cost * 1.5f, kImpassableCost, 1e30f, 0.0f};
+    for (const float limit : limits) {
+      random_ = before;
+      ASSERT_EQ(line.IsCostBelow(limit, cache), cost < limit) << i << " limit " << limit << " cost " << cost;
+      ASSERT_EQ(random_.GetSeed(), after.GetSeed()) << i << " limit " << limit;
+      ASSERT_EQ(random_.GetCount(), after.GetCount()) << i << " limit " << limit;
+    }
+  }
+  EXPECT_GT(blocked, 0);
 }
 
 TEST_F(CostIntegration, ObstacleCostRulesPickTheFirstRuleThatApplies) {

@@ -403,6 +403,106 @@ TEST_F(GridSearch, SmoothingPassesRunBeforeTheOptimisationWhichKeepsBothEnds) {
   }
 }
 
+// The optimisation as its rule reads: from the start, each point one
+// farther priced in full from the last kept point.
+std::vector<Vec3> OptimiseByFullPrices(const Pather::ePathBuffer& path) {
+  const std::vector<Vec3>& points = path.points;
+  std::vector<Vec3> kept = {points.back()};
+  size_t anchor = points.size() - 1;
+  for (size_t s = points.size() - 2; s >= 1; --s) {
+    const Vec3& a = points[anchor];
+    const Vec3& b = points[s - 1];
+    Pather::eStraightPath line;
+    line.Init(path.unit, Vec2(a.x, a.y), Vec2(b.x, b.y));
+    if (!(line.GetCost(nullptr) < 1.5f * (b.z - a.z))) {
+      kept.push_back(points[s]);
+      anchor = s;
+    }
+  }
+  kept.push_back(points.front());
+  return std::vector<Vec3>(kept.rbegin(), kept.rend());
+}
+
+TEST_F(GridSearch, OptimisationKeepsThePointsAndDrawsOfPricingEveryShortcutInFull) {
+  // Long paths over ground alone, ground with scattered dear cells, dear
+  // patches, closed blobs (walks that stop inside a line), bushes and
+  // walls: the same kept points and the generator where the full prices
+  // leave it.
+  struct eMap {
+    const char* name;
+    uint32_t dearEvery;  // one cell in this many is shallow water (0: none)
+    int32_t patches;     // dear squares of 15 cells
+    int32_t blobs;       // closed squares of 6 cells
+    int32_t obstacles;   // bushes and walls
+  };
+  const eMap maps[] = {{"ground", 0, 0, 0, 0},
+                       {"scattered", 8, 0, 0, 0},
+                       {"patches", 0, 12, 0, 0},
+                       {"blobs", 8, 0, 25, 0},
+                       {"obstacles", 6, 4, 10, 30}};
+  Pather::Vars::pathOptimize.SetInt(0);
+  eRandom layout(41u, 0u);
+  int64_t dropped = 0;
+  for (const eMap& map : maps) {
+    for (int trial = 0; trial < 4; ++trial) {
+      SCOPED_TRACE(testing::Message() << map.name << " " << trial);
+      Paint(0, 0, PatherTests::kCells, PatherTests::kCells, PatherTests::kGround);
+      if (map.dearEvery > 0) {
+        for (int y = 0; y < PatherTests::kCells; ++y) {
+          for (int x = 0; x < PatherTests::kCells; ++x) {
+            if (layout.Next() % map.dearEvery == 0) Paint(x, y, x + 1, y + 1, PatherTests::kShallow);
+          }
+        }
+      }
+      const auto corner = [&](int size) { return static_cast<int>(layout.Next() % (PatherTests::kCells - size)); };
+      for (int i = 0; i < map.patches; ++i) {
+        const int x = corner(15);
+        const int y = corner(15);
+        Paint(x, y, x + 15, y + 15, PatherTests::kShallow);
+      }
+      for (int i = 0; i < map.blobs; ++i) {
+        const int x = corner(6);
+        const int y = corner(6);
+        Paint(x, y, x + 6, y + 6, PatherTests::kNoPass);
+      }
+      std::vector<Entity::eZoneHandle*> placed;
+      for (int i = 0; i < map.obstacles; ++i) {
+        const Vec2 at(static_cast<float>(100 + layout.Next() % 2300), static_cast<float>(100 + layout.Next() % 2300));
+        const bool across = layout.Next() % 2 == 0;
+        const Vec2 size = across ? Vec2(120, 12) : Vec2(12, 120);
+        placed.push_back(&AddBox(at, Vec2(at.x + size.x, at.y + size.y),
+                                 i % 3 == 0 ? PatherTests::kBush : PatherTests::kWall));
+      }
+      const Vec2 start(static_cast<float>(40 + layout.Next() % 200), static_cast<float>(40 + layout.Next() % 2400));
+      const Vec2 target(static_cast<float>(2300 + layout.Next() % 200), static_cast<float>(40 + layout.Next() % 2400));
+      Pather::ePathBuffer raw;
+      Pather::Goal::eSinglePoint goal(raw, Walker(), start, target);
+      Pather::eGridSearch().Run(goal);
+      const auto clear = [&] {
+        for (Entity::eZoneHandle* handle : placed) handle->Unregister();
+      };
+      if (!raw.valid) {
+        clear();
+        continue;
+      }
+      const eRandom before = random_;
+      const std::vector<Vec3> expected = OptimiseByFullPrices(raw);
+      const eRandom after = random_;
+      random_ = before;
+      Pather::ePathBuffer optimised = raw;
+      optimised.Optimize();
+      EXPECT_TRUE(SamePoints(optimised.points, expected)) << optimised.points.size() << " " << expected.size();
+      EXPECT_EQ(random_.GetSeed(), after.GetSeed());
+      EXPECT_EQ(random_.GetCount(), after.GetCount());
+      EXPECT_GT(after.GetCount(), before.GetCount());
+      dropped += static_cast<int64_t>(raw.points.size() - expected.size());
+      clear();
+    }
+  }
+  Pather::Vars::pathOptimize.SetInt(1);
+  EXPECT_GT(dropped, 0);
+}
+
 }  // namespace
 
 }  // namespace GridSearchTests

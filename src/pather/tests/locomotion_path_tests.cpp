@@ -56,6 +56,26 @@ TEST(LocomotionPaths, CopiesCloneEverySegmentAndMovesTakeThem) {
   eTask task = std::move(moved[1]);
   EXPECT_EQ(task.GetSegment(), segment);
   EXPECT_EQ(moved[1].GetSegment(), nullptr);
+
+  // Each entry links the next of its own path: a copy's links stay in the
+  // copy, a move's go along, and an entry's link stays with its place.
+  EXPECT_EQ(copy[0].GetNext(), &copy[1]);
+  EXPECT_EQ(copy[1].GetNext(), nullptr);
+  EXPECT_EQ(moved[0].GetNext(), &moved[1]);
+  EXPECT_EQ(moved[1].GetNext(), &moved[2]);
+  EXPECT_EQ(moved[2].GetNext(), nullptr);
+  EXPECT_EQ(task.GetNext(), nullptr) << "an entry moved out of its path takes no link";
+  moved[1] = std::move(task);
+  EXPECT_EQ(moved[1].GetSegment(), segment);
+  EXPECT_EQ(moved[1].GetNext(), &moved[2]);
+  ePath again;
+  again = std::move(moved);
+  EXPECT_EQ(again[0].GetNext(), &again[1]);
+  eCursor cursor;
+  cursor.Init(&again);
+  cursor.Advance(72.0f);
+  EXPECT_EQ(cursor.GetEntry(), 2);
+  EXPECT_FLOAT_EQ(cursor.GetT(), 0.4f);
 }
 
 TEST(LocomotionPaths, AddLineIfDistinctAndAddArcSkipCoincidingPoints) {
