@@ -32,7 +32,12 @@
 namespace {
 
 constexpr float kM = Cover::kMetre;
-constexpr int kCells = 220;
+// The ten rows of buildings 20 m apart reach 200 m: the map (cells of 10
+// units) reaches 210 m, so every place the scan tests lies within the
+// pather's bounds (checked as the world is built). Off them the
+// blocked-point test prices a line from the place to the bounds' edge, a
+// walk of tens of metres that would swamp what the scan itself costs.
+constexpr int kCells = 420;
 constexpr int kBuildings = 100;
 
 struct eSpotFigure {
@@ -51,7 +56,14 @@ Bench::eCoverWorld& World() {
     for (int b = 0; b < kBuildings; ++b) {
       const Vec2 at(12.0f * kM + static_cast<float>(b % 10) * 20.0f * kM + jitter(random),
                     12.0f * kM + static_cast<float>(b / 10) * 20.0f * kM + jitter(random));
-      w->Build(at, size(random), size(random), heights[b % 3]);
+      const Bench::eBuilding& building = w->Build(at, size(random), size(random), heights[b % 3]);
+      // Its farthest corner test: half the larger side, the probe row and
+      // the probe's reach beyond it.
+      const float reach = std::max(building.width, building.depth) / 2.0f + 3.0f * kM;
+      if (std::min(at.x, at.y) < reach || std::max(at.x, at.y) + reach > w->Side() - 1.0f) {
+        std::fprintf(stderr, "a building stands off the map\n");
+        std::abort();
+      }
     }
     return w;
   }();
