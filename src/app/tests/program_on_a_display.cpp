@@ -140,12 +140,18 @@ bool eProgram::HasExited() {
 // --- Pictures ------------------------------------------------------------------------------------
 
 std::array<int, 3> ePicture::Pixel(int x, int y) const {
+  // A screenshot that never came is an empty picture: black everywhere, so
+  // the step's checks fail instead of the test reading nothing.
+  if (!pixels || x < 0 || y < 0 || static_cast<uint32_t>(x) >= width || static_cast<uint32_t>(y) >= height) {
+    return {0, 0, 0};
+  }
   uint32_t word = 0;
   std::memcpy(&word, pixels.get() + (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4, 4);
   return {static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF)};
 }
 
 std::array<int, 3> ePicture::At(int x, int y) const {
+  if (!pixels || width == 0 || height == 0) return {0, 0, 0};
   std::array<int, 3> sum{};
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
