@@ -498,6 +498,15 @@ bool eChassis::CanDrive() const {
 
 // --- Movement settings -------------------------------------------------------------------------
 
+std::vector<Vec2> eChassis::RouteFromStart(const Pather::ePathBuffer& points) {
+  std::vector<Vec2> route;
+  route.reserve(points.points.size());
+  for (auto point = points.points.rbegin(); point != points.points.rend(); ++point) {
+    route.emplace_back(point->x, point->y);
+  }
+  return route;
+}
+
 void eChassis::WarnUnsupported(const char* operation) const {
   Error::WarningFmt(kSource, __LINE__,
                     eFormat("Chassis::%1% - unsupported for entity %2%") << operation << Entity::GetDebugName(owner_));

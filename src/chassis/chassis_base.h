@@ -349,6 +349,9 @@ class eChassis : public eResource {
   void SetMovePath(tRef<eMovePath> path) { movePath_ = std::move(path); }
 
  protected:
+  // The pather's points, which run from the goal back to the start, as a
+  // route from the start to the goal.
+  static std::vector<Vec2> RouteFromStart(const Pather::ePathBuffer& points);
   // The warning of an unsupported setter.
   void WarnUnsupported(const char* operation) const;
   // Read's one item of the chassis keyword list.

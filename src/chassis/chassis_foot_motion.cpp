@@ -72,12 +72,7 @@ void eChassisFoot::Trace() {
 // --- Paths -----------------------------------------------------------------------------------------
 
 void eChassisFoot::CreateLocomotionPath(const Pather::ePathBuffer& points, Locomotion::ePath& path, bool) {
-  // The pather's points run from the goal back to the start.
-  std::vector<Vec2> route;
-  route.reserve(points.points.size());
-  for (auto point = points.points.rbegin(); point != points.points.rend(); ++point) {
-    route.emplace_back(point->x, point->y);
-  }
+  const std::vector<Vec2> route = RouteFromStart(points);
   if (route.size() < 2) return;
   const int32_t forced = g_strafeDirection.GetInt();
   const bool strafing = forced != 0 || (!HasFlag(FlagNoAimTarget) && !HasFlag(FlagAvoidingGrenade));

@@ -210,12 +210,7 @@ void eChassisTrack::FollowTow() {
 // --- Paths -------------------------------------------------------------------------------------------
 
 void eChassisTrack::CreateLocomotionPath(const Pather::ePathBuffer& points, Locomotion::ePath& path, bool flag) {
-  // The pather's points run from the goal back to the start.
-  std::vector<Vec2> route;
-  route.reserve(points.points.size());
-  for (auto point = points.points.rbegin(); point != points.points.rend(); ++point) {
-    route.emplace_back(point->x, point->y);
-  }
+  const std::vector<Vec2> route = RouteFromStart(points);
   if (route.size() < 2) return;
   const Vec2 h = heading_;
   if (route.size() == 2) {

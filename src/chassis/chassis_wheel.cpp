@@ -201,12 +201,7 @@ float eChassisWheel::PathCost(const Locomotion::ePathMetrics& metrics) const {
 }
 
 void eChassisWheel::CreateLocomotionPath(const Pather::ePathBuffer& points, Locomotion::ePath& path, bool flag) {
-  // The pather's points run from the goal back to the start.
-  std::vector<Vec2> route;
-  route.reserve(points.points.size());
-  for (auto point = points.points.rbegin(); point != points.points.rend(); ++point) {
-    route.emplace_back(point->x, point->y);
-  }
+  const std::vector<Vec2> route = RouteFromStart(points);
   if (route.size() < 2 || !owner_) return;
   if (route.size() == 2) {
     const Vec3& at = owner_->GetPosition();
