@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -21,6 +22,10 @@
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_writer.h"
+#include "render/camera.h"
+#include "render/haze.h"
+#include "render/lights.h"
+#include "render/video_settings.h"
 #include "render/tests/render_fixture.h"
 #include "scene/files/scene_file.h"
 #include "scene/files/scene_manager.h"
@@ -61,7 +66,16 @@ class ShippedLevelCovers : public RenderTests::eRenderTest {
     Startup::Rendering().clearTextureMap();
     eRegistry::GetRoot().Clear();
     IO::Repository::Clear();
+    // What the level's environment and the start's aim set goes back, for
+    // the drawing tests after these.
+    Render::VideoSettings() = savedSettings_;
+    Render::GetHaze() = savedHaze_;
+    Render::InitLights();
+    for (size_t i = 0; i < 4; ++i) Cameras()[i]->Assign(savedCameras_[i]);
     RenderTests::eRenderTest::TearDown();
+  }
+  static std::array<eCamera*, 4> Cameras() {
+    return {&eCamera::Preview(), &eCamera::Parallel(), &eCamera::Perspective(), &eCamera::ShadowMap()};
   }
 
   static std::string Shipped(const char* name) {
@@ -74,6 +88,10 @@ class ShippedLevelCovers : public RenderTests::eRenderTest {
   // The flags of a mission's save in the editor.
   static constexpr uint32_t kMissionSaveFlags = 15;
 
+  const Render::eHaze savedHaze_ = Render::GetHaze();
+  const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
+  const std::array<eCamera, 4> savedCameras_ = {eCamera::Preview(), eCamera::Parallel(), eCamera::Perspective(),
+                                                eCamera::ShadowMap()};
   CoreTests::eFreshLog log_;
   IoTests::eWorkingFolder workingFolder_;
 };
